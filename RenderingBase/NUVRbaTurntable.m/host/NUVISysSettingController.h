@@ -1,0 +1,10 @@
+#pragma once
+
+#include "NUVBaseUnknown.h"
+
+// Administrative control over a settings repository (locked values and the like). The platform
+// offers none: repositories opened without a controller behave as plain user settings.
+class NUV_HOST_API NUVISysSettingController : public NUVBaseUnknown {
+ public:
+  ~NUVISysSettingController() override;
+};

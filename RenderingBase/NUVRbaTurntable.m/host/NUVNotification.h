@@ -1,0 +1,10 @@
+#pragma once
+
+#include "NUVBaseUnknown.h"
+
+// Payload that a publisher may attach to an event; the events the turntable uses carry none.
+class NUV_HOST_API NUVNotification : public NUVBaseUnknown {
+ public:
+  NUVNotification();
+  ~NUVNotification() override;
+};
