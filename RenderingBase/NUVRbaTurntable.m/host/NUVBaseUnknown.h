@@ -48,6 +48,7 @@ class NUV_HOST_API NUVBaseUnknown : public IUnknown {
   NUVBaseUnknown(const NUVBaseUnknown& other);             // a copy has its own count
   NUVBaseUnknown& operator=(const NUVBaseUnknown& other);  // identity and count stay
 
+  // Stores in *object the NUVBaseUnknown that offers `iid`, with a reference added.
   HRESULT QueryInterface(const IID& iid, void** object) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
@@ -73,9 +74,11 @@ class NUV_HOST_API NUVBaseUnknown : public IUnknown {
   static void* operator new(std::size_t size, void* place) noexcept { return place; }
 
  protected:
-  // Lookup hook for derived classes: give the interface `iid` or null. The base answers
-  // IID_IUnknown and IID_NUVBaseUnknown with the object itself.
-  virtual void* FindInterface(const IID& iid);
+  // Lookup hook for derived classes: the object that offers the interface `iid` (whose class
+  // derives from that interface), or null. QueryInterface adds the reference. The base answers
+  // IID_IUnknown and IID_NUVBaseUnknown with the object itself; overrides end by calling the
+  // base.
+  virtual NUVBaseUnknown* FindInterface(const IID& iid);
 
  private:
   friend class NUVWeakControl;
@@ -96,8 +99,8 @@ class NUVHandle {
   explicit NUVHandle(U* object) {
     if (!object) return;
     void* found = nullptr;
-    if (SUCCEEDED(static_cast<IUnknown*>(object)->QueryInterface(iid, &found)))
-      ptr_ = static_cast<I*>(found);
+    if (SUCCEEDED(static_cast<IUnknown*>(object)->QueryInterface(iid, &found)) && found)
+      ptr_ = static_cast<I*>(static_cast<NUVBaseUnknown*>(found));
   }
   NUVHandle(const NUVHandle& other) : NUVHandle(other.ptr_) {}
   NUVHandle(NUVHandle&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }

@@ -21,6 +21,7 @@ class NUV_HOST_API NUVCallbackManager {
 
  private:
   friend class NUVCommand;
+  friend class NUVCallbackManagerAccess;
   class Impl;
   Impl* impl_;
 };

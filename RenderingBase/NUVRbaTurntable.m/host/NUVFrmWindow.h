@@ -15,7 +15,7 @@ class NUV_HOST_API NUVFrmWindow : public NUVCommand {
   virtual NUVViewer* GetViewer();
 
  protected:
-  void* FindInterface(const IID& iid) override;
+  NUVBaseUnknown* FindInterface(const IID& iid) override;
 
  private:
   friend class NUVFrmWindowAccess;

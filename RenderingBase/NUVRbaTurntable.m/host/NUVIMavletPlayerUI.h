@@ -13,7 +13,7 @@ class NUV_HOST_API NUVIMavletPlayerUI : public NUVBaseUnknown {
   virtual HRESULT SetPlayerIndex(int index, int reserved) = 0;
 
  protected:
-  void* FindInterface(const IID& iid) override;
+  NUVBaseUnknown* FindInterface(const IID& iid) override;
 };
 
 typedef NUVHandle<NUVIMavletPlayerUI, IID_NUVIMavletPlayerUI> NUVIMavletPlayerUI_var;
