@@ -31,6 +31,10 @@ class NUV_HOST_API NUVApplicationHost {
   // same, letting time pass one due time-out at a time. Returns whether `done()` held.
   static bool RunUntil(const std::function<bool()>& done, uint64_t maxMs);
 
+  // Fires every time-out due at the present time (for hosts that run their own loop, waiting
+  // on input until NextDue). Answers how many fired.
+  static int FireDueTimeOuts();
+
   // Idle work runs after each call-back and after each host command (RunIdle).
   static void PostIdle(std::function<void()> task);
   static void RunIdle();

@@ -71,7 +71,7 @@ class NUV_HOST_API NUVBaseUnknown : public IUnknown {
   // Class allocator: null when memory runs out (or a test asked it to fail).
   static void* operator new(std::size_t size) noexcept;
   static void operator delete(void* block) noexcept;
-  static void* operator new(std::size_t size, void* place) noexcept { return place; }
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
 
  protected:
   // Lookup hook for derived classes: the object that offers the interface `iid` (whose class

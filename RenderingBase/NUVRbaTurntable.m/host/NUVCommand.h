@@ -48,6 +48,7 @@ class NUV_HOST_API NUVCommand : public NUVBaseUnknown {
   const char* GetName() const;
 
  private:
+  void DropSubscriptions();
   class Impl;
   Impl* impl_;
 };

@@ -1,0 +1,4 @@
+#include "NUVNotification.h"
+
+NUVNotification::NUVNotification() = default;
+NUVNotification::~NUVNotification() = default;

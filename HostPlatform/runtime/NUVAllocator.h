@@ -1,0 +1,6 @@
+#pragma once
+
+// Fault switch of NUVBaseUnknown's class allocator, for tests.
+namespace nuvruntime {
+void FailNextAllocations(int count);
+}
