@@ -122,7 +122,8 @@ namespace nuvapplication {
 void DropTimeOutsOf(const NUVCommand* command) {
   auto& pending = TheLoop().pending;
   for (std::size_t i = pending.size(); i-- > 0;)
-    if (pending[i].command == command) pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    if (pending[i].command == command)
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
 }
 }  // namespace nuvapplication
 
@@ -136,7 +137,9 @@ void NUVApplicationHost::Reset(Clock clock) {
   nuvtimes::Reset();
 }
 
-NUVApplicationHost::Clock NUVApplicationHost::GetClock() { return TheLoop().clock; }
+NUVApplicationHost::Clock NUVApplicationHost::GetClock() {
+  return TheLoop().clock;
+}
 
 uint64_t NUVApplicationHost::Now() {
   const Loop& loop = TheLoop();
@@ -146,8 +149,12 @@ uint64_t NUVApplicationHost::Now() {
                                    .count());
 }
 
-void NUVApplicationHost::SetPresent(bool present) { TheLoop().present = present; }
-bool NUVApplicationHost::IsPresent() { return TheLoop().present; }
+void NUVApplicationHost::SetPresent(bool present) {
+  TheLoop().present = present;
+}
+bool NUVApplicationHost::IsPresent() {
+  return TheLoop().present;
+}
 
 void NUVApplicationHost::Advance(uint64_t ms) {
   Loop& loop = TheLoop();
@@ -189,7 +196,9 @@ bool NUVApplicationHost::RunUntil(const std::function<bool()>& done, uint64_t ma
   }
 }
 
-int NUVApplicationHost::FireDueTimeOuts() { return FireDue(TheLoop()); }
+int NUVApplicationHost::FireDueTimeOuts() {
+  return FireDue(TheLoop());
+}
 
 void NUVApplicationHost::PostIdle(std::function<void()> task) {
   if (task) TheLoop().idle.push_back(std::move(task));
@@ -206,7 +215,9 @@ void NUVApplicationHost::RunIdle() {
   }
 }
 
-int NUVApplicationHost::PendingTimeOuts() { return static_cast<int>(TheLoop().pending.size()); }
+int NUVApplicationHost::PendingTimeOuts() {
+  return static_cast<int>(TheLoop().pending.size());
+}
 
 bool NUVApplicationHost::HasTimeOut(int delayMs, const NUVCommand* command) {
   for (const TimeOut& t : TheLoop().pending)

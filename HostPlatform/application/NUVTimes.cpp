@@ -76,6 +76,10 @@ void NUVReleaseTimes(int handle) {
   }
 }
 
-void NUVApplicationHost::SetTimesReadable(bool readable) { TheTable().readable = readable; }
+void NUVApplicationHost::SetTimesReadable(bool readable) {
+  TheTable().readable = readable;
+}
 
-int NUVApplicationHost::LiveMeasurements() { return static_cast<int>(TheTable().live.size()); }
+int NUVApplicationHost::LiveMeasurements() {
+  return static_cast<int>(TheTable().live.size());
+}

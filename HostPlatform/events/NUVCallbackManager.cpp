@@ -81,7 +81,9 @@ std::vector<NUVCallbackManager*>& LiveManagers() {
 
 using nuvevents::LiveManagers;
 
-NUVCallbackManager::NUVCallbackManager() : impl_(new Impl) { LiveManagers().push_back(this); }
+NUVCallbackManager::NUVCallbackManager() : impl_(new Impl) {
+  LiveManagers().push_back(this);
+}
 
 NUVCallbackManager::~NUVCallbackManager() {
   for (DispatchFrame* f = impl_->frames; f; f = f->outer) f->managerDestroyed = true;

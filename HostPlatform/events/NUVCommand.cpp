@@ -23,8 +23,14 @@ NUVCommand::~NUVCommand() {
   delete impl_;
 }
 
-NUVCallbackManager* NUVCommand::GetCallbackManager() { return nullptr; }
+NUVCallbackManager* NUVCommand::GetCallbackManager() {
+  return nullptr;
+}
 
-NUVCommand* NUVCommand::GetParent() const { return impl_->parent; }
+NUVCommand* NUVCommand::GetParent() const {
+  return impl_->parent;
+}
 
-const char* NUVCommand::GetName() const { return impl_->name.c_str(); }
+const char* NUVCommand::GetName() const {
+  return impl_->name.c_str();
+}

@@ -7,21 +7,26 @@
 
 // {6E7A0001-...}: fixed identifiers of the two root interfaces.
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const IID IID_NUVBaseUnknown = {0x6E7A0001, 0x0001, 0x4E55, {0x56, 0x42, 0x41, 0x53, 0x45, 0, 0, 1}};
+const IID IID_NUVBaseUnknown = {
+    0x6E7A0001, 0x0001, 0x4E55, {0x56, 0x42, 0x41, 0x53, 0x45, 0, 0, 1}};
 
 namespace {
 int failingAllocations = 0;
 }
 
 namespace nuvruntime {
-void FailNextAllocations(int count) { failingAllocations = count < 0 ? 0 : count; }
+void FailNextAllocations(int count) {
+  failingAllocations = count < 0 ? 0 : count;
+}
 }  // namespace nuvruntime
 
 NUVBaseUnknown::NUVBaseUnknown() : refCount_(1), weakControl_(nullptr) {}
 
 NUVBaseUnknown::NUVBaseUnknown(const NUVBaseUnknown&) : NUVBaseUnknown() {}
 
-NUVBaseUnknown& NUVBaseUnknown::operator=(const NUVBaseUnknown&) { return *this; }
+NUVBaseUnknown& NUVBaseUnknown::operator=(const NUVBaseUnknown&) {
+  return *this;
+}
 
 NUVBaseUnknown::~NUVBaseUnknown() {
   if (weakControl_) {
@@ -46,7 +51,9 @@ NUVBaseUnknown* NUVBaseUnknown::FindInterface(const IID& iid) {
   return nullptr;
 }
 
-uint32_t NUVBaseUnknown::AddRef() { return ++refCount_; }
+uint32_t NUVBaseUnknown::AddRef() {
+  return ++refCount_;
+}
 
 uint32_t NUVBaseUnknown::Release() {
   if (refCount_ == 0) return 0;  // already being destroyed
@@ -55,7 +62,9 @@ uint32_t NUVBaseUnknown::Release() {
   return left;
 }
 
-NUVBaseUnknown* NUVBaseUnknown::GetImpl(int) { return this; }
+NUVBaseUnknown* NUVBaseUnknown::GetImpl(int) {
+  return this;
+}
 
 void* NUVBaseUnknown::operator new(std::size_t size) noexcept {
   if (failingAllocations > 0) {
@@ -65,4 +74,6 @@ void* NUVBaseUnknown::operator new(std::size_t size) noexcept {
   return std::malloc(size == 0 ? 1 : size);
 }
 
-void NUVBaseUnknown::operator delete(void* block) noexcept { std::free(block); }
+void NUVBaseUnknown::operator delete(void* block) noexcept {
+  std::free(block);
+}

@@ -78,7 +78,9 @@ NUVMetaClass* NUVMetaClassRegistry::Find(const char* className) {
   return found == registry.byName.end() ? nullptr : found->second;
 }
 
-long NUVMetaClassRegistry::RetrieveCalls() { return TheRegistry().retrieveCalls; }
+long NUVMetaClassRegistry::RetrieveCalls() {
+  return TheRegistry().retrieveCalls;
+}
 
 NUVMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTypeOfClass kind,
                                      NUVMetaClass* parent, const char* typeName,
@@ -87,13 +89,27 @@ NUVMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTypeOfClass kind
                                         objectSize);
 }
 
-const GUID& NUVMetaClass::GetClassId() const { return impl_->id; }
-const char* NUVMetaClass::GetClassName() const { return impl_->className.c_str(); }
-ENUMTypeOfClass NUVMetaClass::GetTypeOfClass() const { return impl_->kind; }
-NUVMetaClass* NUVMetaClass::GetParent() const { return impl_->parent; }
-const char* NUVMetaClass::GetTypeName() const { return impl_->typeName.c_str(); }
-const char* NUVMetaClass::GetFrameworkName() const { return impl_->frameworkName.c_str(); }
-std::size_t NUVMetaClass::GetObjectSize() const { return impl_->objectSize; }
+const GUID& NUVMetaClass::GetClassId() const {
+  return impl_->id;
+}
+const char* NUVMetaClass::GetClassName() const {
+  return impl_->className.c_str();
+}
+ENUMTypeOfClass NUVMetaClass::GetTypeOfClass() const {
+  return impl_->kind;
+}
+NUVMetaClass* NUVMetaClass::GetParent() const {
+  return impl_->parent;
+}
+const char* NUVMetaClass::GetTypeName() const {
+  return impl_->typeName.c_str();
+}
+const char* NUVMetaClass::GetFrameworkName() const {
+  return impl_->frameworkName.c_str();
+}
+std::size_t NUVMetaClass::GetObjectSize() const {
+  return impl_->objectSize;
+}
 
 int NUVMetaClass::IsAKindOf(const char* className) const {
   if (!className) return 0;
@@ -115,15 +131,19 @@ NUVMetaClass* NUVMetaClass::Find(const char* className) {
 
 // NUVBaseUnknown's type queries go through its meta class; derived classes override them.
 NUVMetaClass* NUVBaseUnknown::MetaObject() {
-  static NUVMetaClass* meta = fct_RetrieveMetaObject(
-      "NUVBaseUnknown", TypeOfClass_Implementation, nullptr, "NUVNull", "System",
-      sizeof(NUVBaseUnknown));
+  static NUVMetaClass* meta =
+      fct_RetrieveMetaObject("NUVBaseUnknown", TypeOfClass_Implementation, nullptr, "NUVNull",
+                             "System", sizeof(NUVBaseUnknown));
   return meta;
 }
 
-NUVMetaClass* NUVBaseUnknown::GetMetaObject() const { return MetaObject(); }
+NUVMetaClass* NUVBaseUnknown::GetMetaObject() const {
+  return MetaObject();
+}
 
-const char* NUVBaseUnknown::IsA() const { return GetMetaObject()->GetClassName(); }
+const char* NUVBaseUnknown::IsA() const {
+  return GetMetaObject()->GetClassName();
+}
 
 int NUVBaseUnknown::IsAKindOf(const char* className) const {
   return GetMetaObject()->IsAKindOf(className);

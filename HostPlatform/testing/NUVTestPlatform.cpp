@@ -11,6 +11,8 @@ void ResetPlatform() {
   nuvruntime::FailNextAllocations(0);
 }
 
-void FailNextAllocations(int count) { nuvruntime::FailNextAllocations(count); }
+void FailNextAllocations(int count) {
+  nuvruntime::FailNextAllocations(count);
+}
 
 }  // namespace nuvtest

@@ -11,10 +11,18 @@ namespace nuvtest {
 // working.
 void ResetPlatform();
 
-inline void Advance(uint64_t ms) { NUVApplicationHost::Advance(ms); }
-inline uint64_t Now() { return NUVApplicationHost::Now(); }
-inline void SetApplicationPresent(bool present) { NUVApplicationHost::SetPresent(present); }
-inline void SetTimesReadable(bool readable) { NUVApplicationHost::SetTimesReadable(readable); }
+inline void Advance(uint64_t ms) {
+  NUVApplicationHost::Advance(ms);
+}
+inline uint64_t Now() {
+  return NUVApplicationHost::Now();
+}
+inline void SetApplicationPresent(bool present) {
+  NUVApplicationHost::SetPresent(present);
+}
+inline void SetTimesReadable(bool readable) {
+  NUVApplicationHost::SetTimesReadable(readable);
+}
 
 // The next `count` allocations of NUVBaseUnknown's class allocator answer null.
 void FailNextAllocations(int count);
