@@ -52,6 +52,7 @@ class TestScene {
   NUVFrmWindow* window_ = nullptr;
   NUVVizViewer* viewer_ = nullptr;
   RecordingPlayerUI* player_ = nullptr;
+  int redrawsBeforeDestroy_ = 0;  // Redraws() once the viewer is gone
 };
 
 }  // namespace nuvtest

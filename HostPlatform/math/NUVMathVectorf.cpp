@@ -1,0 +1,3 @@
+#include "NUVMath.h"
+
+NUVMathVectorf::NUVMathVectorf(const NUVMathDirectionf& d) : x(d.x), y(d.y), z(d.z) {}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "NUVFrmWindow.h"
+
+class NUVIMavletPlayerUI;
+class NUVViewer;
+
+class NUVFrmWindow::Impl {
+ public:
+  NUVViewer* viewer = nullptr;           // one reference
+  NUVIMavletPlayerUI* player = nullptr;  // one reference
+};
