@@ -1,0 +1,3 @@
+#include "NUVISysSettingController.h"
+
+NUVISysSettingController::~NUVISysSettingController() = default;

@@ -1,0 +1,35 @@
+#include "HostPlatform/settings/NUVSettingFault.h"
+
+namespace {
+NUVSettingFault::Step faultStep = NUVSettingFault::Step::Lock;
+NUVSettingFault::Mode faultMode = NUVSettingFault::Mode::Off;
+}  // namespace
+
+void NUVSettingFault::Set(Step step, Mode mode) {
+  faultStep = step;
+  faultMode = mode;
+}
+
+bool NUVSettingFault::Trip(Step step) {
+  if (faultMode == Mode::Off || step != faultStep) return false;
+  if (faultMode == Mode::Once) faultMode = Mode::Off;
+  return true;
+}
+
+const char* NUVSettingFault::StepName(Step step) {
+  switch (step) {
+    case Step::Lock:
+      return "lock";
+    case Step::OpenTemp:
+      return "open temporary file";
+    case Step::Write:
+      return "write";
+    case Step::Sync:
+      return "fsync";
+    case Step::Rename:
+      return "rename";
+    case Step::SyncDir:
+      return "fsync directory";
+  }
+  return "save";
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "NUVHostExport.h"
+#include "NUVSettingRepository.h"
+
+namespace nuvtest {
+void ForgetRepositories();
+}
+
+// The host application's side of the settings: where repositories live, what they hold, and
+// word of each save. The open repositories are kept here, one per name.
+class NUV_HOST_API NUVSettingStore {
+ public:
+  // One readable key of a repository: its float values or its integer values.
+  struct StoredValue {
+    std::string key;
+    bool isFloat = false;
+    std::vector<float> floats;
+    std::vector<int> ints;
+  };
+  enum class Order { File, Name };
+
+  // The directory repositories opened from now on use: the one set by SetDirectory, else
+  // $NUV_SETTINGS_DIR, else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost. Empty when no
+  // home can be found.
+  static std::string Directory();
+  // Overrides the environment's choice for repositories opened from now on; empty goes back
+  // to it. Repositories already open keep their file.
+  static void SetDirectory(const std::string& directory);
+
+  // The file of `repository`.
+  static std::string FilePath(const NUVSettingRepository& repository);
+
+  // The keys `repository` holds now (saved or not) that read as floats or integers, with their
+  // values: in the order of the file (keys written since the last load or save come last, in
+  // order of first write) or in name order.
+  static std::vector<StoredValue> List(const NUVSettingRepository& repository,
+                                       Order order = Order::File);
+
+  // Called after each save that wrote the file; an empty function removes the observer.
+  static void SetSaveObserver(std::function<void(const NUVSettingRepository&)> observer);
+
+  // Letters, digits and underscores, 1 to 64 of them: what repository and key names may hold.
+  static bool IsValidName(std::string_view name);
+
+ private:
+  friend class NUVSettingRepository;
+  friend void nuvtest::ForgetRepositories();
+
+  static NUVSettingRepository* Open(const char* name, bool writable);
+  static void NotifySaved(const NUVSettingRepository& repository);
+  // Destroys every open repository, as a new process would start without them.
+  static void Forget();
+};

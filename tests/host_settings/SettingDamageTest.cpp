@@ -1,0 +1,168 @@
+#include "SettingsFixture.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+int ReadInt(NUVSettingRepository* repository, const char* key, int otherwise = -1) {
+  int value = otherwise;
+  repository->ReadSetting(key, &value, 1);
+  return value;
+}
+
+std::vector<std::string> DamagedCopies(const std::vector<std::string>& entries) {
+  std::vector<std::string> copies;
+  for (const std::string& name : entries)
+    if (name.rfind("Test.toml.damaged-", 0) == 0) copies.push_back(name);
+  return copies;
+}
+
+const struct DamageCase {
+  const char* name;
+  std::string_view bytes;
+  const char* where;  // ":line:column:" of the report
+} damageCases[] = {
+    {"Garbage", "@@@ this is not toml\n"sv, ":1:1:"},
+    {"Truncated", "key = 1\nother = [1, 2"sv, ":2:"},
+    {"NulBytes", "key = 1\n\0\0\0\n"sv, ":2:1:"},
+    {"NulInsideString", "key = \"a\0b\"\n"sv, ":1:"},
+    {"InvalidUtf8", "key = 1\nname = \"\xff\xfe\"\n"sv, ":2:"},
+    {"InvalidUtf8InComment", "# \xc3\n"sv, ":1:"},
+    {"DuplicateKey", "key = 1\nkey = 2\n"sv, ":2:"},
+    {"IntegerBeyond64Bits", "key = 99999999999999999999\n"sv, ":1:"},
+};
+
+class DamagedFile : public SettingsTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFile, IsSetAsideOnceReportedAndReadAsEmpty) {
+  const DamageCase& c = GetParam();
+  Put(PathOf(), c.bytes);
+
+  ::testing::internal::CaptureStderr();
+  NUVSettingRepository* repository = Open();
+  const std::vector<std::string> report = Lines(::testing::internal::GetCapturedStderr());
+  ASSERT_NE(repository, nullptr);
+  EXPECT_EQ(ReadInt(repository, "key"), -1);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0].rfind(PathOf() + c.where, 0), 0u) << report[0];
+
+  const std::vector<std::string> copies = DamagedCopies(Entries());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_NE(report[0].find(copies[0]), std::string::npos) << report[0];
+  EXPECT_EQ(Bytes(dir_ + "/" + copies[0]), std::string(c.bytes));
+  EXPECT_FALSE(Bytes(PathOf()).has_value());
+
+  // Set aside, the damage is not met again; a save starts a fresh file.
+  ::testing::internal::CaptureStderr();
+  repository = Reopen();
+  const int value = 7;
+  repository->WriteSetting("key", &value, 1);
+  EXPECT_EQ(repository->SaveRepository(), S_OK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadInt(Reopen(), "key"), 7);
+  EXPECT_EQ(Bytes(dir_ + "/" + copies[0]), std::string(c.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DamagedFile, ::testing::ValuesIn(damageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What parses is not damage, whatever kinds of values it holds.
+const struct SoundCase {
+  const char* name;
+  std::string_view bytes;
+  int key;
+} soundCases[] = {
+    {"Empty", ""sv, -1},
+    {"OnlyComments", "# nothing yet\n\n"sv, -1},
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "key = 3\n"sv,
+     3},
+    {"CarriageReturns", "key = 4\r\n"sv, 4},
+    {"OtherKinds", "key = \"text\"\nflag = true\n[table]\nvalue = 1\n"sv, -1},
+};
+
+class SoundFile : public SettingsTest, public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(SoundFile, IsReadInPlace) {
+  Put(PathOf(), GetParam().bytes);
+  ::testing::internal::CaptureStderr();
+  NUVSettingRepository* repository = Open();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadInt(repository, "key"), GetParam().key);
+  EXPECT_TRUE(DamagedCopies(Entries()).empty());
+  EXPECT_EQ(Bytes(PathOf()), std::string(GetParam().bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SoundFile, ::testing::ValuesIn(soundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, ValuesOfOtherKindsSurviveASave) {
+  Put(PathOf(), "name = \"text\"\nflag = true\nwhen = 2024-01-01\n[table]\nvalue = 1\n");
+  NUVSettingRepository* repository = Open();
+  const int value = 5;
+  repository->WriteSetting("added", &value, 1);
+  ASSERT_EQ(repository->SaveRepository(), S_OK);
+  const std::string text = Bytes(PathOf()).value_or("");
+  EXPECT_NE(text.find("name = 'text'"), std::string::npos) << text;
+  EXPECT_NE(text.find("flag = true"), std::string::npos) << text;
+  EXPECT_NE(text.find("when = 2024-01-01"), std::string::npos) << text;
+  EXPECT_NE(text.find("[table]\nvalue = 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("added = 5"), std::string::npos) << text;
+}
+
+TEST_F(SettingsTest, LaterDamageDoesNotReplaceAnEarlierDamagedCopy) {
+  ::testing::internal::CaptureStderr();
+  Put(PathOf(), "first damage = =\n");
+  Open();
+  Put(PathOf(), "second damage = =\n");
+  Reopen();
+  Put(PathOf(), "third damage = =\n");
+  Reopen();
+  const std::vector<std::string> report = Lines(::testing::internal::GetCapturedStderr());
+  EXPECT_EQ(report.size(), 3u);
+
+  std::vector<std::string> kept;
+  for (const std::string& name : DamagedCopies(Entries()))
+    kept.push_back(Bytes(dir_ + "/" + name).value_or(""));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"first damage = =\n", "second damage = =\n",
+                                            "third damage = =\n"}));
+}
+
+TEST_F(SettingsTest, DamageFoundWhenSavingIsSetAsideAndTheSaveGoesOn) {
+  Put(PathOf(), "key = 1\n");
+  NUVSettingRepository* repository = Open();
+  Put(PathOf(), "broken =\n");  // another program damages the file meanwhile
+  const int value = 2;
+  repository->WriteSetting("mine", &value, 1);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(repository->SaveRepository(), S_OK);
+  const std::vector<std::string> report = Lines(::testing::internal::GetCapturedStderr());
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0].rfind(PathOf() + ":1:", 0), 0u) << report[0];
+  const std::vector<std::string> copies = DamagedCopies(Entries());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(Bytes(dir_ + "/" + copies[0]), "broken =\n");
+  // The saved content is this process's changes over an empty file.
+  EXPECT_EQ(Bytes(PathOf()), "mine = 2\n");
+  EXPECT_EQ(ReadInt(repository, "key"), -1);
+}
+
+TEST_F(SettingsTest, UnreadableFileIsNeitherSetAsideNorOverwritten) {
+  // A directory in the file's place cannot be read as a file.
+  std::filesystem::create_directory(PathOf());
+  ::testing::internal::CaptureStderr();
+  NUVSettingRepository* repository = Open();
+  const int value = 1;
+  repository->WriteSetting("key", &value, 1);
+  EXPECT_EQ(repository->SaveRepository(), E_FAIL);
+  const std::vector<std::string> report = Lines(::testing::internal::GetCapturedStderr());
+  EXPECT_EQ(report.size(), 2u);  // at the load and at the save
+  for (const std::string& line : report) EXPECT_EQ(line.rfind(PathOf() + ":", 0), 0u) << line;
+  EXPECT_TRUE(std::filesystem::is_directory(PathOf()));
+  EXPECT_TRUE(DamagedCopies(Entries()).empty());
+}
+
+}  // namespace
