@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 #include "NUVMath.h"
 
@@ -31,6 +33,10 @@ struct QuarterTurnCase {
   NUVMathVector expected;
 };
 
+void PrintTo(const QuarterTurnCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class QuarterTurn : public testing::TestWithParam<QuarterTurnCase> {};
 
 TEST_P(QuarterTurn, FollowsTheRightHandRule) {
@@ -45,6 +51,9 @@ const QuarterTurnCase quarterTurns[] = {
     {"XToYAboutZ", {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
     {"YToZAboutX", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
     {"ZToXAboutY", {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+    {"YToMinusXAboutZ", {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
+    {"ZToMinusYAboutX", {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+    {"XToMinusZAboutY", {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
     {"XToMinusYAboutMinusZ", {0, 0, -1}, {1, 0, 0}, {0, -1, 0}},
     {"UnnormalisedAxis", {0, 0, 7}, {1, 0, 0}, {0, 1, 0}},
     {"AlongTheAxisStays", {0, 0, 1}, {0, 0, 3}, {0, 0, 3}},
@@ -125,6 +134,10 @@ struct DirectionCase {
   bool null;
   float ex, ey, ez;
 };
+
+void PrintTo(const DirectionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Directionf : public testing::TestWithParam<DirectionCase> {};
 
