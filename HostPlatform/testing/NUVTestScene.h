@@ -1,11 +1,11 @@
 #pragma once
 
+#include "HostPlatform/testing/NUVRecordingPlayerUI.h"
 #include "NUV3DViewpoint.h"
 #include "NUVFrmLayout.h"
 #include "NUVFrmWindow.h"
-#include "NUVVizViewer.h"
 #include "NUVMath.h"
-#include "HostPlatform/testing/NUVRecordingPlayerUI.h"
+#include "NUVVizViewer.h"
 
 namespace nuvtest {
 
