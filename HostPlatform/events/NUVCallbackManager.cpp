@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,11 +96,16 @@ NUVCallbackManager::~NUVCallbackManager() {
 void NUVCallbackManager::DispatchCallbacks(const char* eventName, NUVNotification* notification,
                                            void* publisherData) {
   if (!eventName) return;
-  if (impl_->dispatchObserver) impl_->dispatchObserver(eventName);
   DispatchFrame frame;
   frame.outer = impl_->frames;
   impl_->frames = &frame;
   Impl* impl = impl_;
+  if (impl->dispatchObserver) {
+    // A copy: the observer may replace itself, or end the manager, while it runs.
+    const std::function<void(const char*)> observer = impl->dispatchObserver;
+    observer(eventName);
+    if (frame.managerDestroyed) return;
+  }
   // Subscriptions added during this dispatch lie beyond `count` and wait for the next one.
   const std::size_t count = impl->subscriptions.size();
   for (std::size_t i = 0; i < count; ++i) {
