@@ -15,21 +15,3 @@ bool NUVSettingFault::Trip(Step step) {
   if (faultMode == Mode::Once) faultMode = Mode::Off;
   return true;
 }
-
-const char* NUVSettingFault::StepName(Step step) {
-  switch (step) {
-    case Step::Lock:
-      return "lock";
-    case Step::OpenTemp:
-      return "open temporary file";
-    case Step::Write:
-      return "write";
-    case Step::Sync:
-      return "fsync";
-    case Step::Rename:
-      return "rename";
-    case Step::SyncDir:
-      return "fsync directory";
-  }
-  return "save";
-}

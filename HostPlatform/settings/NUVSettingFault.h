@@ -13,5 +13,4 @@ class NUVSettingFault {
   static void Set(Step step, Mode mode);
   // Whether `step` must fail now; consumes a Once fault.
   static bool Trip(Step step);
-  static const char* StepName(Step step);
 };

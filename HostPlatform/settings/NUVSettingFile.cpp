@@ -145,7 +145,7 @@ bool NUVSettingFile::SetAside(const std::string& error) const {
 
 toml::table NUVSettingFile::Load() const {
   std::string bytes;
-  unsigned mode = 0644;
+  unsigned mode = 0;
   ReadResult result = ReadBytes(bytes, mode);
   if (result == ReadResult::Failed) Report(path_ + ": cannot read: " + std::strerror(errno));
   if (result != ReadResult::Read) return {};
@@ -185,7 +185,7 @@ bool NUVSettingFile::Replace(const std::string& bytes, unsigned mode, bool fault
     Report(path_ + ": cannot save: create " + temporary + ": " + std::strerror(errno));
     return false;
   }
-  fchmod(file.fd, mode);
+  if (mode != 0) fchmod(file.fd, mode);
   if (Injected(faults, Step::Write) || !WriteAll(file.fd, bytes)) return fail("write");
   if (Injected(faults, Step::Sync) || Retrying(fsync, file.fd) < 0) return fail("fsync");
   if (!file.Close()) return fail("close");
@@ -221,7 +221,7 @@ bool NUVSettingFile::Save(const std::function<void(toml::table&)>& merge,
   }
 
   std::string previous;
-  unsigned mode = 0644;
+  unsigned mode = 0;  // a new file takes the mode the umask gives it
   const ReadResult read = ReadBytes(previous, mode);
   if (read == ReadResult::Failed) {
     // What cannot be read cannot be merged: leave it as it is.

@@ -136,12 +136,14 @@ TEST_F(SettingsTest, SaveMergesWhatAnotherProcessSavedMeanwhile) {
 
   // This process's changes win where both changed a key; nothing else is lost, and memory
   // now holds the merged content.
-  for (NUVSettingRepository* view : {repository, Reopen()}) {
+  const auto expectMerged = [](NUVSettingRepository* view) {
     EXPECT_EQ(ReadInt(view, "mine"), 10);
     EXPECT_EQ(ReadInt(view, "shared"), 10);
     EXPECT_EQ(ReadInt(view, "theirs"), 20);
     EXPECT_EQ(ReadInt(view, "added"), 20);
-  }
+  };
+  expectMerged(repository);
+  expectMerged(Reopen());
 }
 
 TEST_F(SettingsTest, ConcurrentSaversOfSeveralProcessesLoseNoKey) {
