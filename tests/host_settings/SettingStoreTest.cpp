@@ -34,8 +34,9 @@ TEST_F(SettingsTest, ListGivesReadableKeysInFileOrderOrNameOrder) {
 
   // After a save the file is in name order, and so is the file order.
   ASSERT_EQ(repository->SaveRepository(), S_OK);
-  EXPECT_EQ(Describe(NUVSettingStore::List(*repository, Order::File)),
-            Describe(NUVSettingStore::List(*Reopen(), Order::File)));
+  const std::string afterSave = Describe(NUVSettingStore::List(*repository, Order::File));
+  EXPECT_EQ(afterSave, "added f 0.500000;alpha i 1 2;beta i 4;zeta f 1.500000;");
+  EXPECT_EQ(Describe(NUVSettingStore::List(*Reopen(), Order::File)), afterSave);
 }
 
 TEST_F(SettingsTest, FilePathIsTheNameInTheDirectory) {
