@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 
 #include "NUVString.h"
 #include "NUVUnicodeString.h"
@@ -15,6 +16,7 @@ struct IntCase {
   const char* input;
   bool ok;
   int expected;
+  friend void PrintTo(const IntCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConvertToIntTest : public ::testing::TestWithParam<IntCase> {};
