@@ -1,0 +1,218 @@
+#include "CommandLine.h"
+
+#include <vector>
+
+#include "HostError.h"
+#include "NumberWords.h"
+
+namespace nuvhost {
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  nuvhost play   [MODEL] [OPTIONS]          play with the real clock, live progress in the\n"
+    "                                            terminal\n"
+    "  nuvhost record [MODEL] -o FILE [OPTIONS]  one run, rendered frame by frame, to an animated\n"
+    "                                            GIF (or a folder of numbered PNGs when FILE ends\n"
+    "                                            in /)\n"
+    "  nuvhost script FILE [OPTIONS]             run a session script; '-' reads standard input\n"
+    "  nuvhost --help | --version\n"
+    "\n"
+    "options:\n"
+    "  --angle DEG --duration S --ccw --mode turntable|orbital\n"
+    "                              settings for this run (play, record), applied through the\n"
+    "                              settings panel\n"
+    "  --loop once|loop|bounce     loop mode (play, record)\n"
+    "  --camera OX OY OZ SX SY SZ UX UY UZ FOCUS\n"
+    "                              start camera: origin, sight, up, focus distance\n"
+    "                              (default: from 8 -8 6 at 0 0 0.5, Z up)\n"
+    "  --size WxH                  image size of the viewer (default 640x480)\n"
+    "  --settings-dir DIR          where settings repositories live (default: $NUV_SETTINGS_DIR,\n"
+    "                              else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost)\n"
+    "  --modules DIR               where libNUVRbaTurntable.so is (default: $NUV_MODULE_PATH,\n"
+    "                              else the directory of nuvhost)\n"
+    "  --log FILE                  write the session log to FILE ('-': standard output; a script\n"
+    "                              logs to standard output by default)\n"
+    "  --clock virtual|real        clock of a script (default virtual)\n"
+    "\n"
+    "exit status: 0 success, 2 usage or script error, 1 any other failure\n";
+
+class Parser {
+ public:
+  explicit Parser(std::span<const std::string> args) : args_(args) {}
+
+  Invocation Run() {
+    Invocation result;
+    for (const std::string& arg : args_)
+      if (arg == "--help") return result;  // help wins over anything else on the line
+    if (args_.empty()) throw HostError::Usage("no command given (try 'nuvhost --help')");
+    const std::string& command = args_[0];
+    if (command == "--version") {
+      if (args_.size() > 1) throw HostError::Usage("--version takes no other argument");
+      result.command = Invocation::Command::Version;
+      return result;
+    }
+    if (command == "play")
+      result.command = Invocation::Command::Play;
+    else if (command == "record")
+      result.command = Invocation::Command::Record;
+    else if (command == "script")
+      result.command = Invocation::Command::Script;
+    else if (command.starts_with("-"))
+      throw HostError::Usage("option " + command + " before the command (try 'nuvhost --help')");
+    else
+      throw HostError::Usage("unknown command '" + command + "' (try 'nuvhost --help')");
+
+    std::vector<std::string> positional;
+    bool clockGiven = false;
+    next_ = 1;
+    while (next_ < args_.size()) {
+      const std::string& arg = args_[next_++];
+      if (arg == "-" || !arg.starts_with("-")) {
+        positional.push_back(arg);
+        continue;
+      }
+      if (arg == "--angle") {
+        result.run.angle = Float(arg);
+        RunOption(result, arg);
+      } else if (arg == "--duration") {
+        const float seconds = Float(arg);
+        if (!(seconds > 0.f)) throw HostError::Usage("--duration: must be above 0 seconds");
+        result.run.duration = seconds;
+        RunOption(result, arg);
+      } else if (arg == "--ccw") {
+        result.run.counterClockwise = true;
+        RunOption(result, arg);
+      } else if (arg == "--mode") {
+        const std::string& mode = Value(arg);
+        if (mode == "turntable")
+          result.run.mode = RunSettings::Mode::Turntable;
+        else if (mode == "orbital")
+          result.run.mode = RunSettings::Mode::Orbital;
+        else
+          throw HostError::Usage("--mode: '" + mode + "' is not turntable or orbital");
+        RunOption(result, arg);
+      } else if (arg == "--loop") {
+        const std::string& loop = Value(arg);
+        if (loop == "once")
+          result.run.loopMode = 1;
+        else if (loop == "loop")
+          result.run.loopMode = 2;
+        else if (loop == "bounce")
+          result.run.loopMode = 3;
+        else
+          throw HostError::Usage("--loop: '" + loop + "' is not once, loop or bounce");
+        RunOption(result, arg);
+      } else if (arg == "--camera") {
+        if (args_.size() - next_ < 10)
+          throw HostError::Usage("--camera: needs 10 numbers (OX OY OZ SX SY SZ UX UY UZ FOCUS)");
+        const std::string problem = CameraPose::Parse(args_.subspan(next_, 10), result.camera);
+        if (!problem.empty()) throw HostError::Usage("--camera: " + problem);
+        next_ += 10;
+      } else if (arg == "--size") {
+        Size(Value(arg), result);
+      } else if (arg == "--settings-dir") {
+        result.settingsDir = NonEmpty(arg);
+      } else if (arg == "--modules") {
+        result.modulesDir = NonEmpty(arg);
+      } else if (arg == "--log") {
+        result.logPath = NonEmpty(arg);
+      } else if (arg == "--clock") {
+        const std::string& clock = Value(arg);
+        if (clock == "virtual")
+          result.clock = NUVApplicationHost::Clock::Virtual;
+        else if (clock == "real")
+          result.clock = NUVApplicationHost::Clock::Real;
+        else
+          throw HostError::Usage("--clock: '" + clock + "' is not virtual or real");
+        clockGiven = true;
+      } else if (arg == "-o") {
+        if (result.command != Invocation::Command::Record)
+          throw HostError::Usage("-o is for record only");
+        result.output = NonEmpty(arg);
+      } else {
+        throw HostError::Usage("unknown option '" + arg + "' (try 'nuvhost --help')");
+      }
+    }
+
+    switch (result.command) {
+      case Invocation::Command::Script:
+        if (positional.empty()) throw HostError::Usage("script: no script file given");
+        if (positional.size() > 1)
+          throw HostError::Usage("script: unexpected argument '" + positional[1] + "'");
+        result.scriptPath = positional[0];
+        // A script sets what it plays with its own commands.
+        if (!result.run.firstOption.empty())
+          throw HostError::Usage(result.run.firstOption +
+                                 " is for play and record; a script sets it with its commands");
+        break;
+      case Invocation::Command::Record:
+        if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");
+        [[fallthrough]];
+      case Invocation::Command::Play:
+        if (positional.size() > 1)
+          throw HostError::Usage(args_[0] + ": unexpected argument '" + positional[1] + "'");
+        if (!positional.empty()) {
+          if (positional[0] == "-") throw HostError::Usage(args_[0] + ": '-' is not a model file");
+          result.model = positional[0];
+        }
+        if (clockGiven) throw HostError::Usage("--clock is for script only");
+        break;
+      default:
+        break;
+    }
+    return result;
+  }
+
+ private:
+  const std::string& Value(const std::string& option) {
+    if (next_ >= args_.size()) throw HostError::Usage(option + ": needs a value");
+    return args_[next_++];
+  }
+
+  const std::string& NonEmpty(const std::string& option) {
+    const std::string& value = Value(option);
+    if (value.empty()) throw HostError::Usage(option + ": needs a value");
+    return value;
+  }
+
+  float Float(const std::string& option) {
+    const std::string& word = Value(option);
+    const auto value = NumberWords::ParseFloat(word);
+    if (!value) throw HostError::Usage(option + ": '" + word + "' is not a number");
+    return *value;
+  }
+
+  static void RunOption(Invocation& result, const std::string& option) {
+    if (result.run.firstOption.empty()) result.run.firstOption = option;
+  }
+
+  static void Size(const std::string& text, Invocation& result) {
+    const auto x = text.find('x');
+    const auto width =
+        x == std::string::npos ? std::nullopt : NumberWords::ParseInt(text.substr(0, x));
+    const auto height =
+        x == std::string::npos ? std::nullopt : NumberWords::ParseInt(text.substr(x + 1));
+    const auto fits = [](const std::optional<int>& v) { return v && *v >= 1 && *v <= 16384; };
+    if (!fits(width) || !fits(height))
+      throw HostError::Usage("--size: '" + text + "' is not WxH (1 to 16384 pixels each)");
+    result.width = *width;
+    result.height = *height;
+  }
+
+  std::span<const std::string> args_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+Invocation CommandLine::Parse(std::span<const std::string> args) {
+  return Parser(args).Run();
+}
+
+const char* CommandLine::Usage() {
+  return kUsage;
+}
+
+}  // namespace nuvhost

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "CameraPose.h"
+#include "HostPlatform/application/NUVApplicationHost.h"
+
+namespace nuvhost {
+
+// The settings a run of `play` or `record` applies through the settings panel before it plays.
+struct RunSettings {
+  enum class Mode { Turntable, Orbital };
+  std::optional<float> angle;     // degrees
+  std::optional<float> duration;  // seconds
+  bool counterClockwise = false;
+  std::optional<Mode> mode;
+  std::optional<int> loopMode;  // 1 once, 2 loop, 3 back and forth
+  // The first of these options given, for a message naming it; empty when none was.
+  std::string firstOption;
+};
+
+// What the command line asks for.
+struct Invocation {
+  enum class Command { Help, Version, Play, Record, Script };
+  Command command = Command::Help;
+
+  std::string model;       // play, record: the model file; empty for the built-in scene
+  std::string output;      // record: -o FILE
+  std::string scriptPath;  // script: the file, or "-" for standard input
+
+  RunSettings run;
+  CameraPose camera = CameraPose::Default();
+  int width = 640;
+  int height = 480;
+  std::string settingsDir;  // empty: the platform's rule
+  std::string modulesDir;   // empty: $NUV_MODULE_PATH, else the executable's directory
+  std::optional<std::string> logPath;
+  NUVApplicationHost::Clock clock = NUVApplicationHost::Clock::Virtual;
+};
+
+// Reads the command line (without the program name). Throws a usage HostError naming the
+// option or word at fault.
+class CommandLine {
+ public:
+  static Invocation Parse(std::span<const std::string> args);
+  static const char* Usage();
+};
+
+}  // namespace nuvhost

@@ -1,0 +1,113 @@
+#include "HostApplication.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "CommandLine.h"
+#include "HostError.h"
+#include "ScriptRunner.h"
+#include "Session.h"
+#include "SessionLog.h"
+
+namespace nuvhost {
+
+namespace {
+
+void PrintError(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "nuvhost: %s\n", message.c_str());
+}
+
+SessionOptions OptionsOf(const Invocation& invocation) {
+  SessionOptions options;
+  options.camera = invocation.camera;
+  options.settingsDir = invocation.settingsDir;
+  options.modulesDir = invocation.modulesDir;
+  options.clock = invocation.clock;
+  return options;
+}
+
+}  // namespace
+
+int HostApplication::Run(std::span<const std::string> args) {
+  try {
+    const Invocation invocation = CommandLine::Parse(args);
+    switch (invocation.command) {
+      case Invocation::Command::Help:
+        std::fputs(CommandLine::Usage(), stdout);
+        return 0;
+      case Invocation::Command::Version:
+        std::printf("nuvhost %s\n", NUVHOST_VERSION);
+        return 0;
+      case Invocation::Command::Play:
+        RunPlay(invocation);
+        return 0;
+      case Invocation::Command::Record:
+        RunRecord(invocation);
+        return 0;
+      case Invocation::Command::Script:
+        RunScript(invocation);
+        return 0;
+    }
+  } catch (const HostError& error) {
+    PrintError(error.what());
+    return error.Status();
+  }
+  return HostError::kFailure;
+}
+
+void HostApplication::RunPlay(const Invocation&) {
+  throw HostError::Failure("play is not available yet: this nuvhost has no renderer");
+}
+
+void HostApplication::RunRecord(const Invocation&) {
+  throw HostError::Failure("record is not available yet: this nuvhost has no renderer");
+}
+
+void HostApplication::RunScript(const Invocation& invocation) {
+  const bool fromInput = invocation.scriptPath == "-";
+  const std::string scriptName = fromInput ? "standard input" : invocation.scriptPath;
+  std::ifstream file;
+  if (!fromInput) {
+    file.open(invocation.scriptPath);
+    if (!file)
+      throw HostError::Failure(scriptName + ": cannot read the script: " + std::strerror(errno));
+  }
+  std::istream& in = fromInput ? std::cin : file;
+
+  // A script's log is its result: without --log it goes to standard output.
+  SessionLog log;
+  log.Open(invocation.logPath.value_or("-"));
+  Session session(OptionsOf(invocation), log);
+  try {
+    try {
+      session.Open();
+    } catch (const HostError& error) {
+      log.WriteText("error", error.what());
+      throw;
+    }
+    ScriptRunner runner(session);
+    try {
+      runner.Run(in);
+    } catch (const HostError& error) {
+      // The log holds the error already; standard error also names the script.
+      throw HostError(error.Status(), scriptName + ": " + error.what());
+    }
+    session.End();
+  } catch (const HostError&) {
+    session.End();
+    try {
+      log.Close();
+    } catch (const HostError&) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+  log.Close();
+}
+
+}  // namespace nuvhost

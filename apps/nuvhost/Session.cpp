@@ -1,0 +1,82 @@
+#include "Session.h"
+
+#include "HostError.h"
+#include "HostPlatform/settings/NUVSettingStore.h"
+#include "ModuleLoader.h"
+#include "NUVSettingRepository.h"
+#include "SessionLog.h"
+
+namespace nuvhost {
+
+namespace {
+
+const char kTurntableRepository[] = "RenderingOptionsSettings";
+
+void AddStoredValues(JsonWriter& line, const char* member, const NUVSettingRepository& repository) {
+  line.BeginObject(member).String("repository", repository.GetName());
+  for (const NUVSettingStore::StoredValue& value : NUVSettingStore::List(repository)) {
+    if (value.isFloat) {
+      if (value.floats.size() == 1)
+        line.Float(value.key, value.floats[0]);
+      else
+        line.Floats(value.key, value.floats.data(), value.floats.size());
+    } else {
+      if (value.ints.size() == 1)
+        line.Int(value.key, value.ints[0]);
+      else
+        line.Ints(value.key, value.ints.data(), value.ints.size());
+    }
+  }
+  line.EndObject();
+}
+
+}  // namespace
+
+Session::Session(const SessionOptions& options, SessionLog& log) : options_(options), log_(log) {}
+
+Session::~Session() {
+  End();
+  views_.reset();
+}
+
+NUVSettingRepository* Session::TurntableSettings() {
+  return NUVSettingRepository::GetRepository(kTurntableRepository, 0, 1, nullptr);
+}
+
+void Session::Open() {
+  NUVApplicationHost::Reset(options_.clock);
+  NUVApplicationHost::SetPresent(true);
+  NUVApplicationHost::SetTimesReadable(true);
+  // Before the module's first component: the turntable reads its settings when it is made.
+  NUVSettingStore::SetDirectory(options_.settingsDir);
+  NUVSettingStore::SetSaveObserver([this](const NUVSettingRepository& repository) {
+    JsonWriter line = log_.Line();
+    AddStoredValues(line, "saved", repository);
+    log_.Write(line);
+  });
+  modulePath_ = ModuleLoader::Load(options_.modulesDir);
+  views_ = std::make_unique<HostViews>(log_, options_.camera);
+  player_.Offer();
+  NUVApplicationHost::RunIdle();
+}
+
+void Session::End() {
+  if (ended_) return;
+  ended_ = true;
+  player_.ReleaseComponent();
+  NUVApplicationHost::RunIdle();
+  Unhook();
+}
+
+void Session::Unhook() {
+  NUVSettingStore::SetSaveObserver({});
+  if (views_) views_->StopLogging();
+}
+
+void Session::LogStoredValues(const NUVSettingRepository& repository) {
+  JsonWriter line = log_.Line();
+  AddStoredValues(line, "value", repository);
+  log_.Write(line);
+}
+
+}  // namespace nuvhost

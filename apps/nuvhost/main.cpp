@@ -1,0 +1,18 @@
+// nuvhost: the host application of the turntable module.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "HostApplication.h"
+
+int main(int argc, char** argv) {
+  try {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return nuvhost::HostApplication::Run(args);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "nuvhost: internal error: %s\n", error.what());
+    return 1;
+  }
+}
