@@ -1,0 +1,179 @@
+#include "render/GifWriter.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace nuvhost::render {
+
+namespace {
+
+GifFileType* File(void* gif) {
+  return static_cast<GifFileType*>(gif);
+}
+
+std::string GifError(int code) {
+  const char* text = GifErrorString(code);
+  return text != nullptr ? text : "GIF error " + std::to_string(code);
+}
+
+}  // namespace
+
+GifWriter::GifWriter(std::string path, int width, int height)
+    : path_(std::move(path)), partialPath_(path_ + ".part"), width_(width), height_(height) {
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+    error_ = path_ + ": image size " + std::to_string(width) + "x" + std::to_string(height) +
+             " is not valid for a GIF";
+    return;
+  }
+  // Opened here rather than by giflib, which would make the file readable by its owner only.
+  const int fd = ::open(partialPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error_ = path_ + ": cannot create the file (" + std::strerror(errno) + ")";
+    return;
+  }
+  int code = 0;
+  GifFileType* gif = EGifOpenFileHandle(fd, &code);
+  if (gif == nullptr) {
+    ::close(fd);
+    error_ = path_ + ": cannot start the GIF (" + GifError(code) + ")";
+    std::error_code ec;
+    std::filesystem::remove(partialPath_, ec);
+    return;
+  }
+  gif_ = gif;
+  EGifSetGifVersion(gif, true);
+  static const char kNetscape[] = "NETSCAPE2.0";
+  // Sub-block 1 of the looping extension: loop count 0, for ever.
+  static const unsigned char kLoopForever[3] = {1, 0, 0};
+  if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_ERROR ||
+      EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif, 11, kNetscape) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif, 3, kLoopForever) == GIF_ERROR ||
+      EGifPutExtensionTrailer(gif) == GIF_ERROR) {
+    error_ = path_ + ": cannot write the GIF header (" + GifError(gif->Error) + ")";
+    Abandon();
+  }
+}
+
+GifWriter::~GifWriter() {
+  Abandon();
+}
+
+void GifWriter::Abandon() {
+  if (gif_ == nullptr) return;
+  int code = 0;
+  EGifCloseFile(File(gif_), &code);
+  gif_ = nullptr;
+  std::error_code ec;
+  std::filesystem::remove(partialPath_, ec);
+}
+
+bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
+  if (!Ok()) return false;
+  if (gif_ == nullptr) {
+    error_ = path_ + ": the GIF is already finished";
+    return false;
+  }
+  const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  if (rgba.size() != pixels * 4) {
+    error_ = path_ + ": frame " + std::to_string(frames_) + " has " + std::to_string(rgba.size()) +
+             " bytes, not " + std::to_string(width_) + "x" + std::to_string(height_) + "x4";
+    Abandon();
+    return false;
+  }
+  if (delayMs < 0) {
+    error_ = path_ + ": frame " + std::to_string(frames_) + " has a negative delay";
+    Abandon();
+    return false;
+  }
+  // Round the running total, not each delay, so that the error never builds up.
+  totalMs_ += delayMs;
+  const std::int64_t dueCs = (totalMs_ + 5) / 10;
+  const std::int64_t delayCs = dueCs - writtenCs_;
+  if (delayCs > 65535) {
+    error_ = path_ + ": frame " + std::to_string(frames_) + " is shown longer than a GIF allows";
+    Abandon();
+    return false;
+  }
+  writtenCs_ = dueCs;
+
+  quantiser_.Quantise(rgba, 256, palette_, indices_);
+  int colours = 2;
+  while (colours * 3 < static_cast<int>(palette_.size())) colours *= 2;
+  palette_.resize(static_cast<std::size_t>(colours) * 3, 0);
+
+  GifFileType* gif = File(gif_);
+  GraphicsControlBlock control;
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = static_cast<int>(delayCs);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  const std::size_t extensionLength = EGifGCBToExtension(&control, extension);
+
+  ColorMapObject* map = GifMakeMapObject(colours, nullptr);
+  if (map == nullptr) {
+    error_ = path_ + ": out of memory for a palette";
+    Abandon();
+    return false;
+  }
+  for (int c = 0; c < colours; ++c) {
+    map->Colors[c].Red = palette_[3 * static_cast<std::size_t>(c)];
+    map->Colors[c].Green = palette_[3 * static_cast<std::size_t>(c) + 1];
+    map->Colors[c].Blue = palette_[3 * static_cast<std::size_t>(c) + 2];
+  }
+  bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength),
+                             extension) != GIF_ERROR &&
+            EGifPutImageDesc(gif, 0, 0, width_, height_, false, map) != GIF_ERROR;
+  GifFreeMapObject(map);
+  for (int y = 0; ok && y < height_; ++y) {
+    ok = EGifPutLine(gif, indices_.data() + static_cast<std::size_t>(y) * width_, width_) !=
+         GIF_ERROR;
+  }
+  if (!ok) {
+    error_ = path_ + ": cannot write frame " + std::to_string(frames_) + " (" +
+             GifError(gif->Error) + ")";
+    Abandon();
+    return false;
+  }
+  ++frames_;
+  return true;
+}
+
+bool GifWriter::Finish() {
+  if (!Ok()) return false;
+  if (gif_ == nullptr) {
+    error_ = path_ + ": the GIF is already finished";
+    return false;
+  }
+  if (frames_ == 0) {
+    error_ = path_ + ": no frames to write";
+    Abandon();
+    return false;
+  }
+  int code = 0;
+  const bool closed = EGifCloseFile(File(gif_), &code) != GIF_ERROR;
+  gif_ = nullptr;
+  std::error_code ec;
+  if (!closed) {
+    error_ = path_ + ": cannot complete the GIF (" + GifError(code) + ")";
+    std::filesystem::remove(partialPath_, ec);
+    return false;
+  }
+  std::filesystem::rename(partialPath_, path_, ec);
+  if (ec) {
+    error_ = path_ + ": cannot put the GIF in place (" + ec.message() + ")";
+    std::error_code ignored;
+    std::filesystem::remove(partialPath_, ignored);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace nuvhost::render

@@ -1,0 +1,147 @@
+#include "render/ModelLoader.h"
+
+#include <assimp/material.h>
+#include <assimp/metadata.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <assimp/Importer.hpp>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace nuvhost::render {
+
+namespace {
+
+// What a model without a colour of its own is drawn in.
+const glm::vec3 kNeutral(0.78f, 0.78f, 0.80f);
+
+std::string OneLine(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+float Clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+
+glm::vec3 MaterialColour(const aiMaterial* material) {
+  if (material == nullptr) return kNeutral;
+  aiString name;
+  // The importer's stand-in for files without materials has a dull colour of its own.
+  if (material->Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS &&
+      std::string(name.C_Str()) == AI_DEFAULT_MATERIAL_NAME) {
+    return kNeutral;
+  }
+  aiColor4D colour;
+  if (material->Get(AI_MATKEY_BASE_COLOR, colour) == aiReturn_SUCCESS ||
+      material->Get(AI_MATKEY_COLOR_DIFFUSE, colour) == aiReturn_SUCCESS) {
+    return {Clamp01(colour.r), Clamp01(colour.g), Clamp01(colour.b)};
+  }
+  return kNeutral;
+}
+
+int UpAxisOf(const aiScene* model, const std::string& path) {
+  int32_t declared = -1;
+  if (model->mMetaData != nullptr && model->mMetaData->Get("UpAxis", declared) &&
+      (declared == 1 || declared == 2)) {
+    return declared;
+  }
+  const std::string extension = Lower(std::filesystem::path(path).extension().string());
+  if (extension == ".stl" || extension == ".3mf" || extension == ".amf") return 2;
+  return 1;
+}
+
+}  // namespace
+
+bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
+    error = path + ": no such file";
+    return false;
+  }
+  if (std::filesystem::is_directory(status)) {
+    error = path + ": is a folder, not a model file";
+    return false;
+  }
+  if (!std::ifstream(path, std::ios::binary).is_open()) {
+    error = path + ": cannot open the file";
+    return false;
+  }
+
+  Assimp::Importer importer;
+  // Smooth where the surface is smooth, creased at sharp edges, for meshes without normals.
+  importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 60.0f);
+  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                              aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+  const aiScene* model = importer.ReadFile(
+      path, aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
+                aiProcess_SortByPType | aiProcess_ValidateDataStructure);
+  if (model == nullptr) {
+    const std::string reason = OneLine(importer.GetErrorString());
+    error = path + ": cannot read the model" + (reason.empty() ? "" : " (" + reason + ")");
+    return false;
+  }
+
+  Scene loaded;
+  loaded.SetUpAxis(UpAxisOf(model, path));
+  for (unsigned m = 0; m < model->mNumMeshes; ++m) {
+    const aiMesh* mesh = model->mMeshes[m];
+    if (mesh == nullptr || !(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
+    const glm::vec3 materialColour = MaterialColour(mesh->mMaterialIndex < model->mNumMaterials
+                                                        ? model->mMaterials[mesh->mMaterialIndex]
+                                                        : nullptr);
+    const bool vertexColours = mesh->HasVertexColors(0);
+    auto corner = [&](unsigned index) {
+      Vertex v{};
+      const aiVector3D& p = mesh->mVertices[index];
+      v.position[0] = p.x;
+      v.position[1] = p.y;
+      v.position[2] = p.z;
+      if (mesh->HasNormals()) {
+        const aiVector3D& n = mesh->mNormals[index];
+        v.normal[0] = n.x;
+        v.normal[1] = n.y;
+        v.normal[2] = n.z;
+      }
+      glm::vec3 colour = materialColour;
+      if (vertexColours) {
+        const aiColor4D& c = mesh->mColors[0][index];
+        colour = {Clamp01(c.r), Clamp01(c.g), Clamp01(c.b)};
+      }
+      v.colour[0] = colour.r;
+      v.colour[1] = colour.g;
+      v.colour[2] = colour.b;
+      return v;
+    };
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+      const aiFace& face = mesh->mFaces[f];
+      if (face.mNumIndices != 3) continue;
+      const unsigned* i = face.mIndices;
+      if (i[0] >= mesh->mNumVertices || i[1] >= mesh->mNumVertices || i[2] >= mesh->mNumVertices) {
+        continue;
+      }
+      loaded.AddTriangle(corner(i[0]), corner(i[1]), corner(i[2]));
+    }
+  }
+  if (loaded.Empty()) {
+    error = path + ": the model has no triangles to show";
+    return false;
+  }
+  scene = std::move(loaded);
+  return true;
+}
+
+}  // namespace nuvhost::render

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "render/Scene.h"
+
+namespace nuvhost::render {
+
+// Reads a mesh file (OBJ, STL, PLY, glTF and whatever else the importer knows) into a scene:
+// every triangle of every mesh, placed by the file's node transforms, with the material's colour
+// or the vertex colours. The up axis is the file's own: the one it declares, else Z for the
+// formats of CAD and 3D printing (STL, 3MF, AMF), else Y, the convention of the others.
+class ModelLoader {
+ public:
+  // Replaces scene and gives true, or leaves scene alone and gives false with error, one line
+  // naming the file.
+  static bool Load(const std::string& path, Scene& scene, std::string& error);
+};
+
+}  // namespace nuvhost::render

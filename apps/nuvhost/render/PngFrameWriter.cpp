@@ -1,0 +1,107 @@
+#include "render/PngFrameWriter.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace nuvhost::render {
+
+namespace {
+
+constexpr char kPrefix[] = "frame_";
+constexpr char kSuffix[] = ".png";
+constexpr int kDigits = 5;
+
+// The frame number of a file named as this writer names them, or -1.
+long FrameNumber(const std::string& name) {
+  const std::size_t prefix = sizeof(kPrefix) - 1, suffix = sizeof(kSuffix) - 1;
+  if (name.size() < prefix + kDigits + suffix || name.compare(0, prefix, kPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kSuffix) != 0) {
+    return -1;
+  }
+  const std::string digits = name.substr(prefix, name.size() - prefix - suffix);
+  // Exactly as this writer pads them, or longer only past the padding.
+  if (digits.size() > 9 || (digits.size() > kDigits && digits[0] == '0')) return -1;
+  long number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+}  // namespace
+
+PngFrameWriter::PngFrameWriter(std::string folder, int width, int height)
+    : folder_(std::move(folder)), width_(width), height_(height) {
+  if (folder_.empty()) folder_ = ".";
+  if (width <= 0 || height <= 0) {
+    error_ = folder_ + ": image size " + std::to_string(width) + "x" + std::to_string(height) +
+             " is not valid";
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  if (ec || !std::filesystem::is_directory(folder_, ec)) {
+    error_ = folder_ + ": cannot make the folder" + (ec ? " (" + ec.message() + ")" : "");
+  }
+}
+
+std::string PngFrameWriter::FramePath(int index) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%0*d%s", kPrefix, kDigits, index, kSuffix);
+  return (std::filesystem::path(folder_) / name).string();
+}
+
+bool PngFrameWriter::AddFrame(std::span<const std::uint8_t> rgba) {
+  if (!Ok()) return false;
+  const std::string path = FramePath(count_);
+  if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4) {
+    error_ = path + ": frame of " + std::to_string(rgba.size()) + " bytes, not " +
+             std::to_string(width_) + "x" + std::to_string(height_) + "x4";
+    return false;
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width_);
+  image.height = static_cast<png_uint_32>(height_);
+  image.format = PNG_FORMAT_RGBA;
+  const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr);
+  if (!ok) {
+    error_ = path + ": cannot write the frame (" + image.message + ")";
+    png_image_free(&image);
+    return false;
+  }
+  png_image_free(&image);
+  ++count_;
+  return true;
+}
+
+bool PngFrameWriter::Finish() {
+  if (!Ok()) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    const std::string name = entry.path().filename().string();
+    const long number = FrameNumber(name);
+    if (number >= count_ && entry.is_regular_file(ec)) {
+      std::error_code removeError;
+      std::filesystem::remove(entry.path(), removeError);
+      if (removeError) {
+        error_ = entry.path().string() + ": cannot remove this frame of an earlier run (" +
+                 removeError.message() + ")";
+        return false;
+      }
+    }
+  }
+  if (ec) {
+    error_ = folder_ + ": cannot list the folder (" + ec.message() + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace nuvhost::render

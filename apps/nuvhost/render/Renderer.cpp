@@ -1,0 +1,505 @@
+#include "render/Renderer.h"
+
+#include <GL/osmesa.h>
+// After osmesa.h, which brings GL/gl.h.
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+
+namespace nuvhost::render {
+
+namespace {
+
+using glm::vec3;
+
+constexpr float kPi = 3.14159265358979f;
+
+const float kBackground[4] = {0.13f, 0.14f, 0.17f, 1.0f};
+const vec3 kGroundColour(0.30f, 0.32f, 0.36f);
+const vec3 kMinorLine(0.42f, 0.44f, 0.49f);
+const vec3 kMajorLine(0.56f, 0.58f, 0.63f);
+const vec3 kAxisColour[3] = {vec3(0.92f, 0.18f, 0.16f), vec3(0.25f, 0.80f, 0.25f),
+                             vec3(0.22f, 0.45f, 1.0f)};
+
+enum List { kPlaneList = 0, kGridList, kAxisList, kTipList, kListCount };
+
+struct LineVertex {
+  float position[3];
+  float colour[3];
+};
+
+OSMesaContext Context(void* context) {
+  return static_cast<OSMesaContext>(context);
+}
+
+vec3 ToVec(const float (&v)[3]) {
+  return {v[0], v[1], v[2]};
+}
+
+bool Finite(const vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The step of 1, 2 or 5 times a power of ten nearest to value.
+float NiceStep(float value) {
+  const float power = std::pow(10.0f, std::floor(std::log10(value)));
+  const float fraction = value / power;
+  const float nice = fraction < 1.5f   ? 1.0f
+                     : fraction < 3.5f ? 2.0f
+                     : fraction < 7.5f ? 5.0f
+                                       : 10.0f;
+  return nice * power;
+}
+
+void AddLine(std::vector<LineVertex>& lines, vec3 a, vec3 b, vec3 colour) {
+  lines.push_back({{a.x, a.y, a.z}, {colour.r, colour.g, colour.b}});
+  lines.push_back({{b.x, b.y, b.z}, {colour.r, colour.g, colour.b}});
+}
+
+// A cone pointing along axis, for the tip of an axis arrow.
+void AddTip(Scene& tips, vec3 base, vec3 axis, vec3 side1, vec3 side2, float radius, float length,
+            vec3 colour) {
+  const int segments = 16;
+  const vec3 apex = base + axis * length;
+  for (int i = 0; i < segments; ++i) {
+    const float a0 = 2.0f * kPi * static_cast<float>(i) / segments;
+    const float a1 = 2.0f * kPi * static_cast<float>(i + 1) / segments;
+    const vec3 d0 = side1 * std::cos(a0) + side2 * std::sin(a0);
+    const vec3 d1 = side1 * std::cos(a1) + side2 * std::sin(a1);
+    const float slope = radius / length;
+    const vec3 n0 = glm::normalize(d0 + axis * slope), n1 = glm::normalize(d1 + axis * slope);
+    auto corner = [&](vec3 p, vec3 n) {
+      return Vertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {colour.r, colour.g, colour.b}};
+    };
+    tips.AddTriangle(corner(base + d0 * radius, n0), corner(base + d1 * radius, n1),
+                     corner(apex, glm::normalize(n0 + n1)));
+    tips.AddTriangle(base, base + d1 * radius, base + d0 * radius, colour);
+  }
+}
+
+// Shares corners that are equal in every respect, so that each is lit once per frame: the
+// software GL transforms and lights vertices on one thread, and that is what costs most in a
+// large model.
+void ShareCorners(const std::vector<Vertex>& corners, std::vector<Vertex>& unique,
+                  std::vector<std::uint32_t>& indices) {
+  unique.clear();
+  indices.clear();
+  indices.reserve(corners.size());
+  std::size_t tableSize = 16;
+  while (tableSize < corners.size() * 2) tableSize *= 2;
+  std::vector<std::uint32_t> table(tableSize, 0);  // index into unique + 1, 0 for empty
+  for (const Vertex& corner : corners) {
+    std::uint32_t words[sizeof(Vertex) / 4];
+    std::memcpy(words, &corner, sizeof words);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint32_t w : words) hash = (hash ^ w) * 1099511628211ull;
+    std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & (tableSize - 1);
+    while (true) {
+      const std::uint32_t entry = table[slot];
+      if (entry == 0) {
+        unique.push_back(corner);
+        table[slot] = static_cast<std::uint32_t>(unique.size());
+        indices.push_back(static_cast<std::uint32_t>(unique.size() - 1));
+        break;
+      }
+      if (std::memcmp(&unique[entry - 1], &corner, sizeof(Vertex)) == 0) {
+        indices.push_back(entry - 1);
+        break;
+      }
+      slot = (slot + 1) & (tableSize - 1);
+    }
+  }
+}
+
+void DrawTriangles(const std::vector<Vertex>& vertices) {
+  if (vertices.empty()) return;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().position);
+  glNormalPointer(GL_FLOAT, sizeof(Vertex), vertices.front().normal);
+  glColorPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().colour);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void DrawLines(const std::vector<LineVertex>& vertices, GLenum mode) {
+  if (vertices.empty()) return;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(LineVertex), vertices.front().position);
+  glColorPointer(3, GL_FLOAT, sizeof(LineVertex), vertices.front().colour);
+  glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace
+
+Renderer::Renderer(int width, int height, int samples) : width_(width), height_(height) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    error_ = "image size " + std::to_string(width) + "x" + std::to_string(height) +
+             " is out of range (1 to 16384 each way)";
+    return;
+  }
+  const int attributes[] = {OSMESA_FORMAT,
+                            OSMESA_RGBA,
+                            OSMESA_DEPTH_BITS,
+                            24,
+                            OSMESA_STENCIL_BITS,
+                            0,
+                            OSMESA_ACCUM_BITS,
+                            0,
+                            OSMESA_PROFILE,
+                            OSMESA_COMPAT_PROFILE,
+                            OSMESA_CONTEXT_MAJOR_VERSION,
+                            2,
+                            OSMESA_CONTEXT_MINOR_VERSION,
+                            1,
+                            0};
+  context_ = OSMesaCreateContextAttribs(attributes, nullptr);
+  if (context_ == nullptr) {
+    error_ = "cannot create an off-screen GL context (OSMesa)";
+    return;
+  }
+  ownBuffer_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  if (!MakeCurrent(ownBuffer_.data())) return;
+  GLint maxWidth = 0, maxHeight = 0;
+  OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &maxWidth);
+  OSMesaGetIntegerv(OSMESA_MAX_HEIGHT, &maxHeight);
+  if (width > maxWidth || height > maxHeight) {
+    error_ = "image size " + std::to_string(width) + "x" + std::to_string(height) +
+             " is larger than the GL allows (" + std::to_string(maxWidth) + "x" +
+             std::to_string(maxHeight) + ")";
+    return;
+  }
+  // Rows top first, as image files and terminals want them.
+  OSMesaPixelStore(OSMESA_Y_UP, 0);
+
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  // Meshes from files often have faces wound either way: light both sides.
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  const float ambient[4] = {0.22f, 0.22f, 0.22f, 1.0f};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  const float headlight[4] = {0.42f, 0.42f, 0.42f, 1.0f};
+  const float key[4] = {0.58f, 0.58f, 0.56f, 1.0f};
+  const float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, headlight);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, key);
+  glLightfv(GL_LIGHT1, GL_SPECULAR, none);
+  glLightfv(GL_LIGHT1, GL_AMBIENT, none);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHT1);
+  glEnable(GL_NORMALIZE);
+
+  lists_ = glGenLists(kListCount);
+  SetUpMultisampling(samples);
+  if (glGetError() != GL_NO_ERROR) error_ = "the GL failed to set up rendering";
+}
+
+Renderer::~Renderer() {
+  if (context_ == nullptr) return;
+  if (MakeCurrent(ownBuffer_.data())) {
+    if (lists_ != 0) glDeleteLists(lists_, kListCount);
+    if (modelBuffers_[0] != 0) glDeleteBuffers(2, modelBuffers_);
+    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+    if (colourBuffer_ != 0) glDeleteRenderbuffers(1, &colourBuffer_);
+    if (depthBuffer_ != 0) glDeleteRenderbuffers(1, &depthBuffer_);
+  }
+  OSMesaDestroyContext(Context(context_));
+}
+
+bool Renderer::MakeCurrent(std::uint8_t* buffer) {
+  if (!OSMesaMakeCurrent(Context(context_), buffer, GL_UNSIGNED_BYTE, width_, height_)) {
+    error_ = "cannot make the off-screen GL context current (OSMesa)";
+    return false;
+  }
+  return true;
+}
+
+void Renderer::SetUpMultisampling(int samples) {
+  samples_ = 1;
+  if (samples <= 1) return;
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  samples = std::min(samples, static_cast<int>(maxSamples));
+  if (samples <= 1) return;
+  // The window-system buffer of OSMesa has one sample: draw into a multisampled framebuffer
+  // and resolve it into the caller's buffer at the end of each frame.
+  glGenFramebuffers(1, &framebuffer_);
+  glGenRenderbuffers(1, &colourBuffer_);
+  glGenRenderbuffers(1, &depthBuffer_);
+  glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_, height_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete || glGetError() != GL_NO_ERROR) {
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteRenderbuffers(1, &colourBuffer_);
+    glDeleteRenderbuffers(1, &depthBuffer_);
+    framebuffer_ = colourBuffer_ = depthBuffer_ = 0;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return;
+  }
+  samples_ = samples;
+}
+
+void Renderer::SetScene(const Scene& scene) {
+  if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
+  upAxis_ = scene.UpAxis();
+  const int a1 = (upAxis_ + 1) % 3, a2 = (upAxis_ + 2) % 3;
+  const vec3 up = scene.Up();
+  vec3 side1(0.0f), side2(0.0f);
+  side1[a1] = 1.0f;
+  side2[a2] = 1.0f;
+
+  const float radius = scene.Radius();
+  const vec3 centre = scene.Centre();
+  ground_ = scene.Ground();
+
+  // The grid: square, centred under the model on a multiple of its step, so that its lines pass
+  // through whole world coordinates; every fifth line stronger.
+  const float step = NiceStep(radius * 0.5f);
+  const float half = std::ceil(2.5f * radius / step) * step;
+  const int cells = static_cast<int>(std::lround(2.0f * half / step));
+  vec3 gridCentre = centre;
+  gridCentre[upAxis_] = ground_;
+  gridCentre[a1] = std::round(centre[a1] / step) * step;
+  gridCentre[a2] = std::round(centre[a2] / step) * step;
+  const vec3 corner = gridCentre - side1 * half - side2 * half;
+
+  std::vector<LineVertex> lines;
+  for (int i = 0; i <= cells; ++i) {
+    const float offset = static_cast<float>(i) * step;
+    for (int dir = 0; dir < 2; ++dir) {
+      const vec3 along = dir == 0 ? side1 : side2, across = dir == 0 ? side2 : side1;
+      const float world = corner[dir == 0 ? a2 : a1] + offset;
+      const bool major = std::lround(world / step) % 5 == 0;
+      AddLine(lines, corner + across * offset, corner + across * offset + along * (2.0f * half),
+              major ? kMajorLine : kMinorLine);
+    }
+  }
+
+  // The axes from the world origin, long enough to stick out of the model.
+  const float axisLength = std::max(radius * 1.4f, step * 2.0f);
+  Scene tips;
+  std::vector<LineVertex> axes;
+  for (int axis = 0; axis < 3; ++axis) {
+    vec3 direction(0.0f), s1(0.0f), s2(0.0f);
+    direction[axis] = 1.0f;
+    s1[(axis + 1) % 3] = 1.0f;
+    s2[(axis + 2) % 3] = 1.0f;
+    AddLine(axes, vec3(0.0f), direction * axisLength, kAxisColour[axis]);
+    AddTip(tips, direction * axisLength, direction, s1, s2, axisLength * 0.035f, axisLength * 0.12f,
+           kAxisColour[axis]);
+  }
+
+  // The model in buffer objects, drawn by index; the rest is small and sits in display lists.
+  std::vector<Vertex> unique;
+  std::vector<std::uint32_t> indices;
+  ShareCorners(scene.Vertices(), unique, indices);
+  if (modelBuffers_[0] == 0) glGenBuffers(2, modelBuffers_);
+  glBindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(Vertex)),
+               unique.empty() ? nullptr : unique.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+               indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  modelIndexCount_ = indices.size();
+
+  glNewList(lists_ + kPlaneList, GL_COMPILE);
+  glColor3f(kGroundColour.r, kGroundColour.g, kGroundColour.b);
+  glBegin(GL_QUADS);
+  for (const vec3& p :
+       {corner, corner + side1 * (2.0f * half),
+        corner + side1 * (2.0f * half) + side2 * (2.0f * half), corner + side2 * (2.0f * half)}) {
+    glNormal3f(up.x, up.y, up.z);
+    glVertex3f(p.x, p.y, p.z);
+  }
+  glEnd();
+  glEndList();
+
+  glNewList(lists_ + kGridList, GL_COMPILE);
+  DrawLines(lines, GL_LINES);
+  glEndList();
+
+  glNewList(lists_ + kAxisList, GL_COMPILE);
+  DrawLines(axes, GL_LINES);
+  glEndList();
+
+  glNewList(lists_ + kTipList, GL_COMPILE);
+  DrawTriangles(tips.Vertices());
+  glEndList();
+
+  // Near and far planes come from a sphere round everything drawn.
+  const vec3 farCorner = corner + (side1 + side2) * (2.0f * half);
+  vec3 lo = glm::min(glm::min(scene.Min(), corner), farCorner);
+  vec3 hi = glm::max(glm::max(scene.Max(), corner), farCorner);
+  for (const LineVertex& v : axes) {
+    lo = glm::min(lo, ToVec(v.position));
+    hi = glm::max(hi, ToVec(v.position));
+  }
+  lo = glm::min(lo, tips.Min());
+  hi = glm::max(hi, tips.Max());
+  const vec3 extentCentre = (lo + hi) * 0.5f;
+  for (int i = 0; i < 3; ++i) extentCentre_[i] = extentCentre[i];
+  extentRadius_ = std::max(glm::length(hi - lo) * 0.5f, 1e-4f);
+  hasScene_ = glGetError() == GL_NO_ERROR;
+  if (!hasScene_) error_ = "the GL failed to take the scene";
+}
+
+void Renderer::DrawModel() {
+  if (modelIndexCount_ == 0) return;
+  glBindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(Vertex),
+                  reinterpret_cast<const void*>(offsetof(Vertex, position)));
+  glNormalPointer(GL_FLOAT, sizeof(Vertex),
+                  reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+  glColorPointer(3, GL_FLOAT, sizeof(Vertex),
+                 reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(modelIndexCount_), GL_UNSIGNED_INT, nullptr);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+std::vector<std::uint8_t> Renderer::Render(const Camera& camera) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) *
+                                 static_cast<std::size_t>(height_) * 4);
+  std::string error;
+  if (!Render(camera, rgba, error)) return {};
+  return rgba;
+}
+
+bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::string& lastError) {
+  if (!Ok()) {
+    lastError = error_.empty() ? "the renderer is not set up" : error_;
+    return false;
+  }
+  if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4) {
+    lastError = "the image buffer holds " + std::to_string(rgba.size()) + " bytes, not " +
+                std::to_string(width_) + "x" + std::to_string(height_) + "x4";
+    return false;
+  }
+  const vec3 eye = ToVec(camera.origin);
+  vec3 sight = ToVec(camera.sight);
+  vec3 up = ToVec(camera.up);
+  if (!Finite(eye) || !Finite(sight) || !Finite(up) || !std::isfinite(camera.focus)) {
+    lastError = "the camera has a value that is not finite";
+    return false;
+  }
+  if (!(glm::length(sight) > 0.0f)) {
+    lastError = "the camera's sight direction is zero";
+    return false;
+  }
+  sight = glm::normalize(sight);
+  // An up direction along the sight (or zero) leaves the roll open: take any perpendicular.
+  up = up - glm::dot(up, sight) * sight;
+  if (!(glm::length(up) > 1e-6f)) {
+    up = std::fabs(sight.z) < 0.9f ? vec3(0, 0, 1) : vec3(1, 0, 0);
+    up = up - glm::dot(up, sight) * sight;
+  }
+  up = glm::normalize(up);
+
+  if (!MakeCurrent(rgba.data())) {
+    lastError = error_;
+    return false;
+  }
+  if (framebuffer_ != 0) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, width_, height_);
+  glClearColor(kBackground[0], kBackground[1], kBackground[2], kBackground[3]);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const vec3 extentCentre = ToVec(extentCentre_);
+  const float distance = glm::length(extentCentre - eye);
+  const float farPlane = (distance + extentRadius_) * 1.01f;
+  float nearPlane = std::max(distance - extentRadius_, farPlane * 1e-3f);
+  // The target is in view however close it is.
+  if (camera.focus > 0.0f) nearPlane = std::min(nearPlane, camera.focus * 0.5f);
+  nearPlane = std::max(nearPlane, farPlane * 1e-5f);
+
+  const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
+  const glm::mat4 projection =
+      glm::perspective(glm::radians(Scene::kFieldOfViewDegrees), aspect, nearPlane, farPlane);
+  const glm::mat4 view = glm::lookAt(eye, eye + sight, up);
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(glm::value_ptr(projection));
+  glMatrixMode(GL_MODELVIEW);
+  // The headlight shines from the eye; the key light stays put in the world, from above, in
+  // front and to the left, so faces change shade as the camera goes round.
+  glLoadIdentity();
+  const float headlight[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, headlight);
+  glLoadMatrixf(glm::value_ptr(view));
+  const vec3 key = upAxis_ == 2 ? vec3(-0.5f, -0.7f, 1.0f) : vec3(-0.5f, 1.0f, 0.7f);
+  const float keyPosition[4] = {key.x, key.y, key.z, 0.0f};
+  glLightfv(GL_LIGHT1, GL_POSITION, keyPosition);
+
+  if (hasScene_) {
+    glDisable(GL_LIGHTING);
+    // The filled ground only from above: from below it would hide the model.
+    if (eye[upAxis_] > ground_) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.0f, 1.0f);
+      glCallList(lists_ + kPlaneList);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    glLineWidth(1.0f);
+    glCallList(lists_ + kGridList);
+    // Drawn after the grid, so where they lie on its lines the axes win the depth ties.
+    glLineWidth(2.5f);
+    glCallList(lists_ + kAxisList);
+    glEnable(GL_LIGHTING);
+    glCallList(lists_ + kTipList);
+    DrawModel();
+  }
+
+  if (framebuffer_ != 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  // OSMesa copies the picture into the caller's buffer when the frame is finished.
+  glFinish();
+  if (glGetError() != GL_NO_ERROR) {
+    lastError = "the GL failed to draw the frame";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace nuvhost::render

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "render/Camera.h"
+#include "render/Scene.h"
+
+namespace nuvhost::render {
+
+// Draws a scene off screen through Mesa's software GL: shaded and lit, depth tested, on a ground
+// grid with the world axes (X red, Y green, Z blue), seen through a perspective camera. Needs no
+// display and no GPU. One GL context per renderer, made current on its calling thread for each
+// call; use a renderer from one thread at a time.
+class Renderer {
+ public:
+  // samples > 1 asks for that much multisampling; the renderer falls back to none where the GL
+  // cannot give it. On failure Ok() is false and Error() says why.
+  Renderer(int width, int height, int samples = 4);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  bool Ok() const { return context_ != nullptr && error_.empty(); }
+  const std::string& Error() const { return error_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int Samples() const { return samples_; }
+
+  // Uploads the scene's geometry, the ground grid under it and the axes once, so that a frame
+  // only replays them.
+  void SetScene(const Scene& scene);
+
+  // Draws one frame into rgba: Width() * Height() * 4 bytes, top row first. False, with the
+  // reason in lastError, for a buffer of the wrong size, a camera with values that are not
+  // finite or a zero sight direction, or a renderer that is not Ok().
+  bool Render(const Camera& camera, std::span<std::uint8_t> rgba, std::string& lastError);
+  // The same into a new buffer; empty on failure.
+  std::vector<std::uint8_t> Render(const Camera& camera);
+
+ private:
+  bool MakeCurrent(std::uint8_t* buffer);
+  void SetUpMultisampling(int samples);
+  void DrawModel();
+
+  int width_ = 0;
+  int height_ = 0;
+  int samples_ = 1;
+  void* context_ = nullptr;
+  std::string error_;
+  std::vector<std::uint8_t> ownBuffer_;
+
+  unsigned framebuffer_ = 0;
+  unsigned colourBuffer_ = 0;
+  unsigned depthBuffer_ = 0;
+
+  unsigned lists_ = 0;                 // ground plane, grid lines, axis lines, axis tips
+  unsigned modelBuffers_[2] = {0, 0};  // corners, indices
+  std::size_t modelIndexCount_ = 0;
+  bool hasScene_ = false;
+  int upAxis_ = 2;
+  float ground_ = 0.0f;
+  float extentCentre_[3] = {0.0f, 0.0f, 0.0f};
+  float extentRadius_ = 1.0f;
+};
+
+}  // namespace nuvhost::render

@@ -1,0 +1,148 @@
+#include "render/Scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
+namespace nuvhost::render {
+
+namespace {
+
+glm::vec3 ToVec(const float (&v)[3]) {
+  return {v[0], v[1], v[2]};
+}
+
+void Store(float (&out)[3], const glm::vec3& v) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+
+bool Finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+bool Scene::AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
+                        const glm::vec3& colour) {
+  Vertex corners[3];
+  const glm::vec3* points[3] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    Store(corners[i].position, *points[i]);
+    Store(corners[i].normal, glm::vec3(0.0f));
+    Store(corners[i].colour, colour);
+  }
+  return AddTriangle(corners[0], corners[1], corners[2]);
+}
+
+bool Scene::AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+  const glm::vec3 pa = ToVec(a.position), pb = ToVec(b.position), pc = ToVec(c.position);
+  if (!Finite(pa) || !Finite(pb) || !Finite(pc)) return false;
+  const glm::vec3 cross = glm::cross(pb - pa, pc - pa);
+  const float area = glm::length(cross);
+  if (!(area > 0.0f) || !std::isfinite(area)) return false;
+  const glm::vec3 faceNormal = cross / area;
+  for (const Vertex* corner : {&a, &b, &c}) {
+    Vertex v = *corner;
+    const glm::vec3 n = ToVec(v.normal);
+    const float length = glm::length(n);
+    Store(v.normal, Finite(n) && length > 1e-6f ? n / length : faceNormal);
+    vertices_.push_back(v);
+  }
+  boundsValid_ = false;
+  return true;
+}
+
+void Scene::SetUpAxis(int axis) {
+  upAxis_ = axis == 1 ? 1 : 2;
+}
+
+glm::vec3 Scene::Up() const {
+  glm::vec3 up(0.0f);
+  up[upAxis_] = 1.0f;
+  return up;
+}
+
+void Scene::UpdateBounds() const {
+  if (boundsValid_) return;
+  boundsValid_ = true;
+  if (vertices_.empty()) {
+    min_ = max_ = glm::vec3(0.0f);
+    radius_ = 1.0f;
+    return;
+  }
+  min_ = max_ = ToVec(vertices_.front().position);
+  for (const Vertex& v : vertices_) {
+    const glm::vec3 p = ToVec(v.position);
+    min_ = glm::min(min_, p);
+    max_ = glm::max(max_, p);
+  }
+  // The farthest corner from the bounds' centre: a true enclosing sphere, tighter than half the
+  // diagonal for most shapes.
+  const glm::vec3 centre = (min_ + max_) * 0.5f;
+  float farthest = 0.0f;
+  for (const Vertex& v : vertices_) {
+    farthest = std::max(farthest, glm::distance(centre, ToVec(v.position)));
+  }
+  // A sphere of size zero would put the camera on the centre; keep a sliver of size.
+  radius_ = std::max(farthest, 1e-4f * (1.0f + glm::length(centre)));
+}
+
+glm::vec3 Scene::Min() const {
+  UpdateBounds();
+  return min_;
+}
+
+glm::vec3 Scene::Max() const {
+  UpdateBounds();
+  return max_;
+}
+
+glm::vec3 Scene::Centre() const {
+  UpdateBounds();
+  return (min_ + max_) * 0.5f;
+}
+
+float Scene::Radius() const {
+  UpdateBounds();
+  return radius_;
+}
+
+float Scene::Ground() const {
+  UpdateBounds();
+  return min_[upAxis_];
+}
+
+Camera Scene::StartCamera(float aspect) const {
+  if (!(aspect > 0.0f) || !std::isfinite(aspect)) aspect = 1.0f;
+  const float halfVertical = glm::radians(kFieldOfViewDegrees) * 0.5f;
+  const float halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
+  const float half = std::min(halfVertical, halfHorizontal);
+  // A little room around the sphere so the silhouette never touches the frame.
+  const float distance = Radius() / std::sin(half) * 1.1f;
+
+  // Turned 35 degrees from the front towards the right, raised 28 degrees. The front of a Z-up
+  // model faces -Y, that of a Y-up model +Z.
+  const float azimuth = glm::radians(35.0f), elevation = glm::radians(28.0f);
+  const float side = std::sin(azimuth) * std::cos(elevation);
+  const float front = std::cos(azimuth) * std::cos(elevation);
+  const float height = std::sin(elevation);
+  const glm::vec3 towardsEye =
+      upAxis_ == 2 ? glm::vec3(side, -front, height) : glm::vec3(side, height, front);
+
+  const glm::vec3 centre = Centre();
+  const glm::vec3 origin = centre + towardsEye * distance;
+  const glm::vec3 sight = -towardsEye;
+  const glm::vec3 up = glm::normalize(Up() - glm::dot(Up(), sight) * sight);
+
+  Camera camera;
+  Store(camera.origin, origin);
+  Store(camera.sight, sight);
+  Store(camera.up, up);
+  camera.focus = distance;
+  return camera;
+}
+
+}  // namespace nuvhost::render

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "FramingCheck.h"
+#include "TempFolder.h"
+#include "render/ModelLoader.h"
+
+namespace {
+
+using nuvhost::render::ModelLoader;
+using nuvhost::render::Scene;
+
+// A box x [-1, 1], y [0, 4], z [-1, 1]: tall along Y, so a file read as Y-up stands upright.
+const float kCorners[8][3] = {{-1, 0, -1}, {1, 0, -1}, {1, 4, -1}, {-1, 4, -1},
+                              {-1, 0, 1},  {1, 0, 1},  {1, 4, 1},  {-1, 4, 1}};
+// Counter-clockwise from outside.
+const int kQuads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                          {2, 3, 7, 6}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+
+std::string Obj(const std::string& extra = "") {
+  std::ostringstream out;
+  out << extra;
+  for (const auto& c : kCorners) out << "v " << c[0] << ' ' << c[1] << ' ' << c[2] << '\n';
+  for (const auto& q : kQuads) {
+    out << "f " << q[0] + 1 << ' ' << q[1] + 1 << ' ' << q[2] + 1 << ' ' << q[3] + 1 << '\n';
+  }
+  return out.str();
+}
+
+template <typename Visit>
+void ForEachTriangle(Visit visit) {
+  for (const auto& q : kQuads) {
+    visit(kCorners[q[0]], kCorners[q[1]], kCorners[q[2]]);
+    visit(kCorners[q[0]], kCorners[q[2]], kCorners[q[3]]);
+  }
+}
+
+std::string AsciiStl() {
+  std::ostringstream out;
+  out << "solid box\n";
+  ForEachTriangle([&](const float* a, const float* b, const float* c) {
+    out << " facet normal 0 0 0\n  outer loop\n";
+    for (const float* p : {a, b, c})
+      out << "   vertex " << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+    out << "  endloop\n endfacet\n";
+  });
+  out << "endsolid box\n";
+  return out.str();
+}
+
+std::string BinaryStl() {
+  std::string out(80, ' ');
+  auto put = [&](const void* data, std::size_t size) {
+    out.append(static_cast<const char*>(data), size);
+  };
+  const std::uint32_t count = 12;
+  put(&count, 4);
+  ForEachTriangle([&](const float* a, const float* b, const float* c) {
+    const float normal[3] = {0, 0, 0};
+    put(normal, 12);
+    put(a, 12);
+    put(b, 12);
+    put(c, 12);
+    const std::uint16_t attributes = 0;
+    put(&attributes, 2);
+  });
+  return out;
+}
+
+std::string RedPly() {
+  std::ostringstream out;
+  out << "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
+         "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+         "element face 6\nproperty list uchar int vertex_indices\nend_header\n";
+  for (const auto& c : kCorners) out << c[0] << ' ' << c[1] << ' ' << c[2] << " 255 0 0\n";
+  for (const auto& q : kQuads)
+    out << "4 " << q[0] << ' ' << q[1] << ' ' << q[2] << ' ' << q[3] << '\n';
+  return out.str();
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 2]);
+    out += table[(v >> 18) & 63];
+    out += table[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? table[v & 63] : '=';
+  }
+  return out;
+}
+
+std::string Gltf() {
+  std::string data(reinterpret_cast<const char*>(kCorners), sizeof kCorners);
+  for (const auto& q : kQuads) {
+    for (int i : {q[0], q[1], q[2], q[0], q[2], q[3]}) {
+      const std::uint16_t index = static_cast<std::uint16_t>(i);
+      data.append(reinterpret_cast<const char*>(&index), 2);
+    }
+  }
+  std::ostringstream out;
+  out << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+      << R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1,"material":0}]}],)"
+      << R"("materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0.1,0.2,0.9,1]}}],)"
+      << R"("buffers":[{"byteLength":)" << data.size()
+      << R"(,"uri":"data:application/octet-stream;base64,)" << Base64(data) << R"("}],)"
+      << R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":96,"target":34962},)"
+      << R"({"buffer":0,"byteOffset":96,"byteLength":72,"target":34963}],)"
+      << R"("accessors":[{"bufferView":0,"componentType":5126,"count":8,"type":"VEC3",)"
+      << R"("min":[-1,0,-1],"max":[1,4,1]},)"
+      << R"({"bufferView":1,"componentType":5123,"count":36,"type":"SCALAR"}]})";
+  return out.str();
+}
+
+const struct {
+  const char* name;
+  const char* file;
+  std::string (*content)();
+  int upAxis;
+  float colour[3];
+} loadCases[] = {
+    {"Obj", "box.obj", [] { return Obj(); }, 1, {0.78f, 0.78f, 0.80f}},
+    {"AsciiStl", "box.stl", AsciiStl, 2, {0.78f, 0.78f, 0.80f}},
+    {"BinaryStl", "box.STL", BinaryStl, 2, {0.78f, 0.78f, 0.80f}},
+    {"PlyWithVertexColours", "box.ply", RedPly, 1, {1, 0, 0}},
+    {"Gltf", "box.gltf", Gltf, 1, {0.1f, 0.2f, 0.9f}},
+};
+
+class ModelLoad : public TempFolder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ModelLoad, ReadsTheBoxWithItsUpAxisAndFramesIt) {
+  const auto& c = loadCases[GetParam()];
+  const std::string path = Write(c.file, c.content());
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(ModelLoader::Load(path, scene, error)) << error;
+  EXPECT_EQ(scene.TriangleCount(), 12u);
+  EXPECT_EQ(scene.UpAxis(), c.upAxis);
+  // The geometry is as in the file: not turned to make it Z-up.
+  EXPECT_EQ(scene.Min(), glm::vec3(-1, 0, -1));
+  EXPECT_EQ(scene.Max(), glm::vec3(1, 4, 1));
+  EXPECT_FLOAT_EQ(scene.Ground(), c.upAxis == 1 ? 0.0f : -1.0f);
+  for (const auto& v : scene.Vertices()) {
+    for (int i = 0; i < 3; ++i) ASSERT_NEAR(v.colour[i], c.colour[i], 1e-3f) << i;
+    ASSERT_NEAR(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2],
+                1.0f, 1e-4f);
+  }
+  ExpectFramed(scene, scene.StartCamera(4.0f / 3.0f), 4.0f / 3.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ModelLoad,
+                         ::testing::Range(0, static_cast<int>(std::size(loadCases))),
+                         [](const auto& info) { return std::string(loadCases[info.param].name); });
+
+TEST_F(TempFolder, ModelLoadTakesTheMaterialColourOfAnObj) {
+  Write("box.mtl", "newmtl paint\nKd 0.9 0.1 0.1\n");
+  const std::string path = Write("box.obj", Obj("mtllib box.mtl\nusemtl paint\n"));
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(ModelLoader::Load(path, scene, error)) << error;
+  ASSERT_FALSE(scene.Empty());
+  EXPECT_NEAR(scene.Vertices()[0].colour[0], 0.9f, 1e-4f);
+  EXPECT_NEAR(scene.Vertices()[0].colour[1], 0.1f, 1e-4f);
+}
+
+const struct {
+  const char* name;
+  const char* file;
+  const char* content;  // null: no file; "/": a folder
+} failCases[] = {
+    {"Missing", "nothing.obj", nullptr},
+    {"Folder", "models.obj", "/"},
+    {"EmptyObj", "empty.obj", ""},
+    {"EmptyStl", "empty.stl", ""},
+    {"TextThatIsNoModel", "notes.xyz1", "hello, this is no mesh at all\n"},
+    {"TruncatedBinaryStl", "cut.stl", "\x01\x02\x03 only a header, far too short"},
+    {"ObjWithoutFaces", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n"},
+    {"ObjWithLinesOnly", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n"},
+    {"ObjWithDegenerateFaceOnly", "flat.obj", "v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n"},
+};
+
+class ModelLoadFailure : public TempFolder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ModelLoadFailure, IsOneLineNamingTheFileAndKeepsTheScene) {
+  const auto& c = failCases[GetParam()];
+  std::string path = PathOf(c.file);
+  if (c.content != nullptr && std::strcmp(c.content, "/") == 0) {
+    std::filesystem::create_directory(path);
+  } else if (c.content != nullptr) {
+    Write(c.file, c.content);
+  }
+  Scene scene;
+  scene.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1});
+  std::string error;
+  EXPECT_FALSE(ModelLoader::Load(path, scene, error));
+  EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+  EXPECT_GT(error.size(), path.size() + 4) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(scene.TriangleCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ModelLoadFailure,
+                         ::testing::Range(0, static_cast<int>(std::size(failCases))),
+                         [](const auto& info) { return std::string(failCases[info.param].name); });
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "render/BuiltinScene.h"
+#include "render/Renderer.h"
+
+namespace {
+
+using nuvhost::render::Camera;
+using nuvhost::render::MakeBuiltinScene;
+using nuvhost::render::Renderer;
+using nuvhost::render::Scene;
+
+constexpr int kWidth = 320, kHeight = 240;
+constexpr float kAspect = static_cast<float>(kWidth) / kHeight;
+
+struct Pixel {
+  int r, g, b;
+};
+
+Pixel At(const std::vector<std::uint8_t>& rgba, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+  return {rgba[i], rgba[i + 1], rgba[i + 2]};
+}
+
+template <typename Predicate>
+int Count(const std::vector<std::uint8_t>& rgba, Predicate predicate) {
+  int n = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) n += predicate(At(rgba, x, y)) ? 1 : 0;
+  }
+  return n;
+}
+
+// The camera turned by angle about the vertical line through the point it looks at.
+Camera TurnedAboutZ(Camera camera, float angle) {
+  const float tx = camera.origin[0] + camera.sight[0] * camera.focus;
+  const float ty = camera.origin[1] + camera.sight[1] * camera.focus;
+  auto turn = [&](float& x, float& y, float cx, float cy) {
+    const float dx = x - cx, dy = y - cy;
+    x = cx + dx * std::cos(angle) - dy * std::sin(angle);
+    y = cy + dx * std::sin(angle) + dy * std::cos(angle);
+  };
+  turn(camera.origin[0], camera.origin[1], tx, ty);
+  turn(camera.sight[0], camera.sight[1], 0, 0);
+  turn(camera.up[0], camera.up[1], 0, 0);
+  return camera;
+}
+
+class BuiltinSceneFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(renderer_.Ok()) << renderer_.Error();
+    renderer_.SetScene(scene_);
+    ASSERT_TRUE(renderer_.Ok()) << renderer_.Error();
+  }
+  Scene scene_ = MakeBuiltinScene();
+  Renderer renderer_{kWidth, kHeight};
+};
+
+TEST_F(BuiltinSceneFrames, ShowTheLitObjectOnTheGroundWithTheAxes) {
+  const std::vector<std::uint8_t> frame = renderer_.Render(scene_.StartCamera(kAspect));
+  ASSERT_EQ(frame.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);
+  std::set<int> colours;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = At(frame, x, y);
+      colours.insert(p.r << 16 | p.g << 8 | p.b);
+    }
+  }
+  EXPECT_GT(colours.size(), 200u) << "shading gives many colours";
+  const Pixel background = At(frame, 0, 0);
+  // The ground fills the bottom of a view from above; the sky the top corners.
+  EXPECT_NE(At(frame, kWidth / 2, kHeight - 1).r, background.r);
+  EXPECT_EQ(At(frame, kWidth - 1, 0).r, background.r);
+  // The red roof, the green tree, the yellow ball: object pixels in quantity.
+  EXPECT_GT(Count(frame, [](Pixel p) { return p.r > 120 && p.g < 90 && p.b < 80; }), 500);
+  EXPECT_GT(Count(frame, [](Pixel p) { return p.g > 90 && p.r < 80 && p.b < 90; }), 300);
+  EXPECT_GT(Count(frame, [](Pixel p) { return p.r > 150 && p.g > 120 && p.b < 60; }), 100);
+  // Axis colours, brighter than anything lit in the scene: Z blue, Y green.
+  EXPECT_GT(Count(frame, [](Pixel p) { return p.b > 235 && p.r < 100; }), 40);
+  EXPECT_GT(Count(frame, [](Pixel p) { return p.g > 185 && p.r < 110 && p.b < 110; }), 5);
+  // Lit: faces of the house turned differently to the light differ in shade, so the walls
+  // (cream) come in more than one brightness.
+  std::set<int> wallShades;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = At(frame, x, y);
+      if (p.r > 60 && p.r > p.b + 25 && p.g > p.b + 15 && p.r - p.g < 30)
+        wallShades.insert(p.r / 16);
+    }
+  }
+  EXPECT_GE(wallShades.size(), 2u);
+}
+
+TEST_F(BuiltinSceneFrames, AreTheSameForTheSameCameraAndChangeWithIt) {
+  const Camera start = scene_.StartCamera(kAspect);
+  const std::vector<std::uint8_t> first = renderer_.Render(start);
+  const std::vector<std::uint8_t> again = renderer_.Render(start);
+  EXPECT_EQ(first, again);
+  Renderer other(kWidth, kHeight);
+  other.SetScene(scene_);
+  EXPECT_EQ(other.Render(start), first) << "a second renderer draws the same picture";
+
+  const std::vector<std::uint8_t> turned = renderer_.Render(TurnedAboutZ(start, 1.2f));
+  ASSERT_EQ(turned.size(), first.size());
+  int changed = 0;
+  for (std::size_t i = 0; i < first.size(); i += 4) changed += first[i] != turned[i] ? 1 : 0;
+  EXPECT_GT(changed, kWidth * kHeight / 10);
+}
+
+TEST_F(BuiltinSceneFrames, AcceptAnUpAlongTheSight) {
+  Camera camera = scene_.StartCamera(kAspect);
+  for (int i = 0; i < 3; ++i) camera.up[i] = camera.sight[i] * 2.0f;
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  std::string error;
+  EXPECT_TRUE(renderer_.Render(camera, frame, error)) << error;
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+const struct {
+  const char* name;
+  Camera camera;
+  std::size_t bufferSize;
+  const char* error;
+} refusedCases[] = {
+    {"ShortBuffer", Camera{}, kWidth* kHeight * 4 - 1, "bytes"},
+    {"NaNOrigin", Camera{{kNaN, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1}, kWidth* kHeight * 4, "finite"},
+    {"InfiniteFocus", Camera{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, kInf}, kWidth* kHeight * 4, "finite"},
+    {"ZeroSight", Camera{{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, 1}, kWidth* kHeight * 4, "sight"},
+};
+
+class RefusedFrame : public BuiltinSceneFrames, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RefusedFrame, SaysWhy) {
+  const auto& c = refusedCases[GetParam()];
+  std::vector<std::uint8_t> frame(c.bufferSize, 7);
+  std::string error;
+  EXPECT_FALSE(renderer_.Render(c.camera, frame, error));
+  EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  EXPECT_TRUE(renderer_.Ok()) << "one bad frame does not break the renderer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, RefusedFrame,
+                         ::testing::Range(0, static_cast<int>(std::size(refusedCases))),
+                         [](const auto& info) {
+                           return std::string(refusedCases[info.param].name);
+                         });
+
+// Three flat coloured triangles around the target of a camera on -Y looking along +Y with Z
+// up: red above, blue below, green to the right (+X). Catches a picture upside down or mirrored.
+// All far from the origin, so that the world axes stay out of the view.
+TEST(Renderer, PutsUpAtTheTopAndRightOnTheRight) {
+  const glm::vec3 o(10, 0, 10);
+  Scene scene;
+  scene.AddTriangle(o + glm::vec3(-0.2f, 0, 0.5f), o + glm::vec3(0.2f, 0, 0.5f),
+                    o + glm::vec3(0, 0, 0.9f), {1, 0, 0});
+  scene.AddTriangle(o + glm::vec3(-0.2f, 0, -0.9f), o + glm::vec3(0.2f, 0, -0.9f),
+                    o + glm::vec3(0, 0, -0.5f), {0, 0, 1});
+  scene.AddTriangle(o + glm::vec3(0.5f, 0, -0.2f), o + glm::vec3(0.9f, 0, -0.2f),
+                    o + glm::vec3(0.7f, 0, 0.4f), {0, 1, 0});
+  Renderer renderer(kWidth, kHeight, 1);
+  ASSERT_TRUE(renderer.Ok()) << renderer.Error();
+  renderer.SetScene(scene);
+  const Camera camera{{o.x, -5, o.z}, {0, 1, 0}, {0, 0, 1}, 5};
+  const std::vector<std::uint8_t> frame = renderer.Render(camera);
+  ASSERT_FALSE(frame.empty());
+  auto centroid = [&](auto predicate, float& cx, float& cy) {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (predicate(At(frame, x, y))) {
+          sx += x;
+          sy += y;
+          ++n;
+        }
+      }
+    }
+    ASSERT_GT(n, 20);
+    cx = static_cast<float>(sx / n);
+    cy = static_cast<float>(sy / n);
+  };
+  float rx, ry, bx, by, gx, gy;
+  centroid([](Pixel p) { return p.r > 100 && p.g < 60 && p.b < 60; }, rx, ry);
+  centroid([](Pixel p) { return p.b > 100 && p.r < 60 && p.g < 60; }, bx, by);
+  centroid([](Pixel p) { return p.g > 100 && p.r < 60 && p.b < 60; }, gx, gy);
+  EXPECT_LT(ry, kHeight / 2.0f);
+  EXPECT_GT(by, kHeight / 2.0f);
+  EXPECT_GT(gx, kWidth / 2.0f + 20);
+  EXPECT_NEAR(rx, kWidth / 2.0f, 3.0f);
+  EXPECT_NEAR(gy, kHeight / 2.0f, 3.0f);
+}
+
+TEST(Renderer, RefusesASizeItCannotDraw) {
+  const Renderer renderer(0, 480);
+  EXPECT_FALSE(renderer.Ok());
+  EXPECT_NE(renderer.Error().find("0x480"), std::string::npos) << renderer.Error();
+}
+
+}  // namespace

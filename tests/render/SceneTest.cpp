@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "FramingCheck.h"
+#include "render/BuiltinScene.h"
+#include "render/Scene.h"
+
+namespace {
+
+using nuvhost::render::MakeBuiltinScene;
+using nuvhost::render::Scene;
+using nuvhost::render::Vertex;
+
+Scene Box(glm::vec3 lo, glm::vec3 hi, int upAxis) {
+  Scene scene;
+  scene.SetUpAxis(upAxis);
+  const glm::vec3 c(0.5f);
+  // Two triangles spanning the diagonal are enough for bounds.
+  scene.AddTriangle(lo, glm::vec3(hi.x, lo.y, lo.z), hi, c);
+  scene.AddTriangle(lo, hi, glm::vec3(lo.x, hi.y, hi.z), c);
+  return scene;
+}
+
+TEST(BuiltinScene, IsZUpOnTheGroundAndNotSymmetric) {
+  const Scene scene = MakeBuiltinScene();
+  EXPECT_EQ(scene.UpAxis(), 2);
+  EXPECT_GT(scene.TriangleCount(), 100u);
+  EXPECT_FLOAT_EQ(scene.Ground(), 0.0f);
+  // Neither the centre nor the extent is symmetric about the origin in X or Y.
+  EXPECT_NE(scene.Min().x, -scene.Max().x);
+  EXPECT_NE(scene.Min().y, -scene.Max().y);
+}
+
+const struct {
+  const char* name;
+  Scene scene;
+  float aspect;
+} framingCases[] = {
+    {"BuiltinLandscape", MakeBuiltinScene(), 640.0f / 480.0f},
+    {"BuiltinPortrait", MakeBuiltinScene(), 480.0f / 800.0f},
+    {"ZUpBoxFarFromOrigin", Box({100, 200, 5}, {104, 201, 9}, 2), 1.0f},
+    {"YUpTallBox", Box({-1, 0, -1}, {1, 6, 1}, 1), 16.0f / 9.0f},
+    {"TinyBox", Box({0, 0, 0}, {1e-3f, 1e-3f, 1e-3f}, 2), 4.0f / 3.0f},
+};
+
+class StartCamera : public ::testing::TestWithParam<int> {};
+
+TEST_P(StartCamera, LooksAtTheBoundingSphereWhollyInView) {
+  const auto& c = framingCases[GetParam()];
+  SCOPED_TRACE(c.name);
+  ExpectFramed(c.scene, c.scene.StartCamera(c.aspect), c.aspect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, StartCamera,
+                         ::testing::Range(0, static_cast<int>(std::size(framingCases))),
+                         [](const auto& info) {
+                           return std::string(framingCases[info.param].name);
+                         });
+
+TEST(Scene, DropsTrianglesThatCannotBeDrawnAndMendsNormals) {
+  Scene scene;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const glm::vec3 c(1.0f);
+  EXPECT_FALSE(scene.AddTriangle({0, 0, 0}, {1, 0, 0}, {nan, 1, 0}, c));
+  EXPECT_FALSE(scene.AddTriangle({0, 0, 0}, {inf, 0, 0}, {0, 1, 0}, c));
+  EXPECT_FALSE(scene.AddTriangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}, c)) << "no area";
+  EXPECT_TRUE(scene.Empty());
+  // A corner with a zero normal and one with a NaN normal take the face's; a good one stays.
+  const Vertex a{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+  const Vertex b{{1, 0, 0}, {nan, 0, 0}, {1, 0, 0}};
+  const Vertex d{{0, 1, 0}, {0, 2, 0}, {1, 0, 0}};
+  ASSERT_TRUE(scene.AddTriangle(a, b, d));
+  ASSERT_EQ(scene.TriangleCount(), 1u);
+  const auto& v = scene.Vertices();
+  EXPECT_FLOAT_EQ(v[0].normal[2], 1.0f);
+  EXPECT_FLOAT_EQ(v[1].normal[2], 1.0f);
+  EXPECT_FLOAT_EQ(v[2].normal[1], 1.0f) << "normalised, not replaced";
+  EXPECT_EQ(scene.Max(), glm::vec3(1, 1, 0));
+  EXPECT_FLOAT_EQ(scene.Ground(), 0.0f);
+}
+
+}  // namespace
