@@ -80,9 +80,10 @@ TEST_F(BuiltinSceneFrames, ShowTheLitObjectOnTheGroundWithTheAxes) {
   EXPECT_GT(Count(frame, [](Pixel p) { return p.r > 120 && p.g < 90 && p.b < 80; }), 500);
   EXPECT_GT(Count(frame, [](Pixel p) { return p.g > 90 && p.r < 80 && p.b < 90; }), 300);
   EXPECT_GT(Count(frame, [](Pixel p) { return p.r > 150 && p.g > 120 && p.b < 60; }), 100);
-  // Axis colours, brighter than anything lit in the scene: Z blue, Y green.
+  // Axis colours, brighter than anything lit in the scene: Z blue, X red (Y is behind the
+  // house from here).
   EXPECT_GT(Count(frame, [](Pixel p) { return p.b > 235 && p.r < 100; }), 40);
-  EXPECT_GT(Count(frame, [](Pixel p) { return p.g > 185 && p.r < 110 && p.b < 110; }), 5);
+  EXPECT_GT(Count(frame, [](Pixel p) { return p.r > 215 && p.g < 80 && p.b < 80; }), 40);
   // Lit: faces of the house turned differently to the light differ in shade, so the walls
   // (cream) come in more than one brightness.
   std::set<int> wallShades;

@@ -304,7 +304,7 @@ void Renderer::SetScene(const Scene& scene) {
   }
 
   // The axes from the world origin, long enough to stick out of the model.
-  const float axisLength = std::max(radius * 1.4f, step * 2.0f);
+  const float axisLength = std::max(radius * 1.2f, step * 2.0f);
   Scene tips;
   std::vector<LineVertex> axes;
   for (int axis = 0; axis < 3; ++axis) {
