@@ -23,6 +23,7 @@ std::atomic<long> operatorNews{0};
 std::atomic<long> mallocs{0};
 }  // namespace
 
+#ifndef TICK_BENCH_OPERATOR_NEW_ONLY
 // --- malloc, forwarded to the C library's own entry points -----------------------------------
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -46,6 +47,13 @@ void free(void* block) noexcept {
   __libc_free(block);
 }
 }
+#endif
+
+#if defined(__GNUC__) && !defined(__clang__)
+// These are the replacement operators themselves: GCC, seeing them inlined, takes their free()
+// for a mismatched release of what operator new returned.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 // --- global operator new and delete -----------------------------------------------------------
 void* operator new(std::size_t size) {
@@ -168,7 +176,9 @@ void BM_Tick(benchmark::State& state) {
 
   const double ticks = static_cast<double>(state.iterations());
   state.counters["allocs_per_tick"] = static_cast<double>(news) / ticks;
+#ifndef TICK_BENCH_OPERATOR_NEW_ONLY
   state.counters["mallocs_per_tick"] = static_cast<double>(allMallocs) / ticks;
+#endif
   state.counters["ticks_before"] = static_cast<double>(history);
   state.counters["loops_before"] = static_cast<double>(loopsBefore);
   state.counters["loops_measured"] = static_cast<double>(loopsMeasured);

@@ -325,5 +325,26 @@ TEST_F(GeometryTest, BindingAnotherViewerLeavesTheFirstOne) {
   EXPECT_EQ(a.Stop(), E_FAIL);
 }
 
+TEST_F(GeometryTest, BindingAWindowWithoutViewerLeavesTheBoundOne) {
+  NUVRbaTurntableAnimator& a = Running();
+  AdvanceTicks(10);
+  auto other = std::make_unique<nuvtest::TestScene>();
+  other->DestroyViewer();
+  EXPECT_EQ(a.Bind(), E_FAIL);
+  EXPECT_EQ(a.viewer, nullptr);
+  EXPECT_EQ(a.savedViewpoint, nullptr);
+  EXPECT_EQ(a.viewerDestroyedCallbackId, 0);
+  EXPECT_TRUE(ClockIdle(a));
+  EXPECT_EQ(ViewerSubscriptions(), 0);
+
+  // Back on the first window, the animator binds and observes it again.
+  other.reset();
+  Scene().SetLayoutCurrent(true);
+  ASSERT_EQ(a.Bind(), S_OK);
+  EXPECT_EQ(ViewerSubscriptions(NUVVizViewer::VIEWER_DESTROYED()), 1);
+  Scene().DestroyViewer();
+  EXPECT_EQ(a.viewer, nullptr);
+}
+
 }  // namespace
 }  // namespace engine

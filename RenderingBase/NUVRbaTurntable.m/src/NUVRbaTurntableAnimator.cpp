@@ -275,6 +275,7 @@ void NUVRbaTurntableAnimator::ApplyTime(float time) {
   angle = angle / runDuration;
   const NUVMathTransformation rotation(static_cast<double>(angle), axis);
 
+  // A viewer without a camera has nothing to show; the time and the index still follow.
   if (NUV3DViewpoint* viewpoint = viewer->GetMain3DViewpoint()) {
     // Every pose comes from the start pose, so no error builds up from tick to tick.
     const bool onTarget =
