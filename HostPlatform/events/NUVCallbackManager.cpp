@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class NUVCallbackManager::Impl {
  public:
   std::vector<Subscription> subscriptions;
   DispatchFrame* frames = nullptr;
-  std::function<void(const char*)> dispatchObserver;
+  // Shared, so a dispatch keeps the observer it calls alive without copying (or allocating).
+  std::shared_ptr<const std::function<void(const char*)>> dispatchObserver;
 
   NUVCallbackId Add(const char* eventName, NUVCommand* subscriber, NUVCommandMethod method,
                     void* data) {
@@ -101,9 +103,9 @@ void NUVCallbackManager::DispatchCallbacks(const char* eventName, NUVNotificatio
   impl_->frames = &frame;
   Impl* impl = impl_;
   if (impl->dispatchObserver) {
-    // A copy: the observer may replace itself, or end the manager, while it runs.
-    const std::function<void(const char*)> observer = impl->dispatchObserver;
-    observer(eventName);
+    // Held for the call: the observer may replace itself, or end the manager, while it runs.
+    const auto observer = impl->dispatchObserver;
+    (*observer)(eventName);
     if (frame.managerDestroyed) return;
   }
   // Subscriptions added during this dispatch lie beyond `count` and wait for the next one.
@@ -131,7 +133,10 @@ int NUVCallbackManager::CountCallbacks(const char* eventName) const {
 
 void NUVCallbackManagerAccess::SetDispatchObserver(NUVCallbackManager* manager,
                                                    std::function<void(const char*)> observer) {
-  if (manager) manager->impl_->dispatchObserver = std::move(observer);
+  if (!manager) return;
+  manager->impl_->dispatchObserver =
+      observer ? std::make_shared<const std::function<void(const char*)>>(std::move(observer))
+               : nullptr;
 }
 
 void NUVCommand::DropSubscriptions() {
