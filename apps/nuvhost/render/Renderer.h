@@ -12,8 +12,9 @@ namespace nuvhost::render {
 
 // Draws a scene off screen through Mesa's software GL: shaded and lit, depth tested, on a ground
 // grid with the world axes (X red, Y green, Z blue), seen through a perspective camera. Needs no
-// display and no GPU. One GL context per renderer, made current on its calling thread for each
-// call; use a renderer from one thread at a time.
+// display and no GPU. One GL context per renderer, made current for each call. Mesa gives
+// renderers of one image size a shared window buffer, so use all renderers from one thread.
+// The first frame is slow (the GL compiles its shaders then): draw one before timing matters.
 class Renderer {
  public:
   // samples > 1 asks for that much multisampling; the renderer falls back to none where the GL
