@@ -14,8 +14,7 @@ HostPlayer::~HostPlayer() {
 
 void HostPlayer::Offer() {
   const auto entries = NUVDictionary::FindByInterface(NUVIMavletPlaySupport::MetaObject());
-  if (entries.empty())
-    throw HostError::Failure("no play support is registered (the module registered nothing)");
+  if (entries.empty()) throw HostError::Failure("no play support is registered");
   std::string refusal;
   for (const NUVDictionaryEntry& entry : entries) {
     NUVBaseUnknown* made = NUVDictionary::Create(entry);

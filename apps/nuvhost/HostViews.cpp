@@ -116,7 +116,8 @@ const HostViews::Window* HostViews::Find(const NUVFrmWindow* window) const {
 }
 
 NUVFrmWindow* HostViews::CurrentWindow() const {
-  return layout_->GetCurrentWindow();
+  // Without a current layout there is no current window either, for the host as for modules.
+  return NUVFrmLayout::GetCurrentLayout() == layout_ ? layout_->GetCurrentWindow() : nullptr;
 }
 
 NUVFrmWindow* HostViews::PlayerWindow() const {
@@ -132,6 +133,7 @@ NUVVizViewer* HostViews::CurrentViewer() const {
 
 void HostViews::NewWindow() {
   AddWindow();
+  NUVFrmLayoutAccess::SetCurrentLayout(layout_);
 }
 
 void HostViews::SetNoCurrentWindow() {

@@ -31,7 +31,7 @@ class HostViews {
   HostViews& operator=(const HostViews&) = delete;
 
   NUVFrmLayout& Layout() const { return *layout_; }
-  // The current window of the host's layout, or null.
+  // The current window of the host's layout while that layout is current, else null.
   NUVFrmWindow* CurrentWindow() const;
   // The window the player belongs to: the current one, else the newest.
   NUVFrmWindow* PlayerWindow() const;
@@ -39,7 +39,7 @@ class HostViews {
   NUVVizViewer* CurrentViewer() const;
 
   // A new window with its own viewer (showing the start camera) and the player display on
-  // becomes the layout's current window.
+  // becomes the current window, its layout the current layout.
   void NewWindow();
   void SetNoCurrentWindow();
   void SetNoCurrentLayout();

@@ -67,6 +67,12 @@ JsonWriter& JsonWriter::String(std::string_view key, std::string_view value) {
   return *this;
 }
 
+JsonWriter& JsonWriter::Null(std::string_view key) {
+  Key(key);
+  text_ += "null";
+  return *this;
+}
+
 JsonWriter& JsonWriter::Floats(std::string_view key, std::initializer_list<float> values) {
   return Floats(key, values.begin(), values.size());
 }

@@ -17,6 +17,7 @@ class JsonWriter {
   JsonWriter& Int(std::string_view key, int64_t value);
   JsonWriter& Float(std::string_view key, float value);
   JsonWriter& String(std::string_view key, std::string_view value);
+  JsonWriter& Null(std::string_view key);
   JsonWriter& Floats(std::string_view key, std::initializer_list<float> values);
   JsonWriter& Floats(std::string_view key, const float* values, std::size_t count);
   JsonWriter& Ints(std::string_view key, const int* values, std::size_t count);

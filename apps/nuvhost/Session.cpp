@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "HostPlatform/settings/NUVSettingStore.h"
+#include "HostPlatform/testing/NUVTestChecks.h"
 #include "ModuleLoader.h"
 #include "NUVSettingRepository.h"
 #include "SessionLog.h"
@@ -14,7 +15,7 @@ const char kTurntableRepository[] = "RenderingOptionsSettings";
 
 void AddStoredValues(JsonWriter& line, const char* member, const NUVSettingRepository& repository) {
   line.BeginObject(member).String("repository", repository.GetName());
-  for (const NUVSettingStore::StoredValue& value : NUVSettingStore::List(repository)) {
+  for (const NUVSettingStore::StoredValue& value : NUVSettingStore::List(repository, NUVSettingStore::Order::Name)) {
     if (value.isFloat) {
       if (value.floats.size() == 1)
         line.Float(value.key, value.floats[0]);
@@ -54,9 +55,29 @@ void Session::Open() {
     AddStoredValues(line, "saved", repository);
     log_.Write(line);
   });
+  nuvtest::SetCheckHook([this](const NUVCheckReport& report) {
+    JsonWriter line = log_.Line();
+    line.BeginObject("check")
+        .String("reporter", report.reporter)
+        .String("expression", report.expression)
+        .String("source", report.source)
+        .Int("line", report.line);
+    if (report.comment)
+      line.String("comment", *report.comment);
+    else
+      line.Null("comment");
+    log_.Write(line.EndObject());
+  });
+  // A session with a log has the reports there; without one, standard error shows them.
+  nuvtest::SetCheckEcho(!log_.IsOpen());
   modulePath_ = ModuleLoader::Load(options_.modulesDir);
   views_ = std::make_unique<HostViews>(log_, options_.camera);
-  player_.Offer();
+  try {
+    player_.Offer();
+  } catch (const HostError& error) {
+    // What the module registered is at fault.
+    throw HostError(error.Status(), modulePath_ + ": " + error.what());
+  }
   NUVApplicationHost::RunIdle();
 }
 
@@ -70,6 +91,8 @@ void Session::End() {
 
 void Session::Unhook() {
   NUVSettingStore::SetSaveObserver({});
+  nuvtest::SetCheckHook({});
+  nuvtest::SetCheckEcho(true);
   if (views_) views_->StopLogging();
 }
 

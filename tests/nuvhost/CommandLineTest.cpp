@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "HostError.h"
+
+namespace nuvhost {
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string ErrorOf(const Args& args) {
+  try {
+    CommandLine::Parse(args);
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.Status(), HostError::kUsage);
+    return error.what();
+  }
+  return "";
+}
+
+struct ErrorCase {
+  const char* name;
+  Args input;
+  const char* expected;
+};
+
+const ErrorCase errorData[] = {
+    {"NoCommand", {}, "no command given (try 'nuvhost --help')"},
+    {"UnknownCommand", {"plya"}, "unknown command 'plya' (try 'nuvhost --help')"},
+    {"OptionBeforeCommand",
+     {"--log", "x", "script"},
+     "option --log before the command (try 'nuvhost --help')"},
+    {"UnknownOption",
+     {"script", "a.nuv", "--lgo", "x"},
+     "unknown option '--lgo' (try 'nuvhost --help')"},
+    {"ScriptWithoutFile", {"script"}, "script: no script file given"},
+    {"ScriptTwoFiles", {"script", "a.nuv", "b.nuv"}, "script: unexpected argument 'b.nuv'"},
+    {"MissingValue", {"script", "a.nuv", "--log"}, "--log: needs a value"},
+    {"EmptyValue", {"script", "a.nuv", "--settings-dir", ""}, "--settings-dir: needs a value"},
+    {"AngleNotNumber", {"play", "--angle", "ten"}, "--angle: 'ten' is not a number"},
+    {"AngleInfinite", {"play", "--angle", "inf"}, "--angle: 'inf' is not a number"},
+    {"DurationZero", {"play", "--duration", "0"}, "--duration: must be above 0 seconds"},
+    {"ModeUnknown", {"play", "--mode", "spin"}, "--mode: 'spin' is not turntable or orbital"},
+    {"LoopUnknown", {"play", "--loop", "2"}, "--loop: '2' is not once, loop or bounce"},
+    {"ClockUnknown",
+     {"script", "a.nuv", "--clock", "wall"},
+     "--clock: 'wall' is not virtual or real"},
+    {"ClockForPlay", {"play", "--clock", "real"}, "--clock is for script only"},
+    {"CameraShort",
+     {"play", "--camera", "0", "-10", "0", "0", "1", "0", "0", "0", "1"},
+     "--camera: needs 10 numbers (OX OY OZ SX SY SZ UX UY UZ FOCUS)"},
+    {"CameraNotNumber",
+     {"play", "--camera", "0", "-10", "0", "0", "1", "0", "0", "0", "up", "10"},
+     "--camera: 'up' is not a number"},
+    {"CameraNullSight",
+     {"play", "--camera", "0", "-10", "0", "0", "0", "0", "0", "0", "1", "10"},
+     "--camera: the sight direction is null"},
+    {"CameraNullUp",
+     {"play", "--camera", "0", "-10", "0", "0", "1", "0", "0", "0", "0", "10"},
+     "--camera: the up direction is null"},
+    {"CameraFocusZero",
+     {"play", "--camera", "0", "-10", "0", "0", "1", "0", "0", "0", "1", "0"},
+     "--camera: the focus distance must be above 0"},
+    {"SizeNoX", {"play", "--size", "640"}, "--size: '640' is not WxH (1 to 16384 pixels each)"},
+    {"SizeZero",
+     {"play", "--size", "0x480"},
+     "--size: '0x480' is not WxH (1 to 16384 pixels each)"},
+    {"SizeHuge",
+     {"play", "--size", "640x99999"},
+     "--size: '640x99999' is not WxH (1 to 16384 pixels each)"},
+    {"RecordWithoutOutput", {"record", "m.obj"}, "record: no output given (-o FILE)"},
+    {"OutputForPlay", {"play", "-o", "x.gif"}, "-o is for record only"},
+    {"PlayTwoModels", {"play", "a.obj", "b.obj"}, "play: unexpected argument 'b.obj'"},
+    {"PlayModelFromInput", {"play", "-"}, "play: '-' is not a model file"},
+    {"RunSettingInScript",
+     {"script", "a.nuv", "--loop", "bounce"},
+     "--loop is for play and record; a script sets it with its commands"},
+    {"CcwInScript",
+     {"script", "a.nuv", "--ccw"},
+     "--ccw is for play and record; a script sets it with its commands"},
+    {"VersionWithMore", {"--version", "x"}, "--version takes no other argument"},
+};
+
+class CommandLineErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CommandLineErrors, NameTheFault) {
+  EXPECT_EQ(ErrorOf(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, CommandLineErrors, testing::ValuesIn(errorData),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, ScriptWithEveryOptionItTakes) {
+  const Invocation got = CommandLine::Parse(
+      Args{"script", "--clock",   "real",   "s.nuv",  "--log",   "-",        "--settings-dir",
+           "/tmp/s", "--modules", "/tmp/m", "--size", "320x200", "--camera", "0",
+           "-10",    "0",         "0",      "1",      "0",       "0",        "0",
+           "1",      "10"});
+  EXPECT_EQ(got.command, Invocation::Command::Script);
+  EXPECT_EQ(got.scriptPath, "s.nuv");
+  EXPECT_EQ(got.clock, NUVApplicationHost::Clock::Real);
+  EXPECT_EQ(got.logPath, "-");
+  EXPECT_EQ(got.settingsDir, "/tmp/s");
+  EXPECT_EQ(got.modulesDir, "/tmp/m");
+  EXPECT_EQ(got.width, 320);
+  EXPECT_EQ(got.height, 200);
+  EXPECT_EQ(got.camera.origin[1], -10.f);
+  EXPECT_EQ(got.camera.sight[1], 1.f);
+  EXPECT_EQ(got.camera.up[2], 1.f);
+  EXPECT_EQ(got.camera.focus, 10.f);
+}
+
+TEST(CommandLine, ScriptDefaults) {
+  const Invocation got = CommandLine::Parse(Args{"script", "-"});
+  EXPECT_EQ(got.scriptPath, "-");
+  EXPECT_EQ(got.clock, NUVApplicationHost::Clock::Virtual);
+  EXPECT_FALSE(got.logPath.has_value());
+  EXPECT_EQ(got.width, 640);
+  EXPECT_EQ(got.height, 480);
+  EXPECT_TRUE(got.settingsDir.empty());
+}
+
+TEST(CommandLine, RecordWithRunSettings) {
+  const Invocation got =
+      CommandLine::Parse(Args{"record", "house.obj", "-o", "out/", "--angle", "90", "--duration",
+                              "2.5", "--ccw", "--mode", "orbital", "--loop", "bounce"});
+  EXPECT_EQ(got.command, Invocation::Command::Record);
+  EXPECT_EQ(got.model, "house.obj");
+  EXPECT_EQ(got.output, "out/");
+  EXPECT_EQ(got.run.angle, 90.f);
+  EXPECT_EQ(got.run.duration, 2.5f);
+  EXPECT_TRUE(got.run.counterClockwise);
+  EXPECT_EQ(got.run.mode, RunSettings::Mode::Orbital);
+  EXPECT_EQ(got.run.loopMode, 3);
+}
+
+TEST(CommandLine, HelpWinsAnywhereAndVersionStandsAlone) {
+  EXPECT_EQ(CommandLine::Parse(Args{"--help"}).command, Invocation::Command::Help);
+  EXPECT_EQ(CommandLine::Parse(Args{"script", "--bogus", "--help"}).command,
+            Invocation::Command::Help);
+  EXPECT_EQ(CommandLine::Parse(Args{"--version"}).command, Invocation::Command::Version);
+}
+
+// The default camera looks at (0, 0, 0.5) from (8, -8, 6) with its up square to the sight.
+TEST(CameraPose, DefaultIsAThreeQuarterViewOfTheScene) {
+  const CameraPose pose = CameraPose::Default();
+  float target[3];
+  for (int i = 0; i < 3; ++i) target[i] = pose.origin[i] + pose.focus * pose.sight[i];
+  EXPECT_NEAR(target[0], 0.f, 1e-5f);
+  EXPECT_NEAR(target[1], 0.f, 1e-5f);
+  EXPECT_NEAR(target[2], 0.5f, 1e-5f);
+  float dot = 0.f;
+  for (int i = 0; i < 3; ++i) dot += pose.sight[i] * pose.up[i];
+  EXPECT_NEAR(dot, 0.f, 1e-6f);
+  EXPECT_GT(pose.up[2], 0.8f);
+}
+
+}  // namespace
+}  // namespace nuvhost
