@@ -232,6 +232,7 @@ TEST(PlayerCustoNoAnimator, EveryAnimatorOperationIsRefused) {
              custo.Init(static_cast<NUVBaseUnknown*>(path)) == S_OK;
         NUVMavletMaxiPlayerStyle style;
         ok = ok && custo.GetMaxiPlayerStyle(style) == S_OK;
+        path->Release();
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
