@@ -12,6 +12,7 @@ set(expected_stderr "")
 set(extra "")
 set(env_names "")
 set(log_to_stdout OFF)
+set(from_stdin OFF)
 file(STRINGS ${SCRIPT} lines)
 foreach(line IN LISTS lines)
   if(line MATCHES "^# status: ([0-9]+)$")
@@ -24,6 +25,8 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^# env: ([A-Za-z_][A-Za-z0-9_]*)=(.*)$")
     list(APPEND env_names ${CMAKE_MATCH_1})
     set(env_value_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^# input: stdin$")
+    set(from_stdin ON)
   elseif(line MATCHES "^# log: stdout$")
     set(log_to_stdout ON)
   endif()
@@ -48,8 +51,15 @@ set(log_args --log ${WORK}/log.jsonl)
 if(log_to_stdout)
   set(log_args "")
 endif()
+set(script_arg ${SCRIPT})
+set(input_args "")
+if(from_stdin)
+  set(script_arg -)
+  set(input_args INPUT_FILE ${SCRIPT})
+endif()
 execute_process(
-  COMMAND ${NUVHOST} script ${SCRIPT} --settings-dir ${WORK}/settings ${log_args} ${extra}
+  COMMAND ${NUVHOST} script ${script_arg} --settings-dir ${WORK}/settings ${log_args} ${extra}
+  ${input_args}
   WORKING_DIRECTORY ${RUN_DIR}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
