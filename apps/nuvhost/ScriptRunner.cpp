@@ -280,6 +280,9 @@ void ScriptRunner::RunLine(int number, std::string_view text) {
     if (tokens.words.empty()) return;
     const std::string& command = tokens.words[0];
     Words arguments = Words(tokens.words).subspan(1);
+    // A quoted command word could otherwise name a variant ("Init path") as one word.
+    if (command.find_first_of(" \t") != std::string::npos)
+      Fail("unknown command '" + command + "'");
 
     // Init and GetPlayExperience name their variant with their first word.
     std::string name = command;

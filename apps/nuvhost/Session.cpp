@@ -15,7 +15,8 @@ const char kTurntableRepository[] = "RenderingOptionsSettings";
 
 void AddStoredValues(JsonWriter& line, const char* member, const NUVSettingRepository& repository) {
   line.BeginObject(member).String("repository", repository.GetName());
-  for (const NUVSettingStore::StoredValue& value : NUVSettingStore::List(repository, NUVSettingStore::Order::Name)) {
+  for (const NUVSettingStore::StoredValue& value :
+       NUVSettingStore::List(repository, NUVSettingStore::Order::Name)) {
     if (value.isFloat) {
       if (value.floats.size() == 1)
         line.Float(value.key, value.floats[0]);

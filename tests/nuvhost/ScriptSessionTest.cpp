@@ -78,6 +78,7 @@ struct ErrorCase {
 const ErrorCase errorData[] = {
     {"UnknownCommand", {"Paly"}, "line 1: unknown command 'Paly'"},
     {"CommandsAreCaseSensitive", {"play"}, "line 1: unknown command 'play'"},
+    {"QuotedVariant", {"\"Init path\""}, "line 1: unknown command 'Init path'"},
     {"ArgumentToPlainCall", {"Play now"}, "line 1: usage: Play"},
     {"MissingIndex", {"SetIndex"}, "line 1: usage: SetIndex N"},
     {"IndexNotInteger", {"SetIndex 2.5"}, "line 1: SetIndex: '2.5' is not an integer"},
