@@ -42,10 +42,6 @@ std::string Utf8(const NUVUnicodeString& text) {
   return text.ConvertToChar().CastToCharPtr();
 }
 
-// The values of NUVMavletMaxiPlayerLoopMode that the enumeration can hold.
-const int kLoopModeMin = 0;
-const int kLoopModeMax = 3;
-
 }  // namespace
 
 ScriptRunner::ScriptRunner(Session& session) : session_(session) {
@@ -111,10 +107,9 @@ void ScriptRunner::DefineCalls() {
                         }};
   calls_["OnChangeLoopMode"] = {
       1, "OnChangeLoopMode N", [this](NUVIMavletPlayerCusto& c, Words a, JsonWriter&) {
-        const int value = IntArgument("OnChangeLoopMode", a[0]);
-        if (value < kLoopModeMin || value > kLoopModeMax)
-          Fail("OnChangeLoopMode: " + a[0] + " is not a loop mode (0 to 3)");
-        NUVMavletMaxiPlayerLoopMode mode = static_cast<NUVMavletMaxiPlayerLoopMode>(value);
+        // Any integer: what the turntable does with a mode it does not know is its own.
+        NUVMavletMaxiPlayerLoopMode mode =
+            static_cast<NUVMavletMaxiPlayerLoopMode>(IntArgument("OnChangeLoopMode", a[0]));
         return c.OnChangeLoopMode(mode);
       }};
   // The player's speed buttons give no factor of their own; the component ignores it.
