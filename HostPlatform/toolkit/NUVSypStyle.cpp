@@ -324,7 +324,7 @@ NUVToolkitResult NUVSypStyle::Write(const std::string& property, double value) {
     }
   }
 
-  NUVBaseUnknown_var keepOwner(static_cast<NUVBaseUnknown*>(owner_));
+  NUVToolkitState::Busy busy(owner_);
   NUVVidCtl* owner = owner_;
   const NUVSypStyle* self = this;
   if (!WriteValue(binding.property, written))
@@ -359,7 +359,7 @@ NUVToolkitResult NUVSypStyle::Raise(const std::string& event) {
                                   "' is hidden or disabled");
   // The handler may end the style (the owner styled again) or request the owner's end: hold
   // what the delivery uses.
-  NUVBaseUnknown_var keepOwner(static_cast<NUVBaseUnknown*>(owner_));
+  NUVToolkitState::Busy busy(owner_);
   NUVBaseUnknown_var handler(static_cast<NUVBaseUnknown*>(chosen->handler));
   NUVBaseUnknown_var sender(static_cast<NUVBaseUnknown*>(chosen->control));
   NUVSYPEventHandler* typed = chosen->handler;

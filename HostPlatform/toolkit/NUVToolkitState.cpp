@@ -68,10 +68,11 @@ int NUVToolkitState::LiveWidgets() {
 }
 
 void NUVToolkitState::RequestEnd(NUVVidWidget* widget) {
-  NUVVidWidget::Impl& impl = Of(widget);
-  // A widget in its destructor (count 0) is ending already.
-  if (impl.destructionRequested || widget->GetReferenceCount() == 0) return;
-  impl.destructionRequested = true;
+  // A widget in its destructor (count 0) is ending already. A repeated request posts again:
+  // the first end to run ends the widget, the others find it gone (and a request whose idle
+  // work a reset of the loop dropped is not lost).
+  if (widget->GetReferenceCount() == 0) return;
+  Of(widget).destructionRequested = true;
   NUVBaseUnknown_WR weak(widget);
   NUVApplicationHost::PostIdle([weak] { End(weak); });
 }
@@ -83,11 +84,31 @@ int NUVToolkitState::PendingEnds() {
   return pending;
 }
 
+NUVToolkitState::Busy::Busy(NUVVidWidget* widget)
+    : keep_(static_cast<NUVBaseUnknown*>(widget)), widget_(widget) {
+  ++Of(widget).busy;
+}
+
+NUVToolkitState::Busy::~Busy() {
+  NUVVidWidget::Impl& impl = Of(widget_);
+  if (--impl.busy == 0 && impl.endDeferred) {
+    impl.endDeferred = false;
+    NUVBaseUnknown_WR weak(widget_);
+    NUVApplicationHost::PostIdle([weak] { End(weak); });
+  }
+}
+
 void NUVToolkitState::End(const NUVBaseUnknown_WR& weak) {
   NUVBaseUnknown_var strong = weak.Lock();
   if (!strong) return;  // its last reference went first
   auto* widget = dynamic_cast<NUVVidWidget*>(strong.Get());
   if (!widget) return;
+  // Idle work run from inside an operation on the widget (a nested event loop) must not pull
+  // the widget from under it.
+  if (Of(widget).busy > 0) {
+    Of(widget).endDeferred = true;
+    return;
+  }
   if (auto* window = dynamic_cast<NUVVidFraWindow*>(widget)) Close(window, CloseReason::Destroyed);
   // The toolkit's own reference goes first, so that the window forgets its content ...
   LeaveWindow(widget, true);

@@ -35,6 +35,20 @@ class NUVToolkitState {
   static void RequestEnd(NUVVidWidget* widget);
   static int PendingEnds();
 
+  // Marks a toolkit operation under way on the widget for the life of the object, and holds
+  // a reference on it meanwhile: a delayed destruction that comes meanwhile waits for it.
+  class Busy {
+   public:
+    explicit Busy(NUVVidWidget* widget);
+    ~Busy();
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    NUVBaseUnknown_var keep_;
+    NUVVidWidget* widget_;
+  };
+
   // Opening and closing of windows. Close hides an open window and tells the observers;
   // closing by the user (frame, Escape, standard button) also ends the content, and an
   // auto-closing window is taken down.

@@ -11,6 +11,7 @@
 #include "NUVSysDynamicCast.h"
 
 std::function<void(ProbeWidget*, bool)> ProbeWidget::onDestroyed;
+std::function<void(ProbeWidget*)> ProbeWidget::onApply;
 int ProbeWidget::alive = 0;
 
 ProbeWidget::ProbeWidget() : self_(this) {
@@ -59,6 +60,7 @@ void ProbeWidget::SetLevel(double value) {
 void ProbeWidget::OnApply(NUVBaseUnknown* sender, NUVSYPEventArgs* args) {
   applyCalls.push_back({sender, args ? args->GetEventName().ConvertToChar().CastToCharPtr() : "",
                         GetReferenceCount()});
+  if (onApply) onApply(this);
 }
 
 void ProbeWidget::OnDismiss(NUVBaseUnknown*, NUVSYPEventArgs*) {

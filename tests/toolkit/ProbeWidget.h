@@ -52,6 +52,8 @@ class ProbeWidget : public NUVVidCtl {
 
   // Called from the destructor with whether a weak reference to the widget was already null.
   static std::function<void(ProbeWidget*, bool weakWasNull)> onDestroyed;
+  // Called by OnApply after it recorded the call.
+  static std::function<void(ProbeWidget*)> onApply;
   static int alive;
 
  private:

@@ -32,6 +32,7 @@ class WidgetLifecycleTest : public ToolkitTest {
  protected:
   void TearDown() override {
     ProbeWidget::onDestroyed = nullptr;
+    ProbeWidget::onApply = nullptr;
     ToolkitTest::TearDown();
   }
 };
@@ -76,6 +77,25 @@ TEST_F(WidgetLifecycleTest, ARequestFromTheDestructorIsIgnored) {
   (new ProbeWidget)->Release();
   EXPECT_EQ(NUVToolkitAccess::PendingDestructions(), 0);
   Idle();
+}
+
+TEST_F(WidgetLifecycleTest, AnEndThatComesDuringAnEventOfTheWidgetWaitsForTheEvent) {
+  auto* probe = new ProbeWidget;
+  ASSERT_EQ(probe->SetCustomStyle("probe.sypstyle", "Default", ""), S_OK);
+  NUVBaseUnknown_WR weak(probe);
+  bool aliveAfterNestedIdle = false;
+  // The handler asks for the end and runs idle work itself, as a nested event loop would.
+  ProbeWidget::onApply = [&](ProbeWidget* w) {
+    w->RequestDelayedDestruction();
+    Idle();
+    aliveAfterNestedIdle = !weak.IsNull();
+    w->level = 1;  // still usable
+  };
+  ASSERT_TRUE(NUVToolkitAccess::RaiseEvent(probe, "Apply").ok);
+  EXPECT_TRUE(aliveAfterNestedIdle);
+  EXPECT_FALSE(weak.IsNull());
+  Idle();
+  EXPECT_TRUE(weak.IsNull());
 }
 
 // A dialog the test opened, as the player customisation opens its panel: the dialog is held
