@@ -76,6 +76,13 @@ NUVRbaTurntablePlayerCusto::NUVRbaTurntablePlayerCusto()
 
 NUVRbaTurntablePlayerCusto::~NUVRbaTurntablePlayerCusto() {
   if (!cleared) NUVRbaTurntablePlayerCusto::Clear();
+  // A panel opened after Clear is still held: give it back rather than leak it.
+  if (settingsWidget) {
+    NUVRbaTurntableWidget* widget = settingsWidget;
+    settingsWidget = nullptr;
+    widget->playerCusto = nullptr;
+    widget->Release();
+  }
   if (settingsDialog) {
     if (DialogAlive()) settingsDialog->RequestDelayedDestruction();
     settingsDialog = nullptr;
