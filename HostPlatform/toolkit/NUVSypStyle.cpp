@@ -1,7 +1,9 @@
 #include "HostPlatform/toolkit/NUVSypStyle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -209,6 +211,20 @@ NUVSypStyle::~NUVSypStyle() {
   }
 }
 
+void NUVSypStyle::Forget(const NUVVidCtl* control) {
+  items_.erase(std::remove(items_.begin(), items_.end(), control), items_.end());
+  for (auto it = named_.begin(); it != named_.end();)
+    it = it->second == control ? named_.erase(it) : std::next(it);
+  for (auto it = bindings_.begin(); it != bindings_.end();) {
+    if (it->control != control) {
+      ++it;
+      continue;
+    }
+    if (it->handler) it->handler->Release();
+    it = bindings_.erase(it);
+  }
+}
+
 NUVVidCtl* NUVSypStyle::Find(const std::string& name) const {
   const auto found = named_.find(name);
   return found == named_.end() ? nullptr : found->second;
@@ -359,16 +375,17 @@ NUVToolkitResult NUVSypStyle::Raise(const std::string& event) {
                                   "' is hidden or disabled");
   // The handler may end the style (the owner styled again) or request the owner's end: hold
   // what the delivery uses.
-  NUVToolkitState::Busy busy(owner_);
-  NUVBaseUnknown_var handler(static_cast<NUVBaseUnknown*>(chosen->handler));
-  NUVBaseUnknown_var sender(static_cast<NUVBaseUnknown*>(chosen->control));
+  NUVVidStyleControl* button = chosen->control;
   NUVSYPEventHandler* typed = chosen->handler;
+  NUVToolkitState::Busy busy(owner_);
+  NUVToolkitState::Busy sender(button);
+  NUVBaseUnknown_var handler(static_cast<NUVBaseUnknown*>(typed));
   NUVVidCtl* owner = owner_;
   const NUVSypStyle* self = this;
   NUVBaseUnknown_var args;
   args.Attach(new NUVSYPEventArgs(NUVUnicodeString(event.c_str())));
   if (!args) return NUVToolkitResult::Fail("no memory left to raise the event '" + event + "'");
-  typed->Deliver(sender, args);
+  typed->Deliver(button, args);
   if (NUVToolkitState::Of(owner).style.get() == self) Refresh("");
   return NUVToolkitResult::Ok();
 }

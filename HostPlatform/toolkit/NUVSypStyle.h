@@ -58,6 +58,10 @@ class NUVSypStyle {
   // The binding of `control`, or null.
   const Binding* BindingOf(const NUVVidCtl* control) const;
 
+  // Forgets a control of this style that ends on its own (its delayed destruction), so that
+  // nothing here refers to it any more.
+  void Forget(const NUVVidCtl* control);
+
   // Reads `property` (every property when empty) into the controls bound to it, and the
   // limits that properties give.
   void Refresh(const std::string& property);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@ NUVVidCtl::NUVVidCtl(NUVCommand* parent, const char* name)
     : NUVVidWidget(parent, name), impl_(new Impl) {}
 
 NUVVidCtl::~NUVVidCtl() {
+  // A control of a style that ends on its own (its delayed destruction ended it while its
+  // style still held it) is forgotten by what held it.
+  if (NUVVidCtl* owner = impl_->styleOwner) {
+    if (NUVSypStyle* style = NUVToolkitState::Of(owner).style.get()) style->Forget(this);
+  }
+  if (NUVVidCtl* container = impl_->container) {
+    auto& items = NUVToolkitState::Of(container).items;
+    items.erase(std::remove(items.begin(), items.end(), this), items.end());
+  }
   impl_->style.reset();
   for (NUVVidCtl* item : impl_->items) {
     NUVToolkitState::Of(item).container = nullptr;

@@ -188,6 +188,26 @@ TEST_F(StyleBindingTest, AnEventThatStylesTheWidgetAgainReplacesTheControlsSafel
   EXPECT_EQ(NUVToolkitAccess::SetProperty(probe.Get(), "Level", 9).value.number, 4);
 }
 
+TEST_F(StyleBindingTest, AControlThatEndsOnItsOwnIsForgottenByItsStyle) {
+  Held<ProbeWidget> probe(Styled());
+  const std::size_t before = NUVToolkitAccess::Controls(probe.Get()).size();
+  auto* button = dynamic_cast<NUVVidWidget*>(probe->RetrieveSypNamedObject("ApplyButton"));
+  auto* box = dynamic_cast<NUVVidWidget*>(probe->RetrieveSypNamedObject("LevelBox"));
+  ASSERT_TRUE(button && box);
+  button->RequestDelayedDestruction();
+  box->RequestDelayedDestruction();
+  Idle();
+  EXPECT_EQ(probe->RetrieveSypNamedObject("ApplyButton"), nullptr);
+  EXPECT_EQ(probe->RetrieveSypNamedObject("LevelSpin"), nullptr);
+  EXPECT_EQ(NUVToolkitAccess::Controls(probe.Get()).size(), before - 5);
+  EXPECT_EQ(NUVToolkitAccess::RaiseEvent(probe.Get(), "Apply").error,
+            "no button raises the event 'Apply'");
+  EXPECT_FALSE(NUVToolkitAccess::SetProperty(probe.Get(), "Level", 1).ok);
+  EXPECT_EQ(probe->GetItemCount(), 5);
+  probe->SetLevel(2);  // nothing bound is left to show it
+  EXPECT_TRUE(NUVToolkitAccess::SetProperty(probe.Get(), "Choice", 0).ok);
+}
+
 TEST_F(StyleBindingTest, PropertiesReadAndWrittenThroughTheInterfaceShowInTheControls) {
   Held<ProbeWidget> probe(Styled());
   NUVISYPIntrospectable_var introspectable(probe.Get());
