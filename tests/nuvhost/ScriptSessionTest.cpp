@@ -2,6 +2,7 @@
 // and end the script with the usage status; the panel hook and check reports reach the log.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,9 +23,12 @@ namespace {
 class ScriptSession {
  public:
   explicit ScriptSession(NUVApplicationHost::Clock clock = NUVApplicationHost::Clock::Virtual) {
-    const std::string dir = testing::TempDir() + "nuvhost_script_errors";
+    // One folder per process: ctest runs the cases side by side.
+    const std::string dir =
+        testing::TempDir() + "nuvhost_script_errors_" + std::to_string(::getpid());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/settings");
+    dir_ = dir;
     logPath_ = dir + "/log.jsonl";
     log_.Open(logPath_);
     SessionOptions options;
@@ -38,6 +42,9 @@ class ScriptSession {
   ~ScriptSession() {
     runner_.reset();
     session_.reset();
+    log_.Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   ScriptRunner& Runner() { return *runner_; }
@@ -64,6 +71,7 @@ class ScriptSession {
 
  private:
   SessionLog log_;
+  std::string dir_;
   std::string logPath_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<ScriptRunner> runner_;
