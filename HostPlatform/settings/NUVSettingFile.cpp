@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "HostPlatform/settings/NUVSettingFault.h"
 
@@ -77,6 +80,114 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+struct Position {
+  uint32_t line = 0;  // 0: nowhere
+  uint32_t column = 0;
+};
+
+// Where the nesting of tables and arrays in `text` first passes `limit` levels, by a scan of
+// its structure that skips strings and comments and validates nothing (the parser does). Each
+// table header or key part, inline table and array counts as a level, so the answer bounds
+// the depth from above. The parser bounds the nesting of values itself, but not of dotted
+// keys and headers ("a.a.a. ... = 1"), and recurses once per level.
+Position DeepNesting(std::string_view text, size_t limit) {
+  enum class State { Start, Header, Key, Value } state = State::Start;
+  std::vector<std::pair<char, size_t>> open;  // '[' or '{' with the depth outside it
+  size_t header = 0;                          // levels of the last table header
+  size_t depth = 0;
+  uint32_t line = 1;
+  size_t lineBegin = 0;
+  const auto newLine = [&](size_t at) {
+    ++line;
+    lineBegin = at + 1;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      newLine(i);
+      if (open.empty()) state = State::Start;
+      continue;
+    }
+    if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      // Skip the string, multi-line or not; a backslash escapes in basic strings only.
+      const bool multiLine = text.substr(i, 3) == std::string_view(c == '"' ? "\"\"\"" : "'''");
+      size_t j = i + (multiLine ? 3 : 1);
+      for (; j < text.size(); ++j) {
+        if (text[j] == '\\' && c == '"') {
+          if (j + 1 < text.size() && text[j + 1] == '\n') newLine(j + 1);
+          ++j;
+        } else if (text[j] == '\n') {
+          if (!multiLine) break;
+          newLine(j);
+        } else if (text[j] == c && (!multiLine || text.substr(j, 3) == text.substr(i, 3))) {
+          j += multiLine ? 2 : 0;
+          break;
+        }
+      }
+      if (j >= text.size()) break;      // unterminated: nothing follows but the string
+      i = text[j] == '\n' ? j - 1 : j;  // the line end that ends a string is seen by the loop
+      if (state == State::Start) {
+        state = State::Key;
+        depth = header + 1;
+      }
+      continue;
+    }
+    switch (state) {
+      case State::Start:
+        if (c == ' ' || c == '\t' || c == '\r') continue;
+        if (c == '[') {
+          state = State::Header;
+          depth = 1;
+          break;
+        }
+        state = State::Key;
+        depth = header + 1;
+        break;
+      case State::Header:
+        if (c == '.') ++depth;
+        if (c == ']') {
+          header = depth;
+          state = State::Value;
+        }
+        break;
+      case State::Key:
+        if (c == '.') ++depth;
+        if (c == '=') state = State::Value;
+        break;
+      case State::Value:
+        if (c == '[' || c == '{') {
+          open.emplace_back(c, depth);
+          depth += c == '{' ? 2 : 1;
+          if (c == '{') state = State::Key;
+        } else if ((c == ']' || c == '}') && !open.empty()) {
+          depth = open.back().second;
+          open.pop_back();
+        } else if (c == ',' && !open.empty()) {
+          depth = open.back().second + (open.back().first == '{' ? 2 : 1);
+          if (open.back().first == '{') state = State::Key;
+        }
+        break;
+    }
+    if (depth > limit) return {line, static_cast<uint32_t>(i - lineBegin + 1)};
+  }
+  return {};
+}
+
+// The last line of `text` when it holds more than blanks or a comment and no line end ends
+// it; nowhere otherwise.
+Position UnendedLastLine(std::string_view text) {
+  if (text.empty() || text.back() == '\n') return {};
+  const size_t begin = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
+  const size_t first = text.find_first_not_of(" \t\r", begin);
+  if (first == std::string_view::npos || text[first] == '#') return {};
+  const auto line = static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n') + 1);
+  return {line, static_cast<uint32_t>(first - begin + 1)};
+}
+
 }  // namespace
 
 NUVSettingFile::NUVSettingFile(std::string directory, const std::string& name)
@@ -85,15 +196,93 @@ NUVSettingFile::NUVSettingFile(std::string directory, const std::string& name)
 
 bool NUVSettingFile::Parse(std::string_view text, const std::string& path, toml::table& table,
                            std::string& error) {
+  uint32_t faultLine = 0;
+  return Parse(text, path, table, error, faultLine);
+}
+
+bool NUVSettingFile::Parse(std::string_view text, const std::string& path, toml::table& table,
+                           std::string& error, uint32_t& faultLine) {
+  const auto fail = [&](uint32_t line, uint32_t column, const std::string& message) {
+    faultLine = line;
+    error =
+        OneLine(path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
+    return false;
+  };
+  faultLine = 0;
+  // Before the parser sees it: too deep a file would overflow the stack inside the parser.
+  if (const Position deep = DeepNesting(text, kMaxNesting); deep.line != 0)
+    return fail(deep.line, deep.column,
+                "tables and arrays nest deeper than " + std::to_string(kMaxNesting) + " levels");
   try {
     table = toml::parse(text, std::string_view(path));
-    return true;
   } catch (const toml::parse_error& failure) {
     const toml::source_position at = failure.source().begin;
-    error = OneLine(path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
-                    std::string(failure.description()));
-    return false;
+    return fail(at.line, at.column, std::string(failure.description()));
   }
+  if (const Position cut = UnendedLastLine(text); cut.line != 0) {
+    table = toml::table();
+    return fail(cut.line, cut.column, "the last line has no line end: the file was cut short");
+  }
+  return true;
+}
+
+std::string NUVSettingFile::Format(const toml::table& table) {
+  // Strings are written as basic strings, escapes and all: the library writes a string that
+  // begins with a line end as a multi-line string, whose reader drops that first line end, and
+  // without multi-line strings it puts line ends raw into literal strings, which cannot hold
+  // them.
+  constexpr auto flags =
+      toml::toml_formatter::default_flags &
+      ~(toml::format_flags::allow_multi_line_strings | toml::format_flags::allow_literal_strings);
+  std::ostringstream out;
+  out << toml::toml_formatter(table, flags);
+  std::string bytes = out.str();
+  if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  return bytes;
+}
+
+toml::table NUVSettingFile::Salvage(std::string_view text, const std::string& path) {
+  std::vector<size_t> lineStarts{0};  // lineStarts[k]: where line k + 1 begins
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') lineStarts.push_back(i + 1);
+  toml::table table;
+  std::string error;
+  uint32_t faultLine = 0;
+  if (Parse(text, path, table, error, faultLine)) return table;
+
+  // Keeping the first k lines is the cut k; the empty cut 0 always parses. Parsing is not
+  // monotonic in k (a cut inside a multi-line array fails where shorter and longer ones pass):
+  // step back from the fault by doubling strides, then close in between the last cut that
+  // failed and the first that passed. Any cut that passes holds only what its lines say.
+  const auto passes = [&](size_t k, toml::table& into) {
+    uint32_t ignored = 0;
+    return Parse(text.substr(0, lineStarts[k]), path, into, error, ignored);
+  };
+  const size_t lines = lineStarts.size() - 1;
+  size_t failing = std::min<size_t>(faultLine > 0 ? faultLine - 1 : 0, lines) + 1;
+  size_t passing = 0;
+  table = toml::table();
+  for (size_t stride = 1;; stride *= 2) {
+    const size_t k = failing > stride ? failing - stride : 0;
+    toml::table candidate;
+    if (passes(k, candidate)) {
+      passing = k;
+      table = std::move(candidate);
+      break;
+    }
+    failing = k;
+  }
+  while (failing - passing > 1) {
+    const size_t middle = passing + (failing - passing) / 2;
+    toml::table candidate;
+    if (passes(middle, candidate)) {
+      passing = middle;
+      table = std::move(candidate);
+    } else {
+      failing = middle;
+    }
+  }
+  return table;
 }
 
 void NUVSettingFile::Report(const std::string& message) const {
@@ -119,7 +308,7 @@ NUVSettingFile::ReadResult NUVSettingFile::ReadBytes(std::string& bytes, unsigne
   }
 }
 
-bool NUVSettingFile::SetAside(const std::string& error) const {
+bool NUVSettingFile::SetAside(const std::string& error, size_t keysKept) const {
   char stamp[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -134,7 +323,9 @@ bool NUVSettingFile::SetAside(const std::string& error) const {
       if (moved == 0) unlink(path_.c_str());
     }
     if (moved == 0) {
-      Report(error + " (damaged file set aside as " + aside + ")");
+      const std::string kept =
+          keysKept == 0 ? "" : "; " + std::to_string(keysKept) + " keys before the damage kept";
+      Report(error + " (damaged file set aside as " + aside + kept + ")");
       return true;
     }
     if (errno != EEXIST) break;
@@ -158,14 +349,18 @@ toml::table NUVSettingFile::Load() const {
   Descriptor lock(open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   if (lock.fd < 0 || LockExclusive(lock.fd) < 0) {
     Report(error);
-    return {};
+    return Salvage(bytes, path_);
   }
   result = ReadBytes(bytes, mode);
   if (result == ReadResult::Failed) Report(path_ + ": cannot read: " + std::strerror(errno));
   if (result != ReadResult::Read) return {};
   if (Parse(bytes, path_, table, error)) return table;
-  SetAside(error);
-  return {};
+  table = Salvage(bytes, path_);
+  // What was kept goes back in place of the damaged file at once, so that it survives this
+  // process whether or not it saves.
+  if (SetAside(error, table.size()) && !table.empty() && Replace(Format(table), mode, false))
+    SyncDirectory(false);
+  return table;
 }
 
 bool NUVSettingFile::Replace(const std::string& bytes, unsigned mode, bool faults) const {
@@ -232,16 +427,13 @@ bool NUVSettingFile::Save(const std::function<void(toml::table&)>& merge,
   toml::table merged;
   std::string error;
   if (existed && !Parse(previous, path_, merged, error)) {
-    if (!SetAside(error)) return false;
+    merged = Salvage(previous, path_);
+    if (!SetAside(error, merged.size())) return false;
     existed = false;
-    merged = toml::table();
   }
   merge(merged);
 
-  std::ostringstream out;
-  out << toml::toml_formatter(merged);
-  std::string bytes = out.str();
-  if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  const std::string bytes = Format(merged);
 
   if (!Replace(bytes, mode, true)) return false;
   if (!SyncDirectory(true)) {

@@ -21,20 +21,21 @@ const struct DamageCase {
   const char* name;
   std::string_view bytes;
   const char* where;  // ":line:column:" of the report
+  int key;            // what "key" reads: kept from the lines before the damage, or -1
 } damageCases[] = {
-    {"Garbage", "@@@ this is not toml\n"sv, ":1:1:"},
-    {"Truncated", "key = 1\nother = [1, 2"sv, ":2:"},
-    {"NulBytes", "key = 1\n\0\0\0\n"sv, ":2:1:"},
-    {"NulInsideString", "key = \"a\0b\"\n"sv, ":1:"},
-    {"InvalidUtf8", "key = 1\nname = \"\xff\xfe\"\n"sv, ":2:"},
-    {"InvalidUtf8InComment", "# \xc3\n"sv, ":1:"},
-    {"DuplicateKey", "key = 1\nkey = 2\n"sv, ":2:"},
-    {"IntegerBeyond64Bits", "key = 99999999999999999999\n"sv, ":1:"},
+    {"Garbage", "@@@ this is not toml\n"sv, ":1:1:", -1},
+    {"Truncated", "key = 1\nother = [1, 2"sv, ":2:", 1},
+    {"NulBytes", "key = 1\n\0\0\0\n"sv, ":2:1:", 1},
+    {"NulInsideString", "key = \"a\0b\"\n"sv, ":1:", -1},
+    {"InvalidUtf8", "key = 1\nname = \"\xff\xfe\"\n"sv, ":2:", 1},
+    {"InvalidUtf8InComment", "# \xc3\n"sv, ":1:", -1},
+    {"DuplicateKey", "key = 1\nkey = 2\n"sv, ":2:", 1},
+    {"IntegerBeyond64Bits", "key = 99999999999999999999\n"sv, ":1:", -1},
 };
 
 class DamagedFile : public SettingsTest, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedFile, IsSetAsideOnceReportedAndReadAsEmpty) {
+TEST_P(DamagedFile, IsSetAsideOnceReportedAndKeepsTheLinesBeforeTheDamage) {
   const DamageCase& c = GetParam();
   Put(PathOf(), c.bytes);
 
@@ -42,7 +43,7 @@ TEST_P(DamagedFile, IsSetAsideOnceReportedAndReadAsEmpty) {
   NUVSettingRepository* repository = Open();
   const std::vector<std::string> report = Lines(::testing::internal::GetCapturedStderr());
   ASSERT_NE(repository, nullptr);
-  EXPECT_EQ(ReadInt(repository, "key"), -1);
+  EXPECT_EQ(ReadInt(repository, "key"), c.key);
   ASSERT_EQ(report.size(), 1u);
   EXPECT_EQ(report[0].rfind(PathOf() + c.where, 0), 0u) << report[0];
 
@@ -50,7 +51,11 @@ TEST_P(DamagedFile, IsSetAsideOnceReportedAndReadAsEmpty) {
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_NE(report[0].find(copies[0]), std::string::npos) << report[0];
   EXPECT_EQ(Bytes(dir_ + "/" + copies[0]), std::string(c.bytes));
-  EXPECT_FALSE(Bytes(PathOf()).has_value());
+  // What was kept is the file now; with nothing kept there is no file.
+  if (c.key == -1)
+    EXPECT_FALSE(Bytes(PathOf()).has_value());
+  else
+    EXPECT_EQ(Bytes(PathOf()), "key = " + std::to_string(c.key) + "\n");
 
   // Set aside, the damage is not met again; a save starts a fresh file.
   ::testing::internal::CaptureStderr();
@@ -104,7 +109,7 @@ TEST_F(SettingsTest, ValuesOfOtherKindsSurviveASave) {
   repository->WriteSetting("added", &value, 1);
   ASSERT_EQ(repository->SaveRepository(), S_OK);
   const std::string text = Bytes(PathOf()).value_or("");
-  EXPECT_NE(text.find("name = 'text'"), std::string::npos) << text;
+  EXPECT_NE(text.find("name = \"text\""), std::string::npos) << text;
   EXPECT_NE(text.find("flag = true"), std::string::npos) << text;
   EXPECT_NE(text.find("when = 2024-01-01"), std::string::npos) << text;
   EXPECT_NE(text.find("[table]\nvalue = 1"), std::string::npos) << text;
