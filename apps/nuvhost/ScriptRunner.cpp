@@ -14,6 +14,7 @@
 #include "NUVUnicodeString.h"
 #include "NumberWords.h"
 #include "PanelCommands.h"
+#include "PanelDriver.h"
 #include "ScriptTokenizer.h"
 #include "Session.h"
 #include "SessionLog.h"
@@ -244,9 +245,11 @@ void ScriptRunner::DefineActions() {
       session_.Player().ReleaseComponent();
   };
   actions_["panel"] = [this](Words w) {
-    if (!panel_) Fail("panel commands are not available");
-    const std::string problem = panel_->Run(w);
-    if (!problem.empty()) Fail("panel: " + problem);
+    PanelCommands* panel = panel_ ? panel_ : session_.Panel();
+    if (!panel) Fail("panel commands are not available");
+    // The driver's answer names the command itself.
+    const std::string problem = panel->Run(w);
+    if (!problem.empty()) Fail(problem);
   };
   actions_["settings"] = [this, needs](Words w) {
     needs("settings", w, 0);

@@ -26,7 +26,7 @@ class ScriptRunner {
  public:
   explicit ScriptRunner(Session& session);
 
-  // The driver of the `panel` commands; null (the default) makes them a script error.
+  // The driver of the `panel` commands in place of the session's own (null: the session's).
   void SetPanelCommands(PanelCommands* panel) { panel_ = panel; }
 
   void Run(std::istream& in);

@@ -5,6 +5,7 @@
 #include "HostPlatform/testing/NUVTestChecks.h"
 #include "ModuleLoader.h"
 #include "NUVSettingRepository.h"
+#include "PanelDriver.h"
 #include "SessionLog.h"
 
 namespace nuvhost {
@@ -73,6 +74,7 @@ void Session::Open() {
   nuvtest::SetCheckEcho(!log_.IsOpen());
   modulePath_ = ModuleLoader::Load(options_.modulesDir);
   views_ = std::make_unique<HostViews>(log_, options_.camera);
+  panel_ = std::make_unique<PanelDriver>(*this);
   try {
     player_.Offer();
   } catch (const HostError& error) {
@@ -95,6 +97,7 @@ void Session::Unhook() {
   nuvtest::SetCheckHook({});
   nuvtest::SetCheckEcho(true);
   if (views_) views_->StopLogging();
+  panel_.reset();
 }
 
 void Session::LogStoredValues(const NUVSettingRepository& repository) {

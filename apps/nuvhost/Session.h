@@ -12,6 +12,7 @@ class NUVSettingRepository;
 
 namespace nuvhost {
 
+class PanelDriver;
 class SessionLog;
 
 struct SessionOptions {
@@ -44,6 +45,8 @@ class Session {
   HostPlayer& Player() { return player_; }
   SessionLog& Log() { return log_; }
   const std::string& ModulePath() const { return modulePath_; }
+  // The settings panel's driver, from Open to End; null otherwise.
+  PanelDriver* Panel() { return panel_.get(); }
 
   // The repository the turntable keeps its settings in.
   static NUVSettingRepository* TurntableSettings();
@@ -58,6 +61,7 @@ class Session {
   std::string modulePath_;
   std::unique_ptr<HostViews> views_;
   HostPlayer player_;
+  std::unique_ptr<PanelDriver> panel_;
   bool ended_ = false;
 };
 

@@ -1,12 +1,8 @@
 // Session scripts through the real module: errors name their line and what is wrong, are logged
-// and end the script with the usage status; the panel hook and check reports reach the log.
+// and end the script with the usage status; the panel commands and check reports reach the log.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,68 +10,10 @@
 #include "HostPlatform/toolkit/NUVCheckReports.h"
 #include "PanelCommands.h"
 #include "ScriptRunner.h"
-#include "Session.h"
-#include "SessionLog.h"
+#include "ScriptSessionFixture.h"
 
 namespace nuvhost {
 namespace {
-
-class ScriptSession {
- public:
-  explicit ScriptSession(NUVApplicationHost::Clock clock = NUVApplicationHost::Clock::Virtual) {
-    // One folder per process: ctest runs the cases side by side.
-    const std::string dir =
-        testing::TempDir() + "nuvhost_script_errors_" + std::to_string(::getpid());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir + "/settings");
-    dir_ = dir;
-    logPath_ = dir + "/log.jsonl";
-    log_.Open(logPath_);
-    SessionOptions options;
-    options.settingsDir = dir + "/settings";
-    options.modulesDir = NUVHOST_MODULE_DIR;
-    options.clock = clock;
-    session_ = std::make_unique<Session>(options, log_);
-    session_->Open();
-    runner_ = std::make_unique<ScriptRunner>(*session_);
-  }
-  ~ScriptSession() {
-    runner_.reset();
-    session_.reset();
-    log_.Close();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  ScriptRunner& Runner() { return *runner_; }
-
-  // Runs the lines; answers the message and status of the error they end with, or "".
-  std::string Run(const std::vector<std::string>& lines, int* status = nullptr) {
-    try {
-      int number = 0;
-      for (const std::string& line : lines) runner_->RunLine(++number, line);
-    } catch (const HostError& error) {
-      if (status) *status = error.Status();
-      return error.what();
-    }
-    return "";
-  }
-
-  std::string LastLogLine() {
-    log_.Close();
-    std::ifstream in(logPath_);
-    std::string line, last;
-    while (std::getline(in, line)) last = line;
-    return last;
-  }
-
- private:
-  SessionLog log_;
-  std::string dir_;
-  std::string logPath_;
-  std::unique_ptr<Session> session_;
-  std::unique_ptr<ScriptRunner> runner_;
-};
 
 struct ErrorCase {
   const char* name;
@@ -122,7 +60,34 @@ const ErrorCase errorData[] = {
     {"TimesUnknown", {"times late"}, "line 1: usage: times ok|fail"},
     {"ComponentWithoutWord", {"component"}, "line 1: usage: component new|release"},
     {"SettingsArgument", {"settings now"}, "line 1: usage: settings"},
-    {"Panel", {"panel get Angle"}, "line 1: panel commands are not available"},
+    {"PanelNotOpen", {"panel get Angle"}, "line 1: no settings panel is open"},
+    {"PanelNoVerb",
+     {"panel"},
+     "line 1: usage: panel set PROPERTY VALUE|get PROPERTY|click EVENT|close"},
+    {"PanelUnknownVerb",
+     {"panel open"},
+     "line 1: usage: panel set PROPERTY VALUE|get PROPERTY|click EVENT|close"},
+    {"PanelSetWithoutValue", {"panel set Angle"}, "line 1: usage: panel set PROPERTY VALUE"},
+    {"PanelCloseArgument", {"panel close now"}, "line 1: usage: panel close"},
+    {"PanelSetNotNumber",
+     {"Init object", "Init path", "OnSimulationOptions", "panel set Angle nan"},
+     "line 4: panel set: 'nan' is not a number"},
+    {"PanelUnboundProperty",
+     {"Init object", "Init path", "OnSimulationOptions", "panel set MaxAngle 10"},
+     "line 4: panel set MaxAngle: no control is bound to the property 'MaxAngle'"},
+    {"PanelRadioTakesZeroOrOne",
+     {"Init object", "Init path", "OnSimulationOptions", "panel set Clockwise 2"},
+     "line 4: panel set Clockwise: a RadioButton takes 0 or 1, not 2"},
+    {"PanelUnknownProperty",
+     {"Init object", "Init path", "OnSimulationOptions", "panel get Speed"},
+     "line 4: panel get Speed: no property 'Speed' in NUVRbaTurntableWidget"},
+    {"PanelUnknownEvent",
+     {"Init object", "Init path", "OnSimulationOptions", "panel click Apply"},
+     "line 4: panel click Apply: no button raises the event 'Apply'"},
+    {"PanelGoneAfterValidate",
+     {"Init object", "Init path", "OnSimulationOptions", "panel click ValidateTurnTable",
+      "panel click ValidateTurnTable"},
+     "line 5: no settings panel is open"},
     {"StrayQuote", {"OnEditor\"Changed\""}, "line 1: quote inside a word"},
     {"ViewerTwiceDestroyed",
      {"viewer destroy", "viewer destroy"},
@@ -192,7 +157,7 @@ TEST(ScriptRunner, PanelCommandsGoToTheirDriver) {
   RecordingPanel panel;
   session.Runner().SetPanelCommands(&panel);
   EXPECT_EQ(session.Run({"panel set Angle 90", "panel get \"Angle\"", "panel close"}),
-            "line 3: panel: no panel is open");
+            "line 3: no panel is open");
   const std::vector<std::vector<std::string>> expected = {
       {"set", "Angle", "90"}, {"get", "Angle"}, {"close"}};
   EXPECT_EQ(panel.calls, expected);
