@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -78,6 +80,147 @@ std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   return text;
+}
+
+// The writer of the file. The TOML library's own writer damages what it writes back: it
+// writes keys that need quotes (a quote or a line end in them) bare, and a string that begins
+// with a line end as a multi-line string, whose reader drops that line end. Here keys and
+// strings are written by these rules, numbers and dates by the library.
+
+bool IsBareKey(std::string_view key) {
+  if (key.empty()) return false;
+  for (const char c : key)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '-'))
+      return false;
+  return true;
+}
+
+// A basic string: every character as it is but the quote, the backslash and the controls.
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendKey(std::string& out, std::string_view key) {
+  if (IsBareKey(key))
+    out += key;
+  else
+    AppendQuoted(out, key);
+}
+
+// The shortest decimal that reads back as `value`, always with the mark of a float.
+void AppendDouble(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += std::signbit(value) ? "-nan" : "nan";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+    return;
+  }
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  const std::string_view number(text, static_cast<size_t>(written.ptr - text));
+  out += number;
+  if (number.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+bool IsArrayOfTables(const toml::node& node) {
+  const toml::array* array = node.as_array();
+  return array && !array->empty() && array->is_array_of_tables();
+}
+
+void AppendValue(std::string& out, const toml::node& node) {
+  if (const toml::table* table = node.as_table()) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : *table) {
+      out += first ? " " : ", ";
+      first = false;
+      AppendKey(out, key.str());
+      out += " = ";
+      AppendValue(out, value);
+    }
+    out += first ? "}" : " }";
+  } else if (const toml::array* array = node.as_array()) {
+    out += '[';
+    for (size_t i = 0; i < array->size(); ++i) {
+      if (i > 0) out += ", ";
+      AppendValue(out, *array->get(i));
+    }
+    out += ']';
+  } else if (const auto* text = node.as_string()) {
+    AppendQuoted(out, text->get());
+  } else if (const auto* number = node.as_floating_point()) {
+    AppendDouble(out, number->get());
+  } else {
+    std::ostringstream value;
+    value << toml::toml_formatter(node);
+    out += value.str();
+  }
+}
+
+// `table` at `path` (its header's dotted keys; empty for the file itself): its values first,
+// then each table below it under its own header, and each array of tables as [[...]] entries.
+void AppendTable(std::string& out, const toml::table& table, const std::string& path) {
+  for (const auto& [key, value] : table) {
+    if (value.is_table() || IsArrayOfTables(value)) continue;
+    AppendKey(out, key.str());
+    out += " = ";
+    AppendValue(out, value);
+    out += '\n';
+  }
+  for (const auto& [key, value] : table) {
+    if (!value.is_table() && !IsArrayOfTables(value)) continue;
+    std::string below = path;
+    if (!below.empty()) below += '.';
+    AppendKey(below, key.str());
+    if (const toml::table* inner = value.as_table()) {
+      out += out.empty() ? "[" : "\n[";
+      out += below + "]\n";
+      AppendTable(out, *inner, below);
+    } else {
+      for (const auto& element : *value.as_array()) {
+        out += out.empty() ? "[[" : "\n[[";
+        out += below + "]]\n";
+        AppendTable(out, *element.as_table(), below);
+      }
+    }
+  }
 }
 
 struct Position {
@@ -227,17 +370,8 @@ bool NUVSettingFile::Parse(std::string_view text, const std::string& path, toml:
 }
 
 std::string NUVSettingFile::Format(const toml::table& table) {
-  // Strings are written as basic strings, escapes and all: the library writes a string that
-  // begins with a line end as a multi-line string, whose reader drops that first line end, and
-  // without multi-line strings it puts line ends raw into literal strings, which cannot hold
-  // them.
-  constexpr auto flags =
-      toml::toml_formatter::default_flags &
-      ~(toml::format_flags::allow_multi_line_strings | toml::format_flags::allow_literal_strings);
-  std::ostringstream out;
-  out << toml::toml_formatter(table, flags);
-  std::string bytes = out.str();
-  if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  std::string bytes;
+  AppendTable(bytes, table, "");
   return bytes;
 }
 
