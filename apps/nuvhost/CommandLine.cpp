@@ -29,7 +29,8 @@ const char kUsage[] =
     "  --loop once|loop|bounce     loop mode (play, record)\n"
     "  --camera OX OY OZ SX SY SZ UX UY UZ FOCUS\n"
     "                              start camera: origin, sight, up, focus distance\n"
-    "                              (default: from 8 -8 6 at 0 0 0.5, Z up)\n"
+    "                              (default: play and record frame the scene from above;\n"
+    "                              a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
     "  --size WxH                  image size of the viewer (default 640x480)\n"
     "  --settings-dir DIR          where settings repositories live (default: $NUV_SETTINGS_DIR,\n"
     "                              else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost)\n"
@@ -113,6 +114,7 @@ class Parser {
         const std::string problem = CameraPose::Parse(args_.subspan(next_, 10), result.camera);
         if (!problem.empty()) throw HostError::Usage("--camera: " + problem);
         next_ += 10;
+        result.cameraGiven = true;
       } else if (arg == "--size") {
         Size(Value(arg), result);
       } else if (arg == "--settings-dir") {

@@ -15,6 +15,7 @@ struct RunSettings {
   std::optional<float> angle;     // degrees
   std::optional<float> duration;  // seconds
   bool counterClockwise = false;
+  bool clockwise = false;  // asked for explicitly (the settings form); the command line has --ccw
   std::optional<Mode> mode;
   std::optional<int> loopMode;  // 1 once, 2 loop, 3 back and forth
   // The first of these options given, for a message naming it; empty when none was.
@@ -32,6 +33,7 @@ struct Invocation {
 
   RunSettings run;
   CameraPose camera = CameraPose::Default();
+  bool cameraGiven = false;  // without --camera, play and record frame the scene themselves
   int width = 640;
   int height = 480;
   std::string settingsDir;  // empty: the platform's rule

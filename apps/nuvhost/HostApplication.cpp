@@ -9,6 +9,8 @@
 
 #include "CommandLine.h"
 #include "HostError.h"
+#include "PlayCommand.h"
+#include "RecordCommand.h"
 #include "ScriptRunner.h"
 #include "Session.h"
 #include "SessionLog.h"
@@ -60,12 +62,12 @@ int HostApplication::Run(std::span<const std::string> args) {
   return HostError::kFailure;
 }
 
-void HostApplication::RunPlay(const Invocation&) {
-  throw HostError::Failure("play is not available yet: this nuvhost has no renderer");
+void HostApplication::RunPlay(const Invocation& invocation) {
+  PlayCommand(invocation).Run();
 }
 
-void HostApplication::RunRecord(const Invocation&) {
-  throw HostError::Failure("record is not available yet: this nuvhost has no renderer");
+void HostApplication::RunRecord(const Invocation& invocation) {
+  RecordCommand(invocation).Run();
 }
 
 void HostApplication::RunScript(const Invocation& invocation) {

@@ -16,7 +16,6 @@ class HostApplication {
 
  private:
   static void RunScript(const Invocation& invocation);
-  // play and record need the renderer, which is not part of nuvhost yet.
   static void RunPlay(const Invocation& invocation);
   static void RunRecord(const Invocation& invocation);
 };

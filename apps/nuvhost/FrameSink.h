@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace nuvhost {
+
+// Where the frames of a recorded run go, each with how long it shows.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+
+  // rgba: the frame's pixels, top row first; delayMs: how long it shows, >= 0.
+  virtual bool AddFrame(std::span<const std::uint8_t> rgba, int delayMs) = 0;
+  // Completes the output once every frame is in.
+  virtual bool Finish() = 0;
+  // The first error, one line naming the file; empty while all is well.
+  virtual std::string Error() const = 0;
+};
+
+}  // namespace nuvhost

@@ -1,0 +1,65 @@
+#include "PlayCommand.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "CommandLine.h"
+#include "HostError.h"
+#include "NUVIMavletPlayerCusto.h"
+#include "PlayerLoop.h"
+#include "PlayerRun.h"
+#include "SignalPipe.h"
+#include "TerminalPlayer.h"
+
+namespace nuvhost {
+
+PlayCommand::PlayCommand(const Invocation& invocation) : invocation_(invocation) {}
+
+void PlayCommand::Run() {
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  // Without a terminal nothing shows the view: it is not drawn.
+  PlayerRun run(invocation_, NUVApplicationHost::Clock::Real, terminal);
+  try {
+    run.Open();
+    run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
+    if (terminal)
+      TerminalPlayer(run, STDIN_FILENO, STDOUT_FILENO).Run();
+    else
+      RunLines(run, stdout);
+    run.Quit();
+  } catch (const HostError& error) {
+    run.Abandon(error.what());
+    throw;
+  }
+}
+
+void PlayCommand::RunLines(PlayerRun& run, std::FILE* out) {
+  SignalPipe signals;
+  bool played = false;
+  bool ended = false;
+  run.SetReportListener([&](PlayerReports::Kind kind, int value) {
+    if (kind != PlayerReports::Kind::State) return;
+    if (value == 1 || value == 3) played = true;
+    if (value == 2 && played) ended = true;
+  });
+  // The Play call is made: its reports are in the status already.
+  played = run.Status().Playing();
+  std::string shown;
+  for (;;) {
+    const std::string text = run.Status().Text();
+    if (text != shown) {
+      std::fprintf(out, "%s\n", text.c_str());
+      std::fflush(out);
+      shown = text;
+    }
+    if (ended) break;
+    pollfd fd{signals.Fd(), POLLIN, 0};
+    PlayerLoop::Step(std::span<pollfd>(&fd, 1));
+    if (signals.Take().quit) break;
+  }
+  run.SetReportListener({});
+}
+
+}  // namespace nuvhost

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+
+namespace nuvhost {
+
+class PlayerRun;
+struct Invocation;
+
+// `nuvhost play`: the turntable on the real clock. With a terminal on standard output, the
+// view is shown live and the keyboard drives the player (TerminalPlayer). Without one, the
+// status line is printed each time it changes, and the command quits when a run ends (the
+// player paused after having played). Either way quitting clears the experience, so its
+// settings are saved.
+class PlayCommand {
+ public:
+  explicit PlayCommand(const Invocation& invocation);
+
+  // Throws a HostError on failure.
+  void Run();
+
+  // Without a terminal: prints to `out` until the run ends or SIGINT, SIGTERM or SIGHUP.
+  static void RunLines(PlayerRun& run, std::FILE* out);
+
+ private:
+  const Invocation& invocation_;
+};
+
+}  // namespace nuvhost

@@ -1,0 +1,168 @@
+#include "PlayerRun.h"
+
+#include <cstdio>
+
+#include "HostError.h"
+#include "NUVFrmWindow.h"
+#include "NUVIMavletPlayerCusto.h"
+#include "NUVMavletEnums.h"
+#include "NUVPathElement.h"
+#include "NUVViewer.h"
+#include "PanelDriver.h"
+#include "TurnDuration.h"
+#include "ViewScene.h"
+
+namespace nuvhost {
+
+namespace {
+
+std::string StatusText(HRESULT status) {
+  switch (status) {
+    case S_OK:
+      return "S_OK";
+    case E_FAIL:
+      return "E_FAIL";
+    case E_NOTIMPL:
+      return "E_NOTIMPL";
+    default: {
+      char text[16];
+      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
+      return text;
+    }
+  }
+}
+
+SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock clock,
+                         const CameraPose& camera) {
+  SessionOptions options;
+  options.camera = camera;
+  options.settingsDir = invocation.settingsDir;
+  options.modulesDir = invocation.modulesDir;
+  options.clock = clock;
+  return options;
+}
+
+}  // namespace
+
+PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render)
+    : invocation_(invocation) {
+  const render::Scene scene = ViewScene::Load(invocation.model);
+  const CameraPose camera =
+      invocation.cameraGiven ? invocation.camera
+                             : ViewScene::StartCamera(scene, invocation.width, invocation.height);
+  if (render)
+    renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height);
+  session_ = std::make_unique<Session>(OptionsOf(invocation, clock, camera), log_);
+}
+
+PlayerRun::~PlayerRun() {
+  Unhook();
+  session_.reset();
+}
+
+PanelCommands* PlayerRun::Panel() {
+  return session_->Panel();
+}
+
+NUVIMavletPlayerCusto& PlayerRun::Component() {
+  NUVIMavletPlayerCusto* component = session_->Player().Component();
+  if (!component) throw HostError::Failure("the player has no player customisation component");
+  return *component;
+}
+
+void PlayerRun::Open() {
+  if (invocation_.logPath) log_.Open(*invocation_.logPath);
+  try {
+    session_->Open();
+  } catch (const HostError& error) {
+    log_.WriteText("error", error.what());
+    throw;
+  }
+  NUVFrmWindow* window = session_->Views().PlayerWindow();
+  viewer_ = window ? window->GetViewer() : nullptr;
+  if (!viewer_) throw HostError::Failure("the frame window has no viewer");
+  if (renderer_) renderer_->Attach(*viewer_);
+  reports_ = PlayerReports::Install(
+      *window, [this](PlayerReports::Kind kind, int value) { OnReport(kind, value); });
+  if (!reports_) throw HostError::Failure("the player's display cannot be made");
+
+  PanelDriver::ApplySettings(*session_, invocation_.run);
+  Require("Init object", [window](NUVIMavletPlayerCusto& c) { return c.Init(window); });
+  Require("Init path", [window](NUVIMavletPlayerCusto& c) {
+    NUVPathElement* path = new NUVPathElement;
+    if (!path) return E_FAIL;
+    path->AddChild(window);
+    const HRESULT status = c.Init(path);
+    path->Release();
+    return status;
+  });
+  if (invocation_.run.loopMode) {
+    const int mode = *invocation_.run.loopMode;
+    Require("OnChangeLoopMode", [mode](NUVIMavletPlayerCusto& c) {
+      NUVMavletMaxiPlayerLoopMode value = static_cast<NUVMavletMaxiPlayerLoopMode>(mode);
+      return c.OnChangeLoopMode(value);
+    });
+    status_.SetLoopMode(mode);
+  }
+  status_.SetDuration(TurnDuration::Current(Component(), invocation_.run.duration));
+}
+
+HRESULT PlayerRun::Call(const std::string& name,
+                        const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call) {
+  const HRESULT status = call(Component());
+  JsonWriter line = log_.Line();
+  line.String("call", name).String("status", StatusText(status));
+  log_.Write(line);
+  NUVApplicationHost::RunIdle();
+  return status;
+}
+
+void PlayerRun::Require(const std::string& name,
+                        const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call) {
+  const HRESULT status = Call(name, call);
+  if (FAILED(status))
+    throw HostError::Failure(name + ": the turntable refused (" + StatusText(status) + ")");
+}
+
+void PlayerRun::OnReport(PlayerReports::Kind kind, int value) {
+  if (kind == PlayerReports::Kind::State)
+    status_.SetState(value);
+  else
+    status_.SetIndex(value);
+  if (listener_) listener_(kind, value);
+}
+
+void PlayerRun::Unhook() {
+  listener_ = {};
+  if (reports_) {
+    reports_->Remove();
+    reports_->Release();
+    reports_ = nullptr;
+  }
+  if (renderer_) renderer_->Detach();
+}
+
+void PlayerRun::Quit() {
+  if (quit_) return;
+  quit_ = true;
+  if (session_->Player().Component())
+    Call("Clear", [](NUVIMavletPlayerCusto& c) { return c.Clear(); });
+  Unhook();
+  session_->End();
+  log_.Close();
+}
+
+void PlayerRun::Abandon(const std::string& error) {
+  if (quit_) return;
+  quit_ = true;
+  log_.WriteText("error", error);
+  Unhook();
+  session_->End();
+  try {
+    log_.Close();
+  } catch (const HostError&) {
+    // The first error is the one to report.
+  }
+}
+
+}  // namespace nuvhost

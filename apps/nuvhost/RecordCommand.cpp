@@ -1,0 +1,106 @@
+#include "RecordCommand.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "CommandLine.h"
+#include "HostError.h"
+#include "NUVIMavletPlayerCusto.h"
+#include "PlayerRun.h"
+#include "ProgressBar.h"
+#include "RecordOutput.h"
+#include "RunFrames.h"
+
+namespace nuvhost {
+
+namespace {
+
+const int kStateBackward = 1;
+const int kStatePaused = 2;
+const int kStateForward = 3;
+
+// When the recording is complete, from the player's reports.
+class RunEnd {
+ public:
+  RunEnd(int loopMode, RunFrames& frames) : loopMode_(loopMode), frames_(frames) {}
+
+  void Report(PlayerReports::Kind kind, int value) {
+    if (done_) return;
+    if (kind == PlayerReports::Kind::Index) {
+      // Loop: the index goes back to 0 when the next run begins.
+      if (value == 100 && played_) sawEnd_ = true;
+      if (loopMode_ == 2 && value == 0 && sawEnd_) done_ = true;
+      return;
+    }
+    if (value == kStateBackward && played_ && loopMode_ == 3 && !turned_) {
+      turned_ = true;
+      frames_.NextRun();
+    } else if (value == kStateForward && turned_) {
+      done_ = true;  // back where the cycle began
+    } else if (value == kStatePaused && played_) {
+      done_ = true;  // a run that stops (once, or anything that stops the player)
+    }
+    if (value == kStateForward || value == kStateBackward) played_ = true;
+  }
+
+  bool Done() const { return done_; }
+
+ private:
+  int loopMode_;
+  RunFrames& frames_;
+  bool played_ = false;
+  bool sawEnd_ = false;
+  bool turned_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+RecordCommand::RecordCommand(const Invocation& invocation) : invocation_(invocation) {}
+
+void RecordCommand::Run() {
+  PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true);
+  // Started before the session, so that a destination that cannot be written stops the run
+  // before it begins.
+  RecordOutput output(invocation_.output, invocation_.width, invocation_.height);
+  try {
+    run.Open();
+    const int loopMode = run.Status().LoopMode();
+    const double runMs = static_cast<double>(run.Status().Duration()) * 1000.;
+    RunFrames frames(output, runMs, loopMode == 3 ? 2 : 1);
+    RunEnd end(loopMode, frames);
+    ProgressBar progress(stderr, ::isatty(STDERR_FILENO) == 1, "recording");
+    run.SetReportListener([&end](PlayerReports::Kind kind, int value) { end.Report(kind, value); });
+    run.Renderer()->SetListener(
+        [&](const render::Camera& camera, std::span<const std::uint8_t> rgba) {
+          if (end.Done()) return;
+          frames.Redraw(NUVApplicationHost::Now(), camera, rgba);
+          progress.Update(frames.Progress(), std::to_string(frames.FramesWritten()) + " frames");
+        });
+
+    run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
+    // Time enough for every run and the ticks that notice their ends.
+    const uint64_t limitMs = static_cast<uint64_t>(frames.TotalMs()) + 100 * RunFrames::kTickMs;
+    const bool ended = NUVApplicationHost::RunUntil(
+        [&] { return end.Done() || !run.Renderer()->Error().empty() || !frames.Error().empty(); },
+        limitMs);
+    run.Renderer()->SetListener({});
+    if (!run.Renderer()->Error().empty()) throw HostError::Failure(run.Renderer()->Error());
+    if (!frames.Error().empty()) throw HostError::Failure(frames.Error());
+    if (!ended)
+      throw HostError::Failure("the turntable's run did not end within " +
+                               std::to_string(limitMs / 1000) + " s");
+    if (!frames.Finish()) throw HostError::Failure(frames.Error());
+    progress.Update(1., std::to_string(frames.FramesWritten()) + " frames");
+    progress.Done();
+    frames_ = frames.FramesWritten();
+    recordedMs_ = frames.TotalMs();
+    run.Quit();
+  } catch (const HostError& error) {
+    run.Abandon(error.what());
+    throw;
+  }
+}
+
+}  // namespace nuvhost

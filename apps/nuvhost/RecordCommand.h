@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace nuvhost {
+
+struct Invocation;
+
+// `nuvhost record`: one run of the turntable on the virtual clock, one frame per redraw of the
+// viewer, to an animated GIF (or numbered PNG frames). What one run is depends on the loop mode:
+// once and loop record one forward run; bounce records a whole cycle, forward then back, so
+// that the looping GIF bounces as the player does.
+class RecordCommand {
+ public:
+  explicit RecordCommand(const Invocation& invocation);
+
+  // Throws a HostError on failure; a partial output is never left under the output's name.
+  void Run();
+
+  // What the last Run wrote: frames, and the recorded time in milliseconds.
+  int Frames() const { return frames_; }
+  double RecordedMs() const { return recordedMs_; }
+
+ private:
+  const Invocation& invocation_;
+  int frames_ = 0;
+  double recordedMs_ = 0.;
+};
+
+}  // namespace nuvhost

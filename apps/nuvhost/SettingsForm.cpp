@@ -1,0 +1,90 @@
+#include "SettingsForm.h"
+
+#include "NumberWords.h"
+
+namespace nuvhost {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string SettingsForm::Prompt(Field field) {
+  switch (field) {
+    case Field::Angle:
+      return "angle in degrees: ";
+    case Field::Duration:
+      return "duration in seconds: ";
+    case Field::Sense:
+      return "sense, cw or ccw: ";
+    case Field::Mode:
+      return "mode, turntable or orbital: ";
+  }
+  return {};
+}
+
+std::string SettingsForm::Take(Field field, std::string_view answer, RunSettings& settings) {
+  answer = Trimmed(answer);
+  if (answer.empty()) return {};
+  switch (field) {
+    case Field::Angle: {
+      const auto angle = NumberWords::ParseFloat(answer);
+      if (!angle) return "'" + std::string(answer) + "' is not a number of degrees";
+      settings.angle = *angle;
+      return {};
+    }
+    case Field::Duration: {
+      const auto seconds = NumberWords::ParseFloat(answer);
+      if (!seconds || !(*seconds > 0.f))
+        return "'" + std::string(answer) + "' is not a number of seconds above 0";
+      settings.duration = *seconds;
+      return {};
+    }
+    case Field::Sense:
+      if (answer == "cw") {
+        settings.clockwise = true;
+        settings.counterClockwise = false;
+        return {};
+      }
+      if (answer == "ccw") {
+        settings.counterClockwise = true;
+        settings.clockwise = false;
+        return {};
+      }
+      return "'" + std::string(answer) + "' is not cw or ccw";
+    case Field::Mode:
+      if (answer == "turntable") {
+        settings.mode = RunSettings::Mode::Turntable;
+        return {};
+      }
+      if (answer == "orbital") {
+        settings.mode = RunSettings::Mode::Orbital;
+        return {};
+      }
+      return "'" + std::string(answer) + "' is not turntable or orbital";
+  }
+  return {};
+}
+
+std::optional<RunSettings> SettingsForm::Fill(const Ask& ask) {
+  RunSettings settings;
+  for (const Field field : {Field::Angle, Field::Duration, Field::Sense, Field::Mode}) {
+    std::string prompt = Prompt(field);
+    for (;;) {
+      const std::optional<std::string> answer = ask(prompt);
+      if (!answer || Trimmed(*answer) == "q") return std::nullopt;
+      const std::string problem = Take(field, *answer, settings);
+      if (problem.empty()) break;
+      prompt = problem + "; " + Prompt(field);
+    }
+  }
+  return settings;
+}
+
+}  // namespace nuvhost

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "KeyDecoder.h"
+#include "NUVStatus.h"
+#include "render/TerminalView.h"
+
+class NUVIMavletPlayerCusto;
+
+namespace nuvhost {
+
+class PlayerRun;
+class TerminalGuard;
+
+// The player of `play` in a terminal: the view live (truecolour symbols, or sixels where the
+// terminal answers that it has them) under the status line, the keys of the player below, and
+// the keyboard driving the player customisation component:
+//   space play or pause, b backward, left and right arrows step, Home and End, + and - speed,
+//   l the next loop mode, o the settings panel as a text form, q quits.
+class TerminalPlayer {
+ public:
+  // in: the keyboard; out: the terminal.
+  TerminalPlayer(PlayerRun& run, int in, int out);
+  ~TerminalPlayer();
+  TerminalPlayer(const TerminalPlayer&) = delete;
+  TerminalPlayer& operator=(const TerminalPlayer&) = delete;
+
+  // Runs the player on the real clock until the person quits (q, ^C, the end of the keyboard's
+  // input, SIGINT, SIGTERM or SIGHUP). The terminal is put back as it was on every way out.
+  void Run();
+
+  // Acts on one key; false when the key quits.
+  bool Press(const KeyDecoder::Event& key);
+
+  // What the screen shows now, for a terminal of `columns` x `rows` cells: the status line,
+  // the view under it, the keys (or the last note) at the bottom.
+  std::string Screen(int columns, int rows);
+
+  // The note shown in place of the keys: why a key did nothing; empty when there is none.
+  const std::string& Note() const { return note_; }
+
+  static const char* KeysHelp();
+  // Whether a terminal's answer to "primary device attributes" says it shows sixels.
+  static bool AnswerHasSixels(const std::string& answer);
+
+ private:
+  void Act(const std::string& name, const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call);
+  void Speed(bool faster);
+  void NextLoopMode();
+  void OpenSettings();
+  std::optional<std::string> AskLine(const std::string& prompt);
+  bool DetectSixels();
+  void Layout(int columns, int rows);
+  void Write(const std::string& text);
+
+  PlayerRun& run_;
+  int in_;
+  int out_;
+  TerminalGuard* guard_ = nullptr;  // while Run runs
+  render::TerminalMode mode_ = render::TerminalMode::Symbols;
+  int cellWidth_ = 10;
+  int cellHeight_ = 20;
+  int columns_ = 0;
+  int rows_ = 0;
+  std::unique_ptr<render::TerminalView> view_;
+  std::string note_;
+  bool clear_ = true;
+};
+
+}  // namespace nuvhost

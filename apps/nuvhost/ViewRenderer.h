@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "render/Camera.h"
+#include "render/Renderer.h"
+#include "render/Scene.h"
+
+class NUVViewer;
+
+namespace nuvhost {
+
+// The renderer of a viewer: each Redraw of the viewer draws the scene from its main 3D
+// viewpoint into the frame buffer, then hands the frame to the listener. A frame that cannot be
+// drawn is kept as the first error (the module that called Redraw expects nothing back).
+class ViewRenderer {
+ public:
+  // Called after each frame drawn by a Redraw, with its camera and its pixels (RGBA, top row
+  // first, Width() x Height()).
+  using Listener =
+      std::function<void(const render::Camera& camera, std::span<const std::uint8_t> rgba)>;
+
+  // Takes the scene and draws one frame of it, so that what the GL does on its first frame
+  // (compiling its shaders) is done before any clock runs. Throws a HostError (failure) when
+  // off-screen rendering is not possible at this size.
+  ViewRenderer(const render::Scene& scene, int width, int height);
+  // Detaches from the viewer.
+  ~ViewRenderer();
+  ViewRenderer(const ViewRenderer&) = delete;
+  ViewRenderer& operator=(const ViewRenderer&) = delete;
+
+  // Becomes the render hook of `viewer` (holding a reference on it until Detach).
+  void Attach(NUVViewer& viewer);
+  void Detach();
+  void SetListener(Listener listener) { listener_ = std::move(listener); }
+
+  // Draws the viewer's main viewpoint now, as a Redraw would, without telling the listener.
+  bool Draw(NUVViewer& viewer);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::span<const std::uint8_t> Frame() const { return frame_; }
+  const render::Camera& FrameCamera() const { return camera_; }
+  int FramesDrawn() const { return drawn_; }
+  // The first frame that could not be drawn, or empty.
+  const std::string& Error() const { return error_; }
+
+ private:
+  void OnRedraw(NUVViewer& viewer);
+
+  int width_;
+  int height_;
+  render::Renderer renderer_;
+  std::vector<std::uint8_t> frame_;
+  render::Camera camera_;
+  NUVViewer* viewer_ = nullptr;  // one reference of ours while attached
+  Listener listener_;
+  int drawn_ = 0;
+  std::string error_;
+};
+
+}  // namespace nuvhost
