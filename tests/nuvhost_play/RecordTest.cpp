@@ -1,0 +1,132 @@
+// `nuvhost record`: the GIF's frames, delays, loop flag and size, the runs each loop mode
+// records, numbered PNG frames, and the errors of an output that cannot be written.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "PlayFixture.h"
+
+namespace nuvhost {
+namespace {
+
+int Sum(const std::vector<int>& values) {
+  return std::accumulate(values.begin(), values.end(), 0);
+}
+
+class Record : public PlayFixture {
+ protected:
+  GifInfo Recorded(std::vector<std::string> options) {
+    std::vector<std::string> words = {"record", "-o", PathOf("run.gif"), "--size", "96x72"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::string err;
+    EXPECT_EQ(Run(words, &err), 0) << err;
+    // Standard error is no terminal here: no progress bar.
+    EXPECT_EQ(err, "");
+    return ReadGif(PathOf("run.gif"));
+  }
+};
+
+TEST_F(Record, DefaultTurnIsTenSecondsOfTicksThatLoopsForever) {
+  const GifInfo gif = Recorded({});
+  ASSERT_TRUE(gif.ok);
+  EXPECT_EQ(gif.width, 96);
+  EXPECT_EQ(gif.height, 72);
+  EXPECT_EQ(gif.loopCount, 0);
+  // Ticks 0 to 9962 ms: the end pose is the start again and is not repeated; the tick at
+  // 9996 would show for 4 ms and goes into the one before.
+  ASSERT_EQ(gif.delays.size(), 294u);
+  EXPECT_EQ(Sum(gif.delays), 1000);
+  // 34 ms ticks in centiseconds, the rounding carried: 3, 4, 3, 4, 3, 3, 4, ...
+  std::int64_t shownMs = 0, shownCs = 0;
+  for (std::size_t i = 0; i < gif.delays.size(); ++i) {
+    shownMs += i + 1 < gif.delays.size() ? 34 : 38;
+    const std::int64_t cs = std::llround(static_cast<double>(shownMs) / 10.);
+    EXPECT_EQ(gif.delays[i], cs - shownCs) << "frame " << i;
+    shownCs = cs;
+  }
+  EXPECT_EQ(std::vector<int>(gif.delays.begin(), gif.delays.begin() + 7),
+            (std::vector<int>{3, 4, 3, 4, 3, 3, 4}));
+  // The run ended the experience: its settings are saved.
+  EXPECT_NE(Read(PathOf("settings/RenderingOptionsSettings.toml")).find("TurntableDurationValue"),
+            std::string::npos);
+}
+
+struct RunCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::size_t frames;
+  int centiseconds;
+};
+void PrintTo(const RunCase& c, std::ostream* os) {
+  *os << c.name;
+}
+const RunCase runData[] = {
+    // One second of ticks, the short last one folded into the one before.
+    {"OnceOneSecond", {"--duration", "1"}, 29, 100},
+    // A loop records one run: the GIF's own loop is the rest.
+    {"LoopOneRun", {"--duration", "1", "--loop", "loop"}, 29, 100},
+    // Forward and back: both runs, the end pose shown once, the closing start pose not.
+    {"BounceOneCycle", {"--duration", "1", "--loop", "bounce"}, 58, 200},
+    // A turn that ends elsewhere shows its end pose for one more tick.
+    {"QuarterTurn", {"--duration", "1", "--angle", "90"}, 30, 103},
+    // The panel's spin box takes durations up to a minute.
+    {"DurationBoundedByThePanel", {"--duration", "90", "--size", "32x24"}, 1765, 6000},
+};
+
+class RecordRun : public Record, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(RecordRun, FramesAndDelaysOfTheRecordedRuns) {
+  const GifInfo gif = Recorded(GetParam().options);
+  ASSERT_TRUE(gif.ok);
+  EXPECT_EQ(gif.loopCount, 0);
+  EXPECT_EQ(gif.delays.size(), GetParam().frames);
+  EXPECT_EQ(Sum(gif.delays), GetParam().centiseconds);
+  for (int delay : gif.delays) EXPECT_GE(delay, 2) << "viewers show shorter frames for 10 cs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RecordRun, testing::ValuesIn(runData),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Record, FolderGetsNumberedPngFramesOfThisRunOnly) {
+  const std::string folder = PathOf("frames") + "/";
+  std::filesystem::create_directories(folder);
+  Write("frames/frame_00040.png", "left by a longer run");
+  std::string err;
+  ASSERT_EQ(Run({"record", "-o", folder, "--size", "64x48", "--duration", "1"}, &err), 0) << err;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 29u);
+  EXPECT_EQ(names.front(), "frame_00000.png");
+  EXPECT_EQ(names.back(), "frame_00028.png");
+  EXPECT_EQ(Read(folder + "frame_00000.png").substr(1, 3), "PNG");
+}
+
+TEST_F(Record, OutputThatCannotBeWrittenIsOneLineAndNothingIsLeft) {
+  const std::string path = PathOf("missing/run.gif");
+  std::string err;
+  EXPECT_EQ(Run({"record", "-o", path}, &err), 1);
+  EXPECT_EQ(err.rfind("nuvhost: " + path + ": cannot create the file", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  EXPECT_FALSE(std::filesystem::exists(PathOf("missing")));
+}
+
+TEST_F(Record, EarlierGifStaysWhenTheRunFails) {
+  Write("run.gif", "an earlier recording");
+  // The output is begun before the session; the module is not found after.
+  const std::vector<std::string> words = {
+      "record",      "-o",        PathOf("run.gif"),   "--settings-dir",
+      SettingsDir(), "--modules", PathOf("no-modules")};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(HostApplication::Run(words), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("libNUVRbaTurntable.so: not found"), std::string::npos) << err;
+  EXPECT_EQ(Read(PathOf("run.gif")), "an earlier recording");
+  EXPECT_FALSE(std::filesystem::exists(PathOf("run.gif.part")));
+}
+
+}  // namespace
+}  // namespace nuvhost
