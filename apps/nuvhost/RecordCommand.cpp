@@ -57,7 +57,8 @@ class RunEnd {
 
 }  // namespace
 
-RecordCommand::RecordCommand(const Invocation& invocation) : invocation_(invocation) {}
+RecordCommand::RecordCommand(const Invocation& invocation)
+    : invocation_(invocation), progress_(::isatty(STDERR_FILENO) == 1) {}
 
 void RecordCommand::Run() {
   PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true);
@@ -70,7 +71,7 @@ void RecordCommand::Run() {
     const double runMs = static_cast<double>(run.Status().Duration()) * 1000.;
     RunFrames frames(output, runMs, loopMode == 3 ? 2 : 1);
     RunEnd end(loopMode, frames);
-    ProgressBar progress(stderr, ::isatty(STDERR_FILENO) == 1, "recording");
+    ProgressBar progress(stderr, progress_, "recording");
     run.SetReportListener([&end](PlayerReports::Kind kind, int value) { end.Report(kind, value); });
     run.Renderer()->SetListener(
         [&](const render::Camera& camera, std::span<const std::uint8_t> rgba) {

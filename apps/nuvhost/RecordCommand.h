@@ -17,12 +17,16 @@ class RecordCommand {
   // Throws a HostError on failure; a partial output is never left under the output's name.
   void Run();
 
+  // Whether a progress bar shows on standard error; by default when it is a terminal.
+  void ShowProgress(bool show) { progress_ = show; }
+
   // What the last Run wrote: frames, and the recorded time in milliseconds.
   int Frames() const { return frames_; }
   double RecordedMs() const { return recordedMs_; }
 
  private:
   const Invocation& invocation_;
+  bool progress_;
   int frames_ = 0;
   double recordedMs_ = 0.;
 };
