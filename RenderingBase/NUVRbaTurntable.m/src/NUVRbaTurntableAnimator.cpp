@@ -188,9 +188,12 @@ void NUVRbaTurntableAnimator::OnViewerDestroyed(const char*, void*, NUVNotificat
 
 HRESULT NUVRbaTurntableAnimator::Bind() {
   NUVViewer* previous = viewer;
-  // Without a current layout the window of an earlier binding is kept.
-  if (NUVFrmLayout* layout = NUVFrmLayout::GetCurrentLayout())
+  // Without a current layout the window of an earlier binding is kept, unless it was closed.
+  if (NUVFrmLayout* layout = NUVFrmLayout::GetCurrentLayout()) {
     frameWindow = layout->GetCurrentWindow();
+    frameWindowAlive = frameWindow;
+  }
+  frameWindow = LiveFrameWindow();
   if (frameWindow) viewer = frameWindow->GetViewer();
 
   // Subscriptions and the clock live on the viewer they were made on: moving to another viewer
@@ -298,7 +301,8 @@ void NUVRbaTurntableAnimator::ApplyTime(float time) {
     viewpoint->SetTarget(target);
     viewpoint->SetUpDirection(up);
     viewpoint->EndModification(1);
-    viewer->Redraw();
+    // The camera's observers may have ended the viewer, and with it the binding.
+    if (viewer) viewer->Redraw();
   }
 
   float progress = currentTime / runDuration;
@@ -309,14 +313,19 @@ void NUVRbaTurntableAnimator::ApplyTime(float time) {
   ReportIndex(percent);
 }
 
+NUVFrmWindow* NUVRbaTurntableAnimator::LiveFrameWindow() const {
+  if (!frameWindow || frameWindowAlive.IsNull()) return nullptr;
+  return frameWindow;
+}
+
 HRESULT NUVRbaTurntableAnimator::ReportState(int32_t state) {
-  NUVIMavletPlayerUI_var ui(frameWindow);
+  NUVIMavletPlayerUI_var ui(LiveFrameWindow());
   if (!ui) return E_FAIL;
   return ui->SetPlayerState(state, 0);
 }
 
 HRESULT NUVRbaTurntableAnimator::ReportIndex(int32_t index) {
-  NUVIMavletPlayerUI_var ui(frameWindow);
+  NUVIMavletPlayerUI_var ui(LiveFrameWindow());
   if (!ui) return E_FAIL;
   return ui->SetPlayerIndex(index, 0);
 }
@@ -351,6 +360,9 @@ HRESULT NUVRbaTurntableAnimator::Start() {
   if (NUVApplication* application = NUVApplication::MainApplication())
     application->AddTimeOut(kTickDelayMs, this, this, &NUVRbaTurntableAnimator::OnTick, nullptr);
   RestoreSavedViewpoint();
+  // The camera's observers may have ended the viewer: nothing is left to play (Stop dropped
+  // what was just made), and no measurement is started for it.
+  if (!viewer) return E_FAIL;
 
   if (!animatedViewpoint) {
     // The very first run is begun by the end handler, through the viewer's own event.
@@ -375,6 +387,9 @@ HRESULT NUVRbaTurntableAnimator::Start() {
       if (animatedViewpoint) CaptureStart(animatedViewpoint, duration, currentTime);
     }
   }
+  // A viewer ended inside the end event's dispatch or the camera update leaves no run: the
+  // player is not told that one plays.
+  if (!viewer) return E_FAIL;
   return ReportState(direction > 0.0f ? kStateForward : kStateBackward);
 }
 

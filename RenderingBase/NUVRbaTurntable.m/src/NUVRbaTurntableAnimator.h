@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "NUVBaseUnknown_WR.h"
 #include "NUVCommand.h"
 #include "NUVMath.h"
 #include "NUVStatus.h"
@@ -86,6 +87,12 @@ class NUVRbaTurntableAnimator : public NUVCommand {
   bool startCaptured;
   // Sight at the start of the run, for a camera that stands on its own target.
   NUVMathDirectionf startSight;
+  // Whether the window Bind found still lives: the host may close it at any time, and a closed
+  // window neither takes reports nor gives a viewer.
+  NUVBaseUnknown_WR frameWindowAlive;
+
+  // `frameWindow` while it lives, else null.
+  NUVFrmWindow* LiveFrameWindow() const;
 
   HRESULT ReportState(int32_t state);
   HRESULT ReportIndex(int32_t index);

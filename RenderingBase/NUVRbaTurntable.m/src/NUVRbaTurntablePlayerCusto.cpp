@@ -75,7 +75,9 @@ NUVRbaTurntablePlayerCusto::NUVRbaTurntablePlayerCusto()
       animator(NUVRbaTurntableAnimator::Instance()) {}
 
 NUVRbaTurntablePlayerCusto::~NUVRbaTurntablePlayerCusto() {
-  if (!cleared) NUVRbaTurntablePlayerCusto::Clear();
+  // One that bound the turn again after a Clear (a third Init clears first) ends it too: the
+  // turn would otherwise play on with no component left to stop it.
+  if (!cleared || (initFlags & kBound)) NUVRbaTurntablePlayerCusto::Clear();
   // A panel opened after Clear is still held: give it back rather than leak it.
   if (settingsWidget) {
     NUVRbaTurntableWidget* widget = settingsWidget;
@@ -83,10 +85,14 @@ NUVRbaTurntablePlayerCusto::~NUVRbaTurntablePlayerCusto() {
     widget->playerCusto = nullptr;
     widget->Release();
   }
-  if (settingsDialog) {
-    if (DialogAlive()) settingsDialog->RequestDelayedDestruction();
-    settingsDialog = nullptr;
+  // The recorded dialog and any older one still open end with the component.
+  for (const NUVBaseUnknown_WR& weak : openedDialogs) {
+    NUVBaseUnknown_var alive = weak.Lock();
+    if (NUVVidFraDialog* dialog = NUVSysDynamicCast<NUVVidFraDialog>(alive.Get()))
+      dialog->RequestDelayedDestruction();
   }
+  openedDialogs.clear();
+  settingsDialog = nullptr;
   // A panel that outlives this component must not call it any more.
   CutWidgetBackPointers();
   animator = nullptr;
@@ -300,6 +306,8 @@ HRESULT NUVRbaTurntablePlayerCusto::OnSimulationOptions() {
   settingsDialog = new NUVRbaTurntableDialog(nullptr, NUVString("TurntablePanel"));
   if (!settingsDialog) return S_OK;
   dialogReference = settingsDialog;
+  std::erase_if(openedDialogs, [](const NUVBaseUnknown_WR& weak) { return weak.IsNull(); });
+  openedDialogs.emplace_back(settingsDialog);
 
   NUVUnicodeString title = SceneMessage("TurntableSettingsPanelTitle");
   if (title.GetLengthInChar() == 0) title = "Turntable settings";

@@ -81,6 +81,10 @@ class ExportedByNUVRbaTurntable NUVRbaTurntablePlayerCusto : public NUVAdapterIM
   std::vector<NUVBaseUnknown_WR> openedWidgets;
   // The recorded dialog, held weakly: the toolkit takes an auto-closing dialog down on its own.
   NUVBaseUnknown_WR dialogReference;
+  // Every dialog this component opened that may still be open, held weakly: the end of a widget
+  // opened after Clear makes the component forget the older panel's dialog, which must still go
+  // when the component ends.
+  std::vector<NUVBaseUnknown_WR> openedDialogs;
 
   // Not part of the component's exports.
   __attribute__((visibility("hidden"))) void CutWidgetBackPointers();
