@@ -34,8 +34,9 @@ std::string ProgressBar::Line(const std::string& label, double fraction,
 void ProgressBar::Update(double fraction, const std::string& detail) {
   if (!enabled_) return;
   const int percent = static_cast<int>(std::floor(std::clamp(fraction, 0., 1.) * 100.));
-  if (percent == shown_) return;
+  if (percent == shown_ && detail == shownDetail_) return;
   shown_ = percent;
+  shownDetail_ = detail;
   drawn_ = true;
   // Erase to the end of the line: the detail may get shorter.
   std::fprintf(out_, "\r%s\x1b[K", Line(label_, fraction, detail).c_str());

@@ -5,7 +5,7 @@
 
 namespace nuvhost {
 
-// A one-line progress bar, redrawn in place when the shown percentage changes. It draws only
+// A one-line progress bar, redrawn in place when what it shows changes. It draws only
 // when enabled (standard error is a terminal): in a log or a pipe it would be noise.
 class ProgressBar {
  public:
@@ -28,6 +28,7 @@ class ProgressBar {
   bool enabled_;
   std::string label_;
   int shown_ = -1;
+  std::string shownDetail_;
   bool drawn_ = false;
 };
 

@@ -123,7 +123,13 @@ std::optional<std::string> TerminalPlayer::AskLine(const std::string& prompt) {
   for (;;) {
     char c = 0;
     const ssize_t count = ::read(in_, &c, 1);
-    // A signal (EINTR) cancels the form; the loop then sees it.
+    if (count < 0 && errno == EINTR && signals_) {
+      // A signal to quit cancels the form (the loop then quits); a new size only redraws.
+      const SignalPipe::Arrived arrived = signals_->Take();
+      resized_ = resized_ || arrived.resized;
+      if (!arrived.quit) continue;
+      quit_ = true;
+    }
     if (count <= 0) return std::nullopt;
     if (c == '\n') return line;
     line.push_back(c);
@@ -266,9 +272,13 @@ void TerminalPlayer::Run() {
   SignalPipe signals;
   TerminalGuard guard(in_, out_);
   guard_ = &guard;
+  signals_ = &signals;
   struct Unguard {
     TerminalPlayer& player;
-    ~Unguard() { player.guard_ = nullptr; }
+    ~Unguard() {
+      player.guard_ = nullptr;
+      player.signals_ = nullptr;
+    }
   } unguard{*this};
 
   mode_ = DetectSixels() ? render::TerminalMode::Sixels : render::TerminalMode::Symbols;
@@ -314,7 +324,10 @@ void TerminalPlayer::Run() {
     pollfd fds[2] = {{signals.Fd(), POLLIN, 0}, {in_, POLLIN, 0}};
     PlayerLoop::Step(std::span<pollfd>(fds, input ? 2 : 1), deadline);
 
-    const SignalPipe::Arrived arrived = signals.Take();
+    SignalPipe::Arrived arrived = signals.Take();
+    arrived.quit = arrived.quit || quit_;
+    arrived.resized = arrived.resized || resized_;
+    resized_ = false;
     if (arrived.quit) return;
     if (arrived.resized) {
       size(columns, rows);
@@ -330,7 +343,7 @@ void TerminalPlayer::Run() {
         const bool wasPending = keys.Pending();
         for (const KeyDecoder::Event& key :
              keys.Feed(std::string_view(bytes, static_cast<std::size_t>(count)))) {
-          if (!Press(key)) return;
+          if (!Press(key) || quit_) return;
           dirty = true;
         }
         if (keys.Pending() && !wasPending) escapeSince = NUVApplicationHost::Now();
@@ -338,7 +351,7 @@ void TerminalPlayer::Run() {
     }
     if (keys.Pending() && NUVApplicationHost::Now() >= escapeSince + kEscapeMs) {
       for (const KeyDecoder::Event& key : keys.Flush())
-        if (!Press(key)) return;
+        if (!Press(key) || quit_) return;
     }
     if (ViewRenderer* renderer = run_.Renderer(); renderer && !renderer->Error().empty())
       throw HostError::Failure(renderer->Error());

@@ -15,6 +15,7 @@ class NUVIMavletPlayerCusto;
 namespace nuvhost {
 
 class PlayerRun;
+class SignalPipe;
 class TerminalGuard;
 
 // The player of `play` in a terminal: the view live (truecolour symbols, or sixels where the
@@ -62,6 +63,9 @@ class TerminalPlayer {
   int in_;
   int out_;
   TerminalGuard* guard_ = nullptr;  // while Run runs
+  SignalPipe* signals_ = nullptr;   // while Run runs
+  bool quit_ = false;               // a signal to quit came while the form was open
+  bool resized_ = false;            // the terminal's size changed while the form was open
   render::TerminalMode mode_ = render::TerminalMode::Symbols;
   int cellWidth_ = 10;
   int cellHeight_ = 20;
