@@ -10,52 +10,10 @@
 #include "PlayerRun.h"
 #include "ProgressBar.h"
 #include "RecordOutput.h"
+#include "RunEnd.h"
 #include "RunFrames.h"
 
 namespace nuvhost {
-
-namespace {
-
-const int kStateBackward = 1;
-const int kStatePaused = 2;
-const int kStateForward = 3;
-
-// When the recording is complete, from the player's reports.
-class RunEnd {
- public:
-  RunEnd(int loopMode, RunFrames& frames) : loopMode_(loopMode), frames_(frames) {}
-
-  void Report(PlayerReports::Kind kind, int value) {
-    if (done_) return;
-    if (kind == PlayerReports::Kind::Index) {
-      // Loop: the index goes back to 0 when the next run begins.
-      if (value == 100 && played_) sawEnd_ = true;
-      if (loopMode_ == 2 && value == 0 && sawEnd_) done_ = true;
-      return;
-    }
-    if (value == kStateBackward && played_ && loopMode_ == 3 && !turned_) {
-      turned_ = true;
-      frames_.NextRun();
-    } else if (value == kStateForward && turned_) {
-      done_ = true;  // back where the cycle began
-    } else if (value == kStatePaused && played_) {
-      done_ = true;  // a run that stops (once, or anything that stops the player)
-    }
-    if (value == kStateForward || value == kStateBackward) played_ = true;
-  }
-
-  bool Done() const { return done_; }
-
- private:
-  int loopMode_;
-  RunFrames& frames_;
-  bool played_ = false;
-  bool sawEnd_ = false;
-  bool turned_ = false;
-  bool done_ = false;
-};
-
-}  // namespace
 
 RecordCommand::RecordCommand(const Invocation& invocation)
     : invocation_(invocation), progress_(::isatty(STDERR_FILENO) == 1) {}
@@ -70,7 +28,7 @@ void RecordCommand::Run() {
     const int loopMode = run.Status().LoopMode();
     const double runMs = static_cast<double>(run.Status().Duration()) * 1000.;
     RunFrames frames(output, runMs, loopMode == 3 ? 2 : 1);
-    RunEnd end(loopMode, frames);
+    RunEnd end(loopMode, [&frames] { frames.NextRun(); });
     ProgressBar progress(stderr, progress_, "recording");
     run.SetReportListener([&end](PlayerReports::Kind kind, int value) { end.Report(kind, value); });
     run.Renderer()->SetListener(

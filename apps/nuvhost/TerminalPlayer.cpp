@@ -273,14 +273,22 @@ void TerminalPlayer::Run() {
   TerminalGuard guard(in_, out_);
   guard_ = &guard;
   signals_ = &signals;
-  struct Unguard {
-    TerminalPlayer& player;
-    ~Unguard() {
-      player.guard_ = nullptr;
-      player.signals_ = nullptr;
-    }
-  } unguard{*this};
+  try {
+    Loop(signals);
+  } catch (...) {
+    Leave();
+    throw;
+  }
+  Leave();
+}
 
+void TerminalPlayer::Leave() {
+  guard_ = nullptr;
+  signals_ = nullptr;
+  if (ViewRenderer* renderer = run_.Renderer()) renderer->SetListener({});
+}
+
+void TerminalPlayer::Loop(SignalPipe& signals) {
   mode_ = DetectSixels() ? render::TerminalMode::Sixels : render::TerminalMode::Symbols;
   const auto size = [this](int& columns, int& rows) {
     winsize window{};
@@ -299,16 +307,11 @@ void TerminalPlayer::Run() {
   size(columns, rows);
   Layout(columns, rows);
 
+  // Every redraw of the viewer has a new frame to show; Leave drops the listener.
   bool dirty = true;
   if (ViewRenderer* renderer = run_.Renderer())
     renderer->SetListener(
         [&dirty](const render::Camera&, std::span<const std::uint8_t>) { dirty = true; });
-  struct Unlisten {
-    PlayerRun& run;
-    ~Unlisten() {
-      if (run.Renderer()) run.Renderer()->SetListener({});
-    }
-  } unlisten{run_};
 
   KeyDecoder keys;
   bool input = true;

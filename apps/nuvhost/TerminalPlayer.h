@@ -50,6 +50,10 @@ class TerminalPlayer {
   static bool AnswerHasSixels(const std::string& answer);
 
  private:
+  // The player's loop, from Run: until a key or a signal quits.
+  void Loop(SignalPipe& signals);
+  // Forgets what Run set up for the loop.
+  void Leave();
   void Act(const std::string& name, const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call);
   void Speed(bool faster);
   void NextLoopMode();

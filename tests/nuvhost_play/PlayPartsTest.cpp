@@ -5,6 +5,7 @@
 
 #include "PlayerLoop.h"
 #include "ProgressBar.h"
+#include "RunEnd.h"
 #include "SettingsForm.h"
 #include "StatusLine.h"
 
@@ -130,6 +131,53 @@ TEST_P(LoopWait, WaitsUntilTheEarlierOfTheNextTimeOutAndTheDeadline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, LoopWait, testing::ValuesIn(waitData),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reports as the turntable gives them: 's' a state, 'i' an index.
+struct EndCase {
+  const char* name;
+  int loopMode;
+  std::vector<std::pair<char, int>> reports;
+  int doneAfter;  // how many reports until the recording is complete; -1: not complete
+  int turns;      // calls for the next run
+};
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+const EndCase endData[] = {
+    {"OnceStopsAtTheEnd", 1, {{'s', 2}, {'i', 0}, {'s', 3}, {'i', 50}, {'i', 100}, {'s', 2}}, 6, 0},
+    {"PausedBeforePlayingIsNoEnd", 1, {{'s', 2}, {'i', 0}}, -1, 0},
+    {"LoopEndsWhenTheNextRunBegins",
+     2,
+     {{'s', 2}, {'i', 0}, {'s', 3}, {'i', 100}, {'i', 0}, {'s', 3}},
+     5,
+     0},
+    {"LoopIndexZeroAtTheStartIsNoEnd", 2, {{'s', 2}, {'i', 0}, {'s', 3}, {'i', 3}}, -1, 0},
+    {"BounceTurnsThenEndsForwardAgain",
+     3,
+     {{'s', 2}, {'i', 0}, {'s', 3}, {'i', 100}, {'s', 1}, {'i', 50}, {'i', 0}, {'s', 3}},
+     8,
+     1},
+    {"StoppedBounceEndsToo", 3, {{'s', 3}, {'i', 40}, {'s', 2}}, 3, 0},
+};
+
+class RecordingEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(RecordingEnd, CompleteAfterTheRunsOfItsLoopMode) {
+  int turns = 0;
+  RunEnd end(GetParam().loopMode, [&turns] { ++turns; });
+  int done = -1;
+  int count = 0;
+  for (const auto& [kind, value] : GetParam().reports) {
+    end.Report(kind == 's' ? PlayerReports::Kind::State : PlayerReports::Kind::Index, value);
+    ++count;
+    if (end.Done() && done < 0) done = count;
+  }
+  EXPECT_EQ(done, GetParam().doneAfter);
+  EXPECT_EQ(turns, GetParam().turns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, RecordingEnd, testing::ValuesIn(endData),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgressBar, LineShowsTheShareDone) {
