@@ -139,7 +139,10 @@ void PlayerRun::Unhook() {
     reports_->Release();
     reports_ = nullptr;
   }
-  if (renderer_) renderer_->Detach();
+  if (renderer_) {
+    renderer_->SetListener({});
+    renderer_->Detach();
+  }
 }
 
 void PlayerRun::Quit() {
