@@ -100,9 +100,14 @@ class Reader {
     return true;
   }
 
-  bool ReadControl(const pugi::xml_node& node, NUVSypStyleNode& out, std::set<std::string>& names) {
+  // `depth` counts the controls that hold this one and the one itself.
+  bool ReadControl(const pugi::xml_node& node, NUVSypStyleNode& out, std::set<std::string>& names,
+                   int depth) {
     out.element = node.name();
     out.line = Line(node);
+    if (depth > NUVSypStyleFile::kMaxNesting)
+      return Fail(node, "<" + out.element + "> nests controls deeper than " +
+                            std::to_string(NUVSypStyleFile::kMaxNesting) + " levels");
     const ElementRule* rule = RuleOf(out.element);
     if (!rule) {
       return Fail(node, "unknown control <" + out.element +
@@ -119,17 +124,21 @@ class Reader {
         return Fail(node, "unknown attribute '" + name + "' of <" + out.element + ">");
       if ((name == "visible" || name == "enabled") && !IsBoolean(value))
         return Fail(node, "attribute '" + name + "' of <" + out.element +
-                              "> must be true or false, not '" + value + "'");
+                              "> must be true or false, not '" + NUVSypStyleFile::Shown(value) +
+                              "'");
       if ((name == "property" || name == "event") && !IsIdentifier(value))
         return Fail(node, "attribute '" + name + "' of <" + out.element +
-                              "> must name a property or an event, not '" + value + "'");
+                              "> must name a property or an event, not '" +
+                              NUVSypStyleFile::Shown(value) + "'");
       if ((name == "min" || name == "max") && !IsNumber(value) && !IsIdentifier(value))
         return Fail(node, "attribute '" + name + "' of <" + out.element +
-                              "> must be a number or the name of a property, not '" + value + "'");
+                              "> must be a number or the name of a property, not '" +
+                              NUVSypStyleFile::Shown(value) + "'");
       if ((name == "name" || name == "label") && value.empty())
         return Fail(node, "attribute '" + name + "' of <" + out.element + "> is empty");
       if (name == "name" && !names.insert(value).second)
-        return Fail(node, "the name '" + value + "' is given twice in the template");
+        return Fail(node, "the name '" + NUVSypStyleFile::Shown(value) +
+                              "' is given twice in the template");
       out.attributes.emplace_back(name, value);
     }
     for (const char* required : rule->required)
@@ -141,7 +150,7 @@ class Reader {
       if (!rule->container)
         return Fail(child, "<" + out.element + "> cannot hold <" + child.name() + ">");
       out.children.emplace_back();
-      if (!ReadControl(child, out.children.back(), names)) return false;
+      if (!ReadControl(child, out.children.back(), names, depth + 1)) return false;
     }
     return true;
   }
@@ -237,7 +246,7 @@ std::optional<NUVSypStyleFile> NUVSypStyleFile::Parse(const std::string& path,
       return std::nullopt;
     }
     if (file.FindTemplate(*name)) {
-      reader.Fail(node, "the template '" + *name + "' is defined twice");
+      reader.Fail(node, "the template '" + Shown(*name) + "' is defined twice");
       error = reader.error;
       return std::nullopt;
     }
@@ -249,7 +258,7 @@ std::optional<NUVSypStyleFile> NUVSypStyleFile::Parse(const std::string& path,
     for (const pugi::xml_node child : node.children()) {
       if (child.type() != pugi::node_element) continue;
       templateNode.children.emplace_back();
-      if (!reader.ReadControl(child, templateNode.children.back(), names)) {
+      if (!reader.ReadControl(child, templateNode.children.back(), names, 1)) {
         error = reader.error;
         return std::nullopt;
       }
@@ -257,6 +266,26 @@ std::optional<NUVSypStyleFile> NUVSypStyleFile::Parse(const std::string& path,
     file.templates_.push_back(std::move(templateNode));
   }
   return file;
+}
+
+std::string NUVSypStyleFile::Shown(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      static const char kDigits[] = "0123456789abcdef";
+      shown += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+    }
+  }
+  return shown;
 }
 
 const NUVSypStyleNode* NUVSypStyleFile::FindTemplate(const std::string& name) const {

@@ -49,6 +49,14 @@ class NUVSypStyleFile {
   const NUVSypStyleNode* FindTemplate(const std::string& name) const;
   const std::vector<NUVSypStyleNode>& Templates() const { return templates_; }
 
+  // Controls nest at most this deep in a template (a group box in a group box is 2), so that
+  // reading and building them stays well within the stack.
+  static constexpr int kMaxNesting = 64;
+
+  // `text` as a report quotes it: control characters as \n, \r, \t or \xNN, so that a value
+  // of the file keeps the report on one line.
+  static std::string Shown(const std::string& text);
+
  private:
   std::string path_;
   int rootLine_ = 1;

@@ -112,9 +112,9 @@ HRESULT NUVVidCtl::SetCustomStyle(const NUVString& styleFile, const NUVString& t
   if (!chosen) {
     std::string known;
     for (const NUVSypStyleNode& t : parsed->Templates())
-      known += (known.empty() ? "" : ", ") + *t.Attribute("name");
+      known += (known.empty() ? "" : ", ") + NUVSypStyleFile::Shown(*t.Attribute("name"));
     NUVToolkitState::StyleError(path + ":" + std::to_string(parsed->RootLine()) +
-                                ": no template '" + name +
+                                ": no template '" + NUVSypStyleFile::Shown(name) +
                                 "' (templates: " + (known.empty() ? "none" : known) + ")");
     return E_FAIL;
   }

@@ -86,6 +86,14 @@ const struct StyleErrorCase {
      "s.sypstyle:1: unexpected text in <Template>"},
     {"LabelWithoutText", "<SypStyle><Template name=\"A\">\n<Label/></Template></SypStyle>",
      "s.sypstyle:2: <Label> needs the attribute 'label'"},
+    // Character references give values control characters; the report stays one line.
+    {"LineEndInAQuotedValue",
+     "<SypStyle>\n<Template name=\"a&#10;b\"/>\n<Template name=\"a&#10;b\"/></SypStyle>",
+     "s.sypstyle:3: the template 'a\\nb' is defined twice"},
+    {"ControlCharactersInAQuotedValue",
+     "<SypStyle><Template name=\"A\">\n<Label label=\"L\" visible=\"&#13;&#9;&#1;\"/>"
+     "</Template></SypStyle>",
+     "s.sypstyle:2: attribute 'visible' of <Label> must be true or false, not '\\r\\t\\x01'"},
 };
 
 class StyleFileErrorTest : public ::testing::TestWithParam<StyleErrorCase> {};
@@ -100,6 +108,24 @@ TEST_P(StyleFileErrorTest, NamesTheFileTheLineAndTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StyleFileErrorTest, ::testing::ValuesIn(styleErrors),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Controls are read and built recursively: nesting is bounded before it can exhaust the stack.
+TEST(StyleFileTest, NestingIsBounded) {
+  const auto nested = [](int depth) {
+    std::string content = "<SypStyle><Template name=\"A\">\n";
+    for (int i = 0; i < depth; ++i) content += "<GroupBox>";
+    content += "<Label label=\"L\"/>";
+    for (int i = 0; i < depth; ++i) content += "</GroupBox>";
+    return content + "</Template></SypStyle>";
+  };
+  std::string error;
+  EXPECT_TRUE(NUVSypStyleFile::Parse("s.sypstyle", nested(NUVSypStyleFile::kMaxNesting - 1), error))
+      << error;
+  EXPECT_FALSE(NUVSypStyleFile::Parse("s.sypstyle", nested(NUVSypStyleFile::kMaxNesting), error));
+  EXPECT_EQ(error, "s.sypstyle:2: <Label> nests controls deeper than 64 levels");
+  EXPECT_FALSE(NUVSypStyleFile::Parse("s.sypstyle", nested(100000), error));
+  EXPECT_EQ(error, "s.sypstyle:2: <GroupBox> nests controls deeper than 64 levels");
+}
 
 TEST(StyleFileTest, AFileThatCannotBeReadIsNamed) {
   std::string error;
