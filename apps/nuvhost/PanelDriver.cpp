@@ -142,12 +142,14 @@ std::string PanelDriver::Run(std::span<const std::string> words) {
   return result.ok ? std::string() : command + ": " + result.error;
 }
 
-void PanelDriver::ApplySettings(Session& session, const RunSettings& settings) {
-  const char* option = settings.angle              ? "--angle"
-                       : settings.duration         ? "--duration"
-                       : settings.counterClockwise ? "--ccw"
-                       : settings.mode             ? "--mode"
-                                                   : nullptr;
+void PanelDriver::ApplySettings(Session& session, const RunSettings& settings,
+                                UnaskedSense unasked) {
+  const bool senseAsked = settings.counterClockwise || settings.clockwise;
+  const char* option = settings.angle      ? "--angle"
+                       : settings.duration ? "--duration"
+                       : senseAsked        ? "--ccw"
+                       : settings.mode     ? "--mode"
+                                           : nullptr;
   if (!option) return;
   const std::string first = option;
 
@@ -173,7 +175,9 @@ void PanelDriver::ApplySettings(Session& session, const RunSettings& settings) {
   // There is no option for clockwise: a run that sets anything turns clockwise unless --ccw.
   if (settings.counterClockwise)
     enter("--ccw", "CounterClockwise", 1);
-  else
+  else if (settings.clockwise)
+    enter("--ccw", "Clockwise", 1);
+  else if (unasked == UnaskedSense::Clockwise)
     enter(first, "Clockwise", 1);
   if (settings.mode)
     enter("--mode",

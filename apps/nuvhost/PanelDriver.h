@@ -41,13 +41,18 @@ class PanelDriver : public PanelCommands {
   // widget, or null.
   static NUVVidFraDialog* OpenPanel();
 
+  // What a run that sets something but no sense enters for it: the command line's runs turn
+  // clockwise unless --ccw; the player's settings form keeps the sense the panel shows.
+  enum class UnaskedSense { Clockwise, Kept };
+
   // Opens the panel of the session's component (OnSimulationOptions), enters the given angle,
   // duration, sense and mode in its controls, which bound them by their limits, and validates
   // it; idle work runs after each step, as after each of a user's actions. Validating restarts
-  // the turn with the new values. Without any of these settings nothing is done; with any, the
-  // sense is clockwise unless counter-clockwise is asked for. Throws HostError naming the
-  // option when the panel does not open or refuses a value.
-  static void ApplySettings(Session& session, const RunSettings& settings);
+  // the turn with the new values. Without any of these settings nothing is done; with any, an
+  // unasked sense is entered as `unasked` says. Throws HostError naming the option when the
+  // panel does not open or refuses a value.
+  static void ApplySettings(Session& session, const RunSettings& settings,
+                            UnaskedSense unasked = UnaskedSense::Clockwise);
 
  private:
   void Opened(NUVVidFraWindow* window);

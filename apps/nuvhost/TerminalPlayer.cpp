@@ -10,7 +10,7 @@
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "NUVMavletEnums.h"
-#include "PanelSettings.h"
+#include "PanelDriver.h"
 #include "PlayerLoop.h"
 #include "PlayerRun.h"
 #include "SettingsForm.h"
@@ -137,8 +137,7 @@ std::optional<std::string> TerminalPlayer::AskLine(const std::string& prompt) {
 }
 
 void TerminalPlayer::OpenSettings() {
-  PanelCommands* panel = run_.Panel();
-  if (!panel) {
+  if (!run_.Panel()) {
     note_ = "settings: the settings panel is not available";
     return;
   }
@@ -148,8 +147,7 @@ void TerminalPlayer::OpenSettings() {
       SettingsForm::Fill([this](const std::string& prompt) { return AskLine(prompt); });
   if (settings) {
     try {
-      if (PanelSettings::Needed(*settings))
-        PanelSettings::Apply(*settings, run_.Component(), *panel);
+      PanelDriver::ApplySettings(run_.GetSession(), *settings, PanelDriver::UnaskedSense::Kept);
       if (settings->duration)
         run_.Status().SetDuration(TurnDuration::Checked(run_.Component(), *settings->duration));
     } catch (const HostError& error) {

@@ -1,6 +1,6 @@
 // The settings options of a run go through the settings panel as a user would enter them: the
-// panel's controls bound them by their limits, the sense turns clockwise unless asked otherwise,
-// and validating restarts the turn with them.
+// panel's controls bound them by their limits, the sense turns clockwise unless asked otherwise
+// (the settings form keeps an unasked one), and validating restarts the turn with them.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,15 @@ struct ApplyCase {
   RunSettings before;  // applied first: the animator is the process's, whatever ran before
   RunSettings settings;
   const char* shown;  // what the next panel opens with
+  PanelDriver::UnaskedSense unasked = PanelDriver::UnaskedSense::Clockwise;
 };
+
+RunSettings Clockwise(RunSettings s) {
+  s.clockwise = true;
+  return s;
+}
+
+constexpr auto kKept = PanelDriver::UnaskedSense::Kept;
 
 const ApplyCase applyData[] = {
     {"AllFour", Settings(200, 20, false, kOrbital), Settings(90, 5, true, kTurntable),
@@ -69,6 +77,15 @@ const ApplyCase applyData[] = {
      R"("Angle":200,"Duration":20,"Clockwise":0,"TurntableMode":1)"},
     {"ClockwiseUnlessAsked", Settings(200, 20, true, kTurntable), Settings(100, {}, false, {}),
      R"("Angle":100,"Duration":20,"Clockwise":1,"TurntableMode":1)"},
+    // The settings form: a sense left unanswered stays as it was, one answered is entered.
+    {"FormKeepsAnUnansweredSense", Settings(200, 20, true, kTurntable),
+     Settings(100, {}, false, {}), R"("Angle":100,"Duration":20,"Clockwise":0,"TurntableMode":1)",
+     kKept},
+    {"FormOnlyClockwise", Settings(200, 20, true, kTurntable),
+     Clockwise(Settings({}, {}, false, {})),
+     R"("Angle":200,"Duration":20,"Clockwise":1,"TurntableMode":1)", kKept},
+    {"FormCounterClockwise", Settings(200, 20, false, kOrbital), Settings(45, {}, true, {}),
+     R"("Angle":45,"Duration":20,"Clockwise":0,"TurntableMode":0)", kKept},
 };
 
 void PrintTo(const ApplyCase& c, std::ostream* out) {
@@ -82,7 +99,7 @@ TEST_P(ApplySettings, EntersTheValuesAsThePanelsControlsWouldAndValidates) {
   ASSERT_EQ(session.Run({"Init object", "Init path"}), "");
   PanelDriver::ApplySettings(session.Get(), GetParam().before);
   const std::size_t mark = session.LogLines().size();
-  PanelDriver::ApplySettings(session.Get(), GetParam().settings);
+  PanelDriver::ApplySettings(session.Get(), GetParam().settings, GetParam().unasked);
   EXPECT_EQ(PanelDriver::OpenPanel(), nullptr);
 
   ASSERT_EQ(session.Run({"OnSimulationOptions"}), "");
