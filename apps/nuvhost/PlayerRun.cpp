@@ -1,7 +1,6 @@
 #include "PlayerRun.h"
 
-#include <cstdio>
-
+#include "CallStatus.h"
 #include "HostError.h"
 #include "NUVFrmWindow.h"
 #include "NUVIMavletPlayerCusto.h"
@@ -15,22 +14,6 @@
 namespace nuvhost {
 
 namespace {
-
-std::string StatusText(HRESULT status) {
-  switch (status) {
-    case S_OK:
-      return "S_OK";
-    case E_FAIL:
-      return "E_FAIL";
-    case E_NOTIMPL:
-      return "E_NOTIMPL";
-    default: {
-      char text[16];
-      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
-      return text;
-    }
-  }
-}
 
 SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock clock,
                          const CameraPose& camera) {
@@ -111,7 +94,7 @@ HRESULT PlayerRun::Call(const std::string& name,
                         const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call) {
   const HRESULT status = call(Component());
   JsonWriter line = log_.Line();
-  line.String("call", name).String("status", StatusText(status));
+  line.String("call", name).String("status", CallStatus::Text(status));
   log_.Write(line);
   NUVApplicationHost::RunIdle();
   return status;
@@ -121,7 +104,7 @@ void PlayerRun::Require(const std::string& name,
                         const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call) {
   const HRESULT status = Call(name, call);
   if (FAILED(status))
-    throw HostError::Failure(name + ": the turntable refused (" + StatusText(status) + ")");
+    throw HostError::Failure(name + ": the turntable refused (" + CallStatus::Text(status) + ")");
 }
 
 void PlayerRun::OnReport(PlayerReports::Kind kind, int value) {

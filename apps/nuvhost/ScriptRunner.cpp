@@ -1,7 +1,6 @@
 #include "ScriptRunner.h"
 
-#include <cstdio>
-
+#include "CallStatus.h"
 #include "HostError.h"
 #include "HostPlatform/viewer/NUVFrmWindowAccess.h"
 #include "JsonWriter.h"
@@ -22,22 +21,6 @@
 namespace nuvhost {
 
 namespace {
-
-std::string StatusText(HRESULT status) {
-  switch (status) {
-    case S_OK:
-      return "S_OK";
-    case E_FAIL:
-      return "E_FAIL";
-    case E_NOTIMPL:
-      return "E_NOTIMPL";
-    default: {
-      char text[16];
-      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
-      return text;
-    }
-  }
-}
 
 std::string Utf8(const NUVUnicodeString& text) {
   return text.ConvertToChar().CastToCharPtr();
@@ -267,7 +250,7 @@ void ScriptRunner::RunCall(const std::string& name, const Call& call, Words argu
   const HRESULT status = call.body(*component, arguments, out);
   JsonWriter line = session_.Log().Line();
   // The out-values follow the status, in the order the call filled them.
-  line.String("call", name).String("status", StatusText(status)).Members(out);
+  line.String("call", name).String("status", CallStatus::Text(status)).Members(out);
   session_.Log().Write(line);
 }
 
