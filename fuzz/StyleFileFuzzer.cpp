@@ -78,6 +78,24 @@ void CollectNames(const NUVSypStyleNode& node, std::set<std::string>& names,
   for (const NUVSypStyleNode& child : node.children) CollectNames(child, names, bound);
 }
 
+bool Same(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// After a value is entered every bound control shows its property again (constants and
+// derived properties need not read back what was entered, but what they show is what they read).
+void RequireShown(NUVRbaTurntableWidget* widget) {
+  for (const NUVToolkitControlInfo& control : NUVToolkitAccess::Controls(widget)) {
+    if (control.property.empty()) continue;
+    const NUVToolkitResult read = NUVToolkitAccess::GetProperty(widget, control.property);
+    Require(read.ok, "a bound property that does not read:", control.property);
+    const bool checkable = control.kind == "RadioButton" || control.kind == "CheckBox";
+    const double expected = checkable ? (read.value.number == 1 ? 1 : 0) : read.value.number;
+    Require(Same(control.value, expected),
+            "a control that shows another value than its property:", control.property);
+  }
+}
+
 // What the widget shows agrees with the template it was styled with, and driving each bound
 // control gives an answer rather than a crash. Presses a button last, which may end the widget.
 void Drive(NUVRbaTurntableWidget* widget, const NUVBaseUnknown_WR& alive,
@@ -116,12 +134,8 @@ void Drive(NUVRbaTurntableWidget* widget, const NUVBaseUnknown_WR& alive,
     for (const double value : values) {
       const NUVToolkitResult written = NUVToolkitAccess::SetProperty(widget, property, value);
       Require(alive.IsNull() == false, "a widget that ended as a value was written:", property);
-      const NUVToolkitResult read = NUVToolkitAccess::GetProperty(widget, property);
-      Require(read.ok, "a bound property that does not read:", property);
       if (written.ok) {
-        Require(read.value.number == written.value.number ||
-                    (std::isnan(read.value.number) && std::isnan(written.value.number)),
-                "a property that reads unlike what its control wrote:", property);
+        RequireShown(widget);
       } else {
         Require(!written.error.empty() && written.error.find('\n') == std::string::npos,
                 "a refusal that is not one line:", written.error);
@@ -148,8 +162,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   nuvtest::ResetPlatform();
   NUVMsgCatalogHost::SetResourceDirectories({resourceFolder, moduleResources.string()});
   NUVMsgCatalogHost::SetLanguage("en");
-  Require(NUVSypClassDescription::For("NUVRbaTurntableWidget") != nullptr,
-          "the turntable widget's description is not in the dictionary");
+  Require(
+      keepDescription != nullptr && NUVSypClassDescription::For("NUVRbaTurntableWidget") != nullptr,
+      "the turntable widget's description is not in the dictionary");
   NUVToolkitAccess::AddObserver(
       {nullptr, nullptr, nullptr, [](const std::string& m) { styleErrors.push_back(m); }});
   // Every refused style is also written to standard error; the fuzzer needs none of it.
