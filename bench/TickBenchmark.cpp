@@ -4,19 +4,17 @@
 // Every allocation of the program is counted twice over: the global operator new, and malloc
 // itself, which also catches the platform's class allocator.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <string>
 
 #include "HostPlatform/testing/NUVTestPlatform.h"
 #include "HostPlatform/testing/NUVTestScene.h"
-#include "HostPlatform/testing/NUVTestSettings.h"
 #include "NUVRbaTurntableAnimator.h"
+#include "SettingsDirectory.h"
 
 namespace {
 std::atomic<long> operatorNews{0};
@@ -107,26 +105,6 @@ void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
 
 namespace {
 
-// A settings directory of the benchmark's own, so that no user setting is read or written.
-class SettingsDirectory {
- public:
-  SettingsDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tick_bench_XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-    nuvtest::ForgetRepositories();
-    nuvtest::SetSettingsDirectory(path_);
-  }
-  ~SettingsDirectory() {
-    nuvtest::ForgetRepositories();
-    nuvtest::SetSettingsDirectory("");
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-
- private:
-  std::string path_;
-};
-
 long PlayingForwardReports(const nuvtest::RecordingPlayerUI& player) {
   long count = 0;
   for (const auto& report : player.Reports())
@@ -142,7 +120,7 @@ void BM_Tick(benchmark::State& state) {
   const int64_t ticksPerRun = state.range(1);
 
   nuvtest::ResetPlatform();
-  SettingsDirectory settings;
+  SettingsDirectory settings("tick_bench");
   nuvtest::TestScene scene;
   NUVRbaTurntableAnimator* animator = new NUVRbaTurntableAnimator;
   if (!animator) {

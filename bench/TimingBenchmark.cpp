@@ -3,50 +3,28 @@
 // stays within 1e-5 of the closed form, the start pose turned by the angle the time since the
 // run began gives, so that no error builds up however long the turntable runs.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <numbers>
 #include <string>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/testing/NUVTestPlatform.h"
 #include "HostPlatform/testing/NUVTestScene.h"
-#include "HostPlatform/testing/NUVTestSettings.h"
 #include "NUVRbaTurntableAnimator.h"
+#include "SettingsDirectory.h"
 
 namespace {
-
-// A settings directory of the benchmark's own, so that no user setting is read or written.
-class SettingsDirectory {
- public:
-  SettingsDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "timing_bench_XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-    nuvtest::ForgetRepositories();
-    nuvtest::SetSettingsDirectory(path_);
-  }
-  ~SettingsDirectory() {
-    nuvtest::ForgetRepositories();
-    nuvtest::SetSettingsDirectory("");
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-
- private:
-  std::string path_;
-};
 
 // One 2-second run played once on the real clock per iteration; end_error_ms is how long after
 // its nominal end the run stopped (the end is seen at the first tick at or after it).
 void BM_RealClockRunEnd(benchmark::State& state) {
   nuvtest::ResetPlatform();
   NUVApplicationHost::Reset(NUVApplicationHost::Clock::Real);
-  SettingsDirectory settings;
+  SettingsDirectory settings("timing_bench");
   nuvtest::TestScene scene;
   double largestError = -1e9, smallestError = 1e9, totalError = 0;
   for (auto _ : state) {
@@ -113,7 +91,7 @@ void BM_VirtualClockLongLoop(benchmark::State& state) {
   constexpr float kDuration = 10.0f;
   for (auto _ : state) {
     nuvtest::ResetPlatform();
-    SettingsDirectory settings;
+    SettingsDirectory settings("timing_bench");
     nuvtest::Camera camera;
     camera.origin = NUVMathPointf(3.0f, -8.0f, 2.5f);
     camera.up = NUVMathDirectionf(0.1f, 0.3f, 0.95f);
