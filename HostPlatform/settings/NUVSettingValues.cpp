@@ -8,6 +8,22 @@
 #include <limits>
 #include <tuple>
 
+namespace {
+
+// A setting holds one value or a non-empty array of them; `one` takes each and answers false
+// for a value not of its type.
+template <typename TakeOne>
+bool EachValue(const toml::node& node, const TakeOne& one) {
+  if (const auto* array = node.as_array()) {
+    for (const auto& item : *array)
+      if (!one(item)) return false;
+    return !array->empty();
+  }
+  return one(node);
+}
+
+}  // namespace
+
 void NUVSettingValues::Reset(toml::table table) {
   content_ = std::move(table);
   changed_.clear();
@@ -63,12 +79,7 @@ bool NUVSettingValues::Floats(const toml::node& node, std::vector<float>& out) {
     out.push_back(value);
     return true;
   };
-  if (const auto* array = node.as_array()) {
-    for (const auto& item : *array)
-      if (!one(item)) return false;
-    return !out.empty();
-  }
-  return one(node);
+  return EachValue(node, one);
 }
 
 bool NUVSettingValues::Ints(const toml::node& node, std::vector<int>& out) {
@@ -82,12 +93,7 @@ bool NUVSettingValues::Ints(const toml::node& node, std::vector<int>& out) {
     out.push_back(static_cast<int>(value));
     return true;
   };
-  if (const auto* array = node.as_array()) {
-    for (const auto& item : *array)
-      if (!one(item)) return false;
-    return !out.empty();
-  }
-  return one(node);
+  return EachValue(node, one);
 }
 
 HRESULT NUVSettingValues::Read(const char* key, float* values, int count) const {
