@@ -1,10 +1,32 @@
 #include "KeyDecoder.h"
 
+#include <optional>
+
 namespace nuvhost {
 
 namespace {
 
 const char kEscape = '\x1b';
+
+// The keys the final letter of an SS3 or CSI sequence names alike, whatever its parameters.
+std::optional<KeyDecoder::Key> LetterKey(char last) {
+  switch (last) {
+    case 'A':
+      return KeyDecoder::Key::Up;
+    case 'B':
+      return KeyDecoder::Key::Down;
+    case 'C':
+      return KeyDecoder::Key::Right;
+    case 'D':
+      return KeyDecoder::Key::Left;
+    case 'H':
+      return KeyDecoder::Key::Home;
+    case 'F':
+      return KeyDecoder::Key::End;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -53,59 +75,18 @@ bool KeyDecoder::Complete(std::vector<Event>& events) {
   }
   const char last = pending_.back();
   if (introducer == 'O') {
-    switch (last) {
-      case 'A':
-        events.push_back({Key::Up});
-        break;
-      case 'B':
-        events.push_back({Key::Down});
-        break;
-      case 'C':
-        events.push_back({Key::Right});
-        break;
-      case 'D':
-        events.push_back({Key::Left});
-        break;
-      case 'H':
-        events.push_back({Key::Home});
-        break;
-      case 'F':
-        events.push_back({Key::End});
-        break;
-      default:
-        break;
-    }
+    if (const std::optional<Key> key = LetterKey(last)) events.push_back({*key});
     return true;
   }
   // CSI: parameter and intermediate bytes (0x20 to 0x3F) until a final byte (0x40 to 0x7E).
   if (last >= 0x20 && last <= 0x3F) return pending_.size() >= 32;  // runaway: drop it
   const std::string params = pending_.substr(2, pending_.size() - 3);
   const std::string first = params.substr(0, params.find(';'));
-  switch (last) {
-    case 'A':
-      events.push_back({Key::Up});
-      break;
-    case 'B':
-      events.push_back({Key::Down});
-      break;
-    case 'C':
-      events.push_back({Key::Right});
-      break;
-    case 'D':
-      events.push_back({Key::Left});
-      break;
-    case 'H':
-      events.push_back({Key::Home});
-      break;
-    case 'F':
-      events.push_back({Key::End});
-      break;
-    case '~':
-      if (first == "1" || first == "7") events.push_back({Key::Home});
-      if (first == "4" || first == "8") events.push_back({Key::End});
-      break;
-    default:
-      break;
+  if (const std::optional<Key> key = LetterKey(last)) {
+    events.push_back({*key});
+  } else if (last == '~') {
+    if (first == "1" || first == "7") events.push_back({Key::Home});
+    if (first == "4" || first == "8") events.push_back({Key::End});
   }
   return true;
 }
