@@ -26,6 +26,28 @@ std::string Utf8(const NUVUnicodeString& text) {
   return text.ConvertToChar().CastToCharPtr();
 }
 
+// A quoted word may hold any byte but a line end. Messages quote words, so their control
+// characters are written as escapes: the message stays one line of text, whole (a NUL would
+// cut it short) and harmless to a terminal.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(Session& session) : session_(session) {
@@ -34,7 +56,7 @@ ScriptRunner::ScriptRunner(Session& session) : session_(session) {
 }
 
 void ScriptRunner::Fail(const std::string& message) const {
-  throw HostError::Usage(message);
+  throw HostError::Usage(Printable(message));
 }
 
 int ScriptRunner::IntArgument(const std::string& command, const std::string& word) const {

@@ -124,6 +124,22 @@ TEST_P(ScriptErrors, NameTheLineAndAreLogged) {
 INSTANTIATE_TEST_SUITE_P(Lines, ScriptErrors, testing::ValuesIn(errorData),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ScriptErrorWords, ControlCharactersAreEscaped) {
+  const struct {
+    const char* name;
+    std::string line;
+    const char* expected;
+  } cases[] = {
+      {"Nul", std::string("Pl\0ay", 5), "line 1: unknown command 'Pl\\x00ay'"},
+      {"TerminalControls", "SetIndex \"\x1b[2J\r\t\x7f\"",
+       "line 1: SetIndex: '\\x1b[2J\\r\\t\\x7f' is not an integer"},
+  };
+  for (const auto& c : cases) {
+    ScriptSession session;
+    EXPECT_EQ(session.Run({c.line}), c.expected) << c.name;
+  }
+}
+
 TEST(ScriptErrorsRealClock, AdvanceNeedsTheVirtualClock) {
   ScriptSession session(NUVApplicationHost::Clock::Real);
   EXPECT_EQ(session.Run({"advance 5"}),
