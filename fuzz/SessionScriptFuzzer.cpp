@@ -7,7 +7,8 @@
 // naming that line; every log line is one JSON object; and what the session made ends with it.
 //
 // Naming the module among the links makes building this harness build the module beside it,
-// where the session loads it from; nothing of it is referred to, so it is not loaded before.
+// where the session loads it from. A linker that keeps unused libraries loads it at start as
+// well; the session's load then finds that same library, with its dictionary entries made.
 // fuzz-links: nuvhost_app NUVRbaTurntable
 #include <unistd.h>
 
@@ -167,13 +168,14 @@ class JsonReader {
     return false;
   }
   bool Number() {
-    const size_t start = at_;
     Take('-');
-    if (!Digits()) return false;
-    if (text_[start + (text_[start] == '-')] == '0' && at_ - start > 1u + (text_[start] == '-'))
-      return false;
+    const size_t first = at_;
+    if (!Digits() || (text_[first] == '0' && at_ - first > 1)) return false;
     if (Take('.') && !Digits()) return false;
-    if ((Take('e') || Take('E')) && ((Take('+') || Take('-')), !Digits())) return false;
+    if (Take('e') || Take('E')) {
+      if (!Take('+')) Take('-');
+      if (!Digits()) return false;
+    }
     return true;
   }
   bool Digits() {
@@ -202,7 +204,32 @@ class JsonReader {
   int depth_ = 0;
 };
 
-// Every line of the log is one JSON object holding the time first.
+// Shortest forms only, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80   ? 1
+                          : lead < 0xC2 ? 0
+                          : lead < 0xE0 ? 2
+                          : lead < 0xF0 ? 3
+                          : lead < 0xF5 ? 4
+                                        : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+        (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+// Every line of the log is one JSON object holding the time first, in UTF-8.
 std::vector<std::string> CheckLog() {
   std::ifstream in(logPath, std::ios::binary);
   std::vector<std::string> lines;
@@ -210,6 +237,7 @@ std::vector<std::string> CheckLog() {
     JsonReader reader(line);
     Require(reader.StartsWithTime() && reader.Object() && reader.AtEnd(),
             "a log line that is not a JSON object with its time:", line);
+    Require(IsUtf8(line), "a log line that is not UTF-8:", line);
     lines.push_back(line);
   }
   return lines;
