@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <new>
 
+#include "../support/SharedAnimator.h"
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
 #include "HostPlatform/runtime/NUVDictionary.h"
@@ -42,16 +43,7 @@ void LifetimeTest::SetUp() {
 
   // The animator of earlier tests keeps the window it last reported to, whose scene is gone,
   // exactly as a host's animator outlives the windows the user closes.
-  NUVRbaTurntableAnimator& a = Animator();
-  a.Stop();
-  a.signedAngle = 360.0f;
-  a.duration = 10.0f;
-  a.ambienceLinked = 0;
-  a.direction = 1.0f;
-  a.loopMode = 1;
-  a.currentTime = a.timeOffset = a.runDuration = 0.0f;
-  a.percent = 0;
-  a.endEventCount = 0;
+  nuvtestsupport::ResetSharedAnimator();
   nuvtest::ForgetRepositories();
   NewScene();
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "../support/SharedAnimator.h"
 #include "HostPlatform/testing/NUVTestSettings.h"
 
 void ModuleTest::SetUp() {
@@ -13,17 +14,8 @@ void ModuleTest::SetUp() {
   nuvtest::SetSettingsDirectory(settingsDir_);
   nuvtest::ForgetRepositories();
   scene_ = std::make_unique<nuvtest::TestScene>();
-  NUVRbaTurntableAnimator& a = *NUVRbaTurntableAnimator::Instance();
-  a.Stop();
-  // The animator outlives every test's scene: forget the window of an earlier one.
-  a.frameWindow = nullptr;
-  a.signedAngle = 360.0f;
-  a.duration = 10.0f;
-  a.ambienceLinked = 0;
-  a.direction = 1.0f;
-  a.loopMode = 1;
-  a.currentTime = a.timeOffset = a.runDuration = 0.0f;
-  a.percent = 0;
+  // The animator outlives every test's scene: forget the window of an earlier one too.
+  nuvtestsupport::ResetSharedAnimator().frameWindow = nullptr;
   custo_ = new NUVRbaTurntablePlayerCusto;
   ASSERT_NE(custo_, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/SharedAnimator.h"
 #include "HostPlatform/testing/NUVTestChecks.h"
 #include "HostPlatform/testing/NUVTestSettings.h"
 #include "NUVRbaTurntableAnimator.h"
@@ -21,16 +22,7 @@ class PanelTest : public ToolkitTest {
     settingsDir_ = mkdtemp(pattern);
     nuvtest::SetSettingsDirectory(settingsDir_);
     nuvtest::ForgetRepositories();
-    NUVRbaTurntableAnimator& a = Animator();
-    a.Stop();
-    a.frameWindow = nullptr;
-    a.signedAngle = 360.0f;
-    a.duration = 10.0f;
-    a.ambienceLinked = 0;
-    a.direction = 1.0f;
-    a.loopMode = 1;
-    a.currentTime = a.timeOffset = a.runDuration = 0.0f;
-    a.percent = 0;
+    nuvtestsupport::ResetSharedAnimator().frameWindow = nullptr;
   }
   void TearDown() override {
     ToolkitTest::TearDown();
