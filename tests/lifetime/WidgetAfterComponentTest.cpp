@@ -31,6 +31,11 @@ const struct WidgetCase {
      "clear:A open:A clear:A open:A dialogs=2 release:A idle dialogs=0 stopped stored=360"},
     {"ClearReopenReleaseThenValidateTheOld",
      "clear:A open:A dialogs=1 release:A validate idle dialogs=0 stopped stored=360"},
+    // The old panel, the only one shown after Clear and a new open, still passes its values on;
+    // its end lets the next open show a fresh panel, and that one ends with the component.
+    {"ClearReopenThenValidateTheOldThenReopen",
+     "clear:A open:A dialogs=1 validate idle dialogs=0 stopped angle=90 open:A dialogs=1 "
+     "release:A idle dialogs=0 stopped stored=360"},
     {"ReleaseThenValidateWhileTheNextComponentPlays",
      "release:A new:B ready:B play:B validate idle dialogs=0 angle=360 playing release:B idle "
      "stopped stored=360"},

@@ -12,7 +12,8 @@ namespace {
 //
 // Steps: open (OnSimulationOptions), validate / cancel (the open panel's buttons), frame /
 // escape (close the open panel), clear (Clear), release (the host lets the component go),
-// new (a new component), idle (idle work runs), dialogs=N (N panels are open).
+// new (a new component), idle (idle work runs), dialogs=N (N panels are open), set=DEG (enter
+// the angle DEG in the open panel), angle=DEG (the animator's angle is DEG; it starts at 360).
 const struct SequenceCase {
   const char* name;
   const char* steps;
@@ -34,9 +35,25 @@ const struct SequenceCase {
     {"FrameThenRelease", "open frame release idle dialogs=0"},
     {"CancelThenClearThenRelease", "open cancel clear release idle"},
     {"ClearTwice", "open clear clear release idle"},
+    // After Clear the old panel is the only one shown: a new open records a widget that no
+    // dialog shows. The old panel still speaks for the component, and its end forgets (and gives
+    // back) the hidden widget, so that the next open shows a fresh panel.
     {"ReopenAfterClearKeepsTheOldDialog",
-     "open clear open dialogs=1 frame idle dialogs=0 release idle"},
-    {"ReopenAfterClearThenValidateTheOld", "open clear open validate idle dialogs=0 release idle"},
+     "open clear open dialogs=1 frame idle dialogs=0 open dialogs=1 cancel idle dialogs=0 release "
+     "idle"},
+    {"ReopenAfterClearThenValidateTheOld",
+     "open clear open set=45 validate idle angle=45 dialogs=0 open dialogs=1 release idle"},
+    {"ReopenAfterClearThenEscapeTheOld",
+     "open clear open set=45 escape idle angle=360 dialogs=0 open dialogs=1 set=30 validate idle "
+     "angle=30 "
+     "dialogs=0 release idle"},
+    {"ReopenAfterClearThenValidateTheOldTwice",
+     "open clear open validate validate idle dialogs=0 open dialogs=1 release idle"},
+    {"ReopenAndClearAgainThenValidateTheOld",
+     "open clear open clear set=45 validate idle angle=45 dialogs=0 open dialogs=1 release idle"},
+    {"ReopenAfterClearThenReleaseThenValidateTheOld",
+     "open clear open release set=45 validate idle angle=360 dialogs=0"},
+    {"ReopenAfterClearThenReleaseWithTheOldOpen", "open clear open release idle dialogs=0"},
     {"TwoComponents",
      "open release new open dialogs=2 escape dialogs=1 idle dialogs=0 open validate idle "
      "dialogs=0"},
@@ -90,6 +107,13 @@ class PanelLifecycleTest : public PanelTest, public ::testing::WithParamInterfac
       Idle();
     } else if (step.rfind("dialogs=", 0) == 0) {
       EXPECT_EQ(NUVToolkitAccess::OpenDialogs().size(), std::stoul(step.substr(8)));
+    } else if (step.rfind("set=", 0) == 0) {
+      ASSERT_NE(Panel(), nullptr);
+      const NUVToolkitResult r = NUVToolkitAccess::SetProperty(
+          NUVToolkitAccess::GetContent(Panel()), "Angle", std::stod(step.substr(4)));
+      EXPECT_TRUE(r.ok) << r.error;
+    } else if (step.rfind("angle=", 0) == 0) {
+      EXPECT_EQ(Animator().signedAngle, std::stof(step.substr(6)));
     } else {
       FAIL() << "unknown step";
     }

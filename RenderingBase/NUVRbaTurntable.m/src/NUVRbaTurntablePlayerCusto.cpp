@@ -274,9 +274,15 @@ void NUVRbaTurntablePlayerCusto::SetAnimationParameters(float angle, float secon
 }
 
 void NUVRbaTurntablePlayerCusto::WidgetDestroyed() {
+  NUVRbaTurntableWidget* recorded = settingsWidget;
   settingsWidget = nullptr;
   settingsDialog = nullptr;
   dialogReference.Reset();
+  // The caller is in its destructor, its count spent. A recorded widget that still counts is a
+  // newer one, made after Clear while an older panel stayed open, which that panel's end now
+  // forgets: its creation reference is ours to give back. Its own end, if this is its last
+  // reference, calls here again and finds nothing recorded.
+  if (recorded && recorded->GetReferenceCount() > 0) recorded->Release();
 }
 
 void NUVRbaTurntablePlayerCusto::CancelCB(NUVCommand*, NUVNotification*, void*) {}
@@ -294,9 +300,9 @@ HRESULT NUVRbaTurntablePlayerCusto::OnSimulationOptions() {
   settingsWidget =
       new NUVRbaTurntableWidget(static_cast<double>(shown), static_cast<double>(d), clockwise, m);
   if (!settingsWidget) return E_FAIL;
-  // The older panel's widget (left open by Clear) no longer speaks for this component: its end
-  // must not drop the widget just recorded.
-  CutWidgetBackPointers();
+  // An older panel left open by Clear keeps speaking for this component: it is the one the user
+  // sees. Its end forgets and gives back the widget recorded here (WidgetDestroyed).
+  std::erase_if(openedWidgets, [](const NUVBaseUnknown_WR& weak) { return weak.IsNull(); });
   openedWidgets.emplace_back(settingsWidget);
   settingsWidget->playerCusto = this;
   settingsWidget->SetCustomStyle("NUVRbaTurntableWidget.sypstyle", "Default", "");

@@ -76,8 +76,7 @@ class ExportedByNUVRbaTurntable NUVRbaTurntablePlayerCusto : public NUVAdapterIM
   NUVRbaTurntableAnimator* animator;
 
   // Every widget this component opened that may still live, held weakly: their back-pointer to
-  // this component is cut when it goes away or when a newer panel takes over, so no call reaches
-  // a destroyed component and an older panel's end never drops the newer one.
+  // this component is cut when it goes away, so that no call reaches a destroyed component.
   std::vector<NUVBaseUnknown_WR> openedWidgets;
   // The recorded dialog, held weakly: the toolkit takes an auto-closing dialog down on its own.
   NUVBaseUnknown_WR dialogReference;
