@@ -31,7 +31,7 @@ std::string GifWriter::WriteError(int code) const {
 GifWriter::GifWriter(std::string path, int width, int height)
     : path_(std::move(path)), width_(width), height_(height) {
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
-    error_ = path_ + ": image size " + std::to_string(width) + "x" + std::to_string(height) +
+    error_ = Name() + ": image size " + std::to_string(width) + "x" + std::to_string(height) +
              " is not valid for a GIF";
     return;
   }
@@ -42,7 +42,7 @@ GifWriter::GifWriter(std::string path, int width, int height)
   int code = 0;
   GifFileType* gif = EGifOpen(this, &GifWriter::WriteBytes, &code);
   if (gif == nullptr) {
-    error_ = path_ + ": cannot start the GIF (" + GifError(code) + ")";
+    error_ = Name() + ": cannot start the GIF (" + GifError(code) + ")";
     file_.Discard();
     return;
   }
@@ -56,7 +56,7 @@ GifWriter::GifWriter(std::string path, int width, int height)
       EGifPutExtensionBlock(gif, 11, kNetscape) == GIF_ERROR ||
       EGifPutExtensionBlock(gif, 3, kLoopForever) == GIF_ERROR ||
       EGifPutExtensionTrailer(gif) == GIF_ERROR) {
-    error_ = path_ + ": cannot write the GIF header (" + WriteError(gif->Error) + ")";
+    error_ = Name() + ": cannot write the GIF header (" + WriteError(gif->Error) + ")";
     Abandon();
   }
 }
@@ -78,18 +78,18 @@ void GifWriter::Abandon() {
 bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   if (!Ok()) return false;
   if (gif_ == nullptr) {
-    error_ = path_ + ": the GIF is already finished";
+    error_ = Name() + ": the GIF is already finished";
     return false;
   }
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   if (rgba.size() != pixels * 4) {
-    error_ = path_ + ": frame " + std::to_string(frames_) + " has " + std::to_string(rgba.size()) +
+    error_ = Name() + ": frame " + std::to_string(frames_) + " has " + std::to_string(rgba.size()) +
              " bytes, not " + std::to_string(width_) + "x" + std::to_string(height_) + "x4";
     Abandon();
     return false;
   }
   if (delayMs < 0) {
-    error_ = path_ + ": frame " + std::to_string(frames_) + " has a negative delay";
+    error_ = Name() + ": frame " + std::to_string(frames_) + " has a negative delay";
     Abandon();
     return false;
   }
@@ -98,7 +98,7 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   const std::int64_t dueCs = (totalMs_ + 5) / 10;
   const std::int64_t delayCs = dueCs - writtenCs_;
   if (delayCs > 65535) {
-    error_ = path_ + ": frame " + std::to_string(frames_) + " is shown longer than a GIF allows";
+    error_ = Name() + ": frame " + std::to_string(frames_) + " is shown longer than a GIF allows";
     Abandon();
     return false;
   }
@@ -120,7 +120,7 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
 
   ColorMapObject* map = GifMakeMapObject(colours, nullptr);
   if (map == nullptr) {
-    error_ = path_ + ": out of memory for a palette";
+    error_ = Name() + ": out of memory for a palette";
     Abandon();
     return false;
   }
@@ -138,7 +138,7 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
          GIF_ERROR;
   }
   if (!ok) {
-    error_ = path_ + ": cannot write frame " + std::to_string(frames_) + " (" +
+    error_ = Name() + ": cannot write frame " + std::to_string(frames_) + " (" +
              WriteError(gif->Error) + ")";
     Abandon();
     return false;
@@ -150,11 +150,11 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
 bool GifWriter::Finish() {
   if (!Ok()) return false;
   if (gif_ == nullptr) {
-    error_ = path_ + ": the GIF is already finished";
+    error_ = Name() + ": the GIF is already finished";
     return false;
   }
   if (frames_ == 0) {
-    error_ = path_ + ": no frames to write";
+    error_ = Name() + ": no frames to write";
     Abandon();
     return false;
   }
@@ -162,7 +162,7 @@ bool GifWriter::Finish() {
   const bool closed = EGifCloseFile(File(gif_), &code) != GIF_ERROR;
   gif_ = nullptr;
   if (!closed) {
-    error_ = path_ + ": cannot complete the GIF (" + WriteError(code) + ")";
+    error_ = Name() + ": cannot complete the GIF (" + WriteError(code) + ")";
     file_.Discard();
     return false;
   }

@@ -41,6 +41,8 @@ class GifWriter {
 
  private:
   void Abandon();
+  // The path as errors name it.
+  std::string Name() const { return path_ == "-" ? "standard output" : path_; }
   static int WriteBytes(GifFileType* gif, const unsigned char* bytes, int length);
   // A write error's own reason where the file has one, else giflib's.
   std::string WriteError(int code) const;
