@@ -15,7 +15,8 @@ const char kUsage[] =
     "                                            terminal\n"
     "  nuvhost record [MODEL] -o FILE [OPTIONS]  one run, rendered frame by frame, to an animated\n"
     "                                            GIF (or a folder of numbered PNGs when FILE ends\n"
-    "                                            in /)\n"
+    "                                            in /); '-', a FIFO or a device gets the GIF as a\n"
+    "                                            stream\n"
     "  nuvhost script FILE [OPTIONS]             run a session script; '-' reads standard input\n"
     "  nuvhost --help | --version\n"
     "\n"
@@ -40,7 +41,7 @@ const char kUsage[] =
     "                              logs to standard output by default)\n"
     "  --clock virtual|real        clock of a script (default virtual)\n"
     "\n"
-    "exit status: 0 success, 2 usage or script error, 1 any other failure\n";
+    "exit status: 0 success, 2 usage or script error, 1 any other failure, 128+N after signal N\n";
 
 class Parser {
  public:
@@ -154,6 +155,8 @@ class Parser {
         break;
       case Invocation::Command::Record:
         if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");
+        if (result.output == "-" && result.logPath == "-")
+          throw HostError::Usage("-o - and --log - would both write to standard output");
         [[fallthrough]];
       case Invocation::Command::Play:
         if (positional.size() > 1)

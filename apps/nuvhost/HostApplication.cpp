@@ -56,7 +56,8 @@ int HostApplication::Run(std::span<const std::string> args) {
         return 0;
     }
   } catch (const HostError& error) {
-    PrintError(error.what());
+    // A player quit by a signal has nothing to say but its status.
+    if (*error.what() != '\0') PrintError(error.what());
     return error.Status();
   }
   return HostError::kFailure;

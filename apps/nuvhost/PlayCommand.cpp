@@ -21,21 +21,27 @@ void PlayCommand::Run() {
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   // Without a terminal nothing shows the view: it is not drawn.
   PlayerRun run(invocation_, NUVApplicationHost::Clock::Real, terminal);
+  int quitSignal = 0;
   try {
     run.Open();
     run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
-    if (terminal)
-      TerminalPlayer(run, STDIN_FILENO, STDOUT_FILENO).Run();
-    else
-      RunLines(run, stdout);
+    if (terminal) {
+      TerminalPlayer player(run, STDIN_FILENO, STDOUT_FILENO);
+      player.Run();
+      quitSignal = player.QuitSignal();
+    } else {
+      quitSignal = RunLines(run, stdout);
+    }
     run.Quit();
   } catch (const HostError& error) {
     run.Abandon(error.what());
     throw;
   }
+  // The person knows why the player quit: the status alone tells a caller.
+  if (quitSignal != 0) throw HostError(128 + quitSignal, "");
 }
 
-void PlayCommand::RunLines(PlayerRun& run, std::FILE* out) {
+int PlayCommand::RunLines(PlayerRun& run, std::FILE* out) {
   SignalPipe signals;
   bool played = false;
   bool ended = false;
@@ -47,6 +53,7 @@ void PlayCommand::RunLines(PlayerRun& run, std::FILE* out) {
   // The Play call is made: its reports are in the status already.
   played = run.Status().Playing();
   std::string shown;
+  int signal = 0;
   for (;;) {
     const std::string text = run.Status().Text();
     if (text != shown) {
@@ -57,9 +64,11 @@ void PlayCommand::RunLines(PlayerRun& run, std::FILE* out) {
     if (ended) break;
     pollfd fd{signals.Fd(), POLLIN, 0};
     PlayerLoop::Step(std::span<pollfd>(&fd, 1));
-    if (signals.Take().quit) break;
+    signal = signals.Take().quitSignal;
+    if (signal != 0) break;
   }
   run.SetReportListener({});
+  return signal;
 }
 
 }  // namespace nuvhost

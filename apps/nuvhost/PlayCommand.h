@@ -16,11 +16,13 @@ class PlayCommand {
  public:
   explicit PlayCommand(const Invocation& invocation);
 
-  // Throws a HostError on failure.
+  // Throws a HostError on failure, and one of status 128 + N without a message when signal N
+  // (SIGINT, SIGTERM, SIGHUP) quit the player, after quitting as q does.
   void Run();
 
-  // Without a terminal: prints to `out` until the run ends or SIGINT, SIGTERM or SIGHUP.
-  static void RunLines(PlayerRun& run, std::FILE* out);
+  // Without a terminal: prints to `out` until the run ends or SIGINT, SIGTERM or SIGHUP;
+  // answers the signal that ended it, or 0.
+  static int RunLines(PlayerRun& run, std::FILE* out);
 
  private:
   const Invocation& invocation_;

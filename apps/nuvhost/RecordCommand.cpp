@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "CommandLine.h"
 #include "HostError.h"
@@ -12,6 +13,7 @@
 #include "RecordOutput.h"
 #include "RunEnd.h"
 #include "RunFrames.h"
+#include "SignalPipe.h"
 
 namespace nuvhost {
 
@@ -19,10 +21,29 @@ RecordCommand::RecordCommand(const Invocation& invocation)
     : invocation_(invocation), progress_(::isatty(STDERR_FILENO) == 1) {}
 
 void RecordCommand::Run() {
+  // From here on SIGINT, SIGTERM and SIGHUP stop the run between two ticks, and its temporary
+  // file goes with it; the status tells which signal (128 + it).
+  SignalPipe signals;
+  int stopSignal = 0;
+  const auto stopped = [&] {
+    if (stopSignal == 0) stopSignal = signals.Take().quitSignal;
+    return stopSignal != 0;
+  };
   PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true);
   // Started before the session, so that a destination that cannot be written stops the run
-  // before it begins.
-  RecordOutput output(invocation_.output, invocation_.width, invocation_.height);
+  // before it begins. A FIFO waits here for its reader, and a signal ends the wait.
+  std::unique_ptr<RecordOutput> started;
+  try {
+    started =
+        std::make_unique<RecordOutput>(invocation_.output, invocation_.width, invocation_.height);
+  } catch (const HostError&) {
+    if (stopped())
+      throw HostError(128 + stopSignal, invocation_.output +
+                                            ": not written, the run was stopped by " +
+                                            SignalPipe::Name(stopSignal));
+    throw;
+  }
+  RecordOutput& output = *started;
   try {
     run.Open();
     const int loopMode = run.Status().LoopMode();
@@ -42,9 +63,13 @@ void RecordCommand::Run() {
     // Time enough for every run and the ticks that notice their ends.
     const uint64_t limitMs = static_cast<uint64_t>(frames.TotalMs()) + 100 * RunFrames::kTickMs;
     const bool ended = NUVApplicationHost::RunUntil(
-        [&] { return end.Done() || !run.Renderer()->Error().empty() || !frames.Error().empty(); },
+        [&] {
+          return end.Done() || !run.Renderer()->Error().empty() || !frames.Error().empty() ||
+                 stopped();
+        },
         limitMs);
     run.Renderer()->SetListener({});
+    if (stopped()) throw HostError(128 + stopSignal, output.Stopped(SignalPipe::Name(stopSignal)));
     if (!run.Renderer()->Error().empty()) throw HostError::Failure(run.Renderer()->Error());
     if (!frames.Error().empty()) throw HostError::Failure(frames.Error());
     if (!ended)

@@ -15,6 +15,8 @@ class RecordCommand {
   explicit RecordCommand(const Invocation& invocation);
 
   // Throws a HostError on failure; a partial output is never left under the output's name.
+  // SIGINT, SIGTERM or SIGHUP stop the run: the error then has status 128 + the signal, and
+  // an earlier file under the output's name stays as it was.
   void Run();
 
   // Whether a progress bar shows on standard error; by default when it is a terminal.

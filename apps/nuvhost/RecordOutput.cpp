@@ -2,15 +2,29 @@
 
 #include "HostError.h"
 #include "render/GifWriter.h"
+#include "render/OutputFile.h"
 #include "render/PngFrameWriter.h"
 
 namespace nuvhost {
 
-RecordOutput::RecordOutput(const std::string& path, int width, int height) {
-  if (IsFolder(path))
+RecordOutput::RecordOutput(const std::string& path, int width, int height) : path_(path) {
+  using render::OutputFile;
+  if (IsFolder(path)) {
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const OutputFile::Target target = OutputFile::Resolve(folder);
+    if (target.kind != OutputFile::Kind::Missing && target.kind != OutputFile::Kind::Folder &&
+        target.kind != OutputFile::Kind::Unknown) {
+      throw HostError::Usage(path + ": PNG frames go into a folder, and this is " +
+                             OutputFile::Describe(target.kind, target.path));
+    }
     pngs_ = std::make_unique<render::PngFrameWriter>(path, width, height);
-  else
+  } else {
+    const OutputFile::Target target = OutputFile::Resolve(path);
+    if (target.kind == OutputFile::Kind::BlockDevice)
+      throw HostError::Usage(path + ": is a block device, which a recording is not written over");
     gif_ = std::make_unique<render::GifWriter>(path, width, height);
+  }
   const std::string error = Error();
   if (!error.empty()) throw HostError::Failure(error);
 }
@@ -31,6 +45,16 @@ std::string RecordOutput::Error() const {
 
 int RecordOutput::FrameCount() const {
   return gif_ ? gif_->FrameCount() : pngs_->FrameCount();
+}
+
+std::string RecordOutput::Stopped(const std::string& signal) const {
+  const std::string frames =
+      std::to_string(FrameCount()) + (FrameCount() == 1 ? " frame" : " frames");
+  if (pngs_) return path_ + ": the run was stopped by " + signal + " after " + frames;
+  if (gif_->Streaming())
+    return (path_ == "-" ? std::string("standard output") : path_) + ": the run was stopped by " +
+           signal + " after " + frames + "; the GIF sent is cut short";
+  return path_ + ": not written, the run was stopped by " + signal;
 }
 
 }  // namespace nuvhost

@@ -13,10 +13,14 @@ class PngFrameWriter;
 }  // namespace render
 
 // The file `record` writes: an animated GIF that loops for ever, or, for a path ending in '/',
-// a folder of numbered PNG frames (which keep no delays).
+// a folder of numbered PNG frames (which keep no delays). A GIF replaces a regular file only
+// once it is complete, and is streamed to a character device, a FIFO, a socket or, for "-",
+// standard output; PNG frames go to a folder only.
 class RecordOutput : public FrameSink {
  public:
-  // Throws a HostError (failure) naming the path when the output cannot be started.
+  // Throws a HostError naming the path when the output cannot be started: a usage error for a
+  // destination of the wrong kind (PNG frames onto anything but a folder, a block device), a
+  // failure otherwise.
   RecordOutput(const std::string& path, int width, int height);
   ~RecordOutput() override;
 
@@ -26,8 +30,11 @@ class RecordOutput : public FrameSink {
   bool Finish() override;
   std::string Error() const override;
   int FrameCount() const;
+  // The message for a run stopped by `signal` before its end ("SIGINT"): what was written.
+  std::string Stopped(const std::string& signal) const;
 
  private:
+  std::string path_;
   std::unique_ptr<render::GifWriter> gif_;
   std::unique_ptr<render::PngFrameWriter> pngs_;
 };

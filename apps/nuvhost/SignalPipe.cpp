@@ -68,11 +68,26 @@ SignalPipe::Arrived SignalPipe::Take() {
     for (ssize_t i = 0; i < count; ++i) {
       if (bytes[i] == SIGWINCH)
         arrived.resized = true;
-      else
+      else if (!arrived.quit) {
         arrived.quit = true;
+        arrived.quitSignal = bytes[i];
+      }
     }
   }
   return arrived;
+}
+
+const char* SignalPipe::Name(int number) {
+  switch (number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
 }
 
 }  // namespace nuvhost

@@ -10,6 +10,7 @@ class SignalPipe {
  public:
   struct Arrived {
     bool quit = false;     // SIGINT, SIGTERM or SIGHUP
+    int quitSignal = 0;    // the first of those that came, for the exit status (128 + it)
     bool resized = false;  // SIGWINCH
   };
 
@@ -22,6 +23,9 @@ class SignalPipe {
   int Fd() const;
   // The signals that came since the last call.
   Arrived Take();
+
+  // "SIGINT", "SIGTERM", "SIGHUP", for messages.
+  static const char* Name(int number);
 };
 
 }  // namespace nuvhost

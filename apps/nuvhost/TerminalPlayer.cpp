@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "HostError.h"
 #include "HostPlatform/application/NUVApplicationHost.h"
@@ -129,6 +130,7 @@ std::optional<std::string> TerminalPlayer::AskLine(const std::string& prompt) {
       resized_ = resized_ || arrived.resized;
       if (!arrived.quit) continue;
       quit_ = true;
+      if (quitSignal_ == 0) quitSignal_ = arrived.quitSignal;
     }
     if (count <= 0) return std::nullopt;
     if (c == '\n') return line;
@@ -205,9 +207,12 @@ bool TerminalPlayer::Press(const KeyDecoder::Event& key) {
     case 'O':
       OpenSettings();
       return true;
+    case kCtrlC:
+      // The terminal is raw, so ^C comes as a key: it quits as the signal it stands for would.
+      if (quitSignal_ == 0) quitSignal_ = SIGINT;
+      return false;
     case 'q':
     case 'Q':
-    case kCtrlC:
     case kCtrlD:
       return false;
     default:
@@ -329,7 +334,10 @@ void TerminalPlayer::Loop(SignalPipe& signals) {
     arrived.quit = arrived.quit || quit_;
     arrived.resized = arrived.resized || resized_;
     resized_ = false;
-    if (arrived.quit) return;
+    if (arrived.quit) {
+      if (quitSignal_ == 0) quitSignal_ = arrived.quitSignal;
+      return;
+    }
     if (arrived.resized) {
       size(columns, rows);
       dirty = true;

@@ -34,6 +34,9 @@ class TerminalPlayer {
   // Runs the player on the real clock until the person quits (q, ^C, the end of the keyboard's
   // input, SIGINT, SIGTERM or SIGHUP). The terminal is put back as it was on every way out.
   void Run();
+  // The signal that ended the last Run (its exit status is 128 + it), SIGINT for ^C; 0 when
+  // another key did.
+  int QuitSignal() const { return quitSignal_; }
 
   // Acts on one key; false when the key quits.
   bool Press(const KeyDecoder::Event& key);
@@ -69,6 +72,7 @@ class TerminalPlayer {
   TerminalGuard* guard_ = nullptr;  // while Run runs
   SignalPipe* signals_ = nullptr;   // while Run runs
   bool quit_ = false;               // a signal to quit came while the form was open
+  int quitSignal_ = 0;              // the signal that quit
   bool resized_ = false;            // the terminal's size changed while the form was open
   render::TerminalMode mode_ = render::TerminalMode::Symbols;
   int cellWidth_ = 10;

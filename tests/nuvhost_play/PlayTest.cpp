@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 
@@ -146,7 +147,9 @@ TEST_F(TerminalKeys, KeysDriveThePlayer) {
   EXPECT_TRUE(Press('x')) << "other keys do nothing";
   EXPECT_TRUE(Press(KeyDecoder::Key::Up));
   EXPECT_FALSE(Press('q'));
-  EXPECT_FALSE(Press('\x03')) << "^C quits as q does";
+  EXPECT_EQ(player_->QuitSignal(), 0) << "q quits with status 0";
+  EXPECT_FALSE(Press('\x03'));
+  EXPECT_EQ(player_->QuitSignal(), SIGINT) << "^C, a key in the raw terminal, quits as SIGINT";
 
   const std::string log = Read(PathOf("log.jsonl"));
   for (const char* call :

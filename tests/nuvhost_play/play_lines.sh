@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # nuvhost play without a terminal, on the real clock: the status lines of a short run, which
 # quits at its end; a looping run, which goes on until SIGTERM and then quits as q would
-# (the experience cleared, its settings saved).
+# (the experience cleared, its settings saved) with the status of the signal, 128 + 15.
 #   play_lines.sh NUVHOST WORK
 set -euo pipefail
 nuvhost=$1
@@ -41,7 +41,7 @@ cat <&3 >/dev/null
 exec 3<&-
 status=0
 wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "SIGTERM: status $status"
+[ "$status" -eq 143 ] || fail "SIGTERM: status $status, not 143"
 [ ! -s "$work/term/err.txt" ] || fail "SIGTERM: standard error: $(cat "$work/term/err.txt")"
 tail -1 "$work/term/log.jsonl" | grep -q '"call":"Clear","status":"S_OK"' || fail "SIGTERM: no Clear"
 tail -2 "$work/term/log.jsonl" | head -1 | grep -q '"saved":' || fail "SIGTERM: settings not saved"

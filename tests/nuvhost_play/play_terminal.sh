@@ -51,12 +51,13 @@ start() {
   wait_for '^state playing forward  index [0-9]+  time [0-9.]+/10\.00 s  loop once'
 }
 
-# After the player ended: status 0, nothing on standard error, settings saved, and the pane's
-# terminal back to lines with echo, the main screen, a visible cursor.
+# After the player ended: the status expected (0 after q, 128 + N after signal N), nothing on
+# standard error, settings saved, and the pane's terminal back to lines with echo, the main
+# screen, a visible cursor.
 ended() {
-  local run=$1
+  local run=$1 expected=$2
   timeout 30 tmux -S "$socket" wait-for ended || fail "$run: the player did not end"
-  [ "$(cat "$work/$run/status")" = 0 ] || fail "$run: status $(cat "$work/$run/status")"
+  [ "$(cat "$work/$run/status")" = "$expected" ] || fail "$run: status $(cat "$work/$run/status")"
   [ ! -s "$work/$run/err.txt" ] || fail "$run: standard error: $(cat "$work/$run/err.txt")"
   grep -q TurntableDurationValue "$work/$run/settings/RenderingOptionsSettings.toml" ||
     fail "$run: settings not saved"
@@ -85,9 +86,14 @@ wait_for 'loop loop$'
 tmux_ send-keys -t "$session" +
 wait_for '/8\.00 s'
 tmux_ send-keys -t "$session" q
-ended keys
+ended keys 0
 
 start term
 kill -TERM "$(cat "$work/term/pid")"
-ended term
-echo "play_terminal: view of $drawn symbols, keys, and the terminal restored after q and SIGTERM"
+ended term 143
+
+# ^C: the terminal is in raw mode, so the key itself quits, with the status of SIGINT.
+start interrupt
+tmux_ send-keys -t "$session" C-c
+ended interrupt 130
+echo "play_terminal: view of $drawn symbols, keys, and the terminal restored after q, SIGTERM and ^C"

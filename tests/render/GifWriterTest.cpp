@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "render/BuiltinScene.h"
 #include "render/GifWriter.h"
@@ -175,16 +176,51 @@ TEST_F(GifWriting, KeepsTheColoursOfARenderedFrame) {
   EXPECT_LT(worst, 48);
 }
 
+// The files of the folder but `kept`.
+std::vector<std::string> Others(const std::filesystem::path& folder, const std::string& kept) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename() != kept) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+std::string Content(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST_F(GifWriting, LeavesNothingBehindWhenAbandonedAndKeepsAnEarlierFileUntilFinished) {
   const std::string path = Write("old.gif", "earlier recording");
   {
     GifWriter writer(path, kWidth, kHeight);
     ASSERT_TRUE(writer.AddFrame(Gradient(0), 34));
-    EXPECT_TRUE(std::filesystem::exists(path + ".part"));
+    const std::vector<std::string> partial = Others(folder_, "old.gif");
+    ASSERT_EQ(partial.size(), 1u) << "one file beside it while the GIF is written";
+    EXPECT_EQ(partial[0].rfind("old.gif.", 0), 0u) << partial[0];
   }
-  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
-  std::ifstream in(path);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier recording");
+  EXPECT_EQ(Others(folder_, "old.gif"), std::vector<std::string>{});
+  EXPECT_EQ(Content(path), "earlier recording");
+}
+
+// A disk that fills up (here: the limit on a file's size) fails the frame that does not fit;
+// the partial file goes and the earlier one stays.
+TEST_F(GifWriting, WriteFailureNamesTheFrameAndKeepsTheEarlierFile) {
+  const std::string path = Write("old.gif", "earlier recording");
+  std::string error;
+  int failedAt = -1;
+  {
+    const FileSizeLimit limit(20000);
+    GifWriter writer(path, kWidth, kHeight);
+    ASSERT_TRUE(writer.Ok()) << writer.Error();
+    for (int f = 0; f < 1000 && failedAt < 0; ++f)
+      if (!writer.AddFrame(Gradient(f), 34) || (f == 999 && !writer.Finish())) failedAt = f;
+    error = writer.Error();
+  }
+  ASSERT_GT(failedAt, 0) << "the limit stopped no frame";
+  EXPECT_EQ(error, path + ": cannot write frame " + std::to_string(failedAt) + " (" +
+                       std::strerror(EFBIG) + ")");
+  EXPECT_EQ(Others(folder_, "old.gif"), std::vector<std::string>{});
+  EXPECT_EQ(Content(path), "earlier recording");
 }
 
 TEST_F(GifWriting, ErrorsNameThePathAndStick) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "render/PngFrameWriter.h"
 
@@ -90,5 +91,73 @@ TEST_F(PngFrames, ErrorsNameTheFileOrFolder) {
   EXPECT_FALSE(writer.AddFrame(Frame(0))) << "the first error sticks";
   EXPECT_FALSE(writer.Finish());
 }
+
+// A frame of one colour: a PNG of a few dozen bytes.
+std::vector<std::uint8_t> Flat() {
+  return std::vector<std::uint8_t>(kWidth * kHeight * 4, 255);
+}
+
+// A frame of noise, which a PNG does not compress: some 5 kB.
+std::vector<std::uint8_t> Noise() {
+  std::vector<std::uint8_t> rgba(kWidth * kHeight * 4);
+  std::uint32_t state = 2463534242u;
+  for (std::uint8_t& byte : rgba) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<std::uint8_t>(state);
+  }
+  return rgba;
+}
+
+// Frames that cannot be written stop the run; the error says how many of its frames the folder
+// holds. TooLarge: the frame does not fit under the limit on a file's size (as on a full disk);
+// Folder: a folder holds the frame's name.
+enum class Fault { TooLarge, Folder };
+const struct {
+  const char* name;
+  Fault fault;
+  int failing;  // the frame that cannot be written
+  const char* expected;
+} faultCases[] = {
+    {"DiskFullAtTheFourthFrame", Fault::TooLarge, 3,
+     "frame_00003.png: cannot write the file (File too large); 3 frames of this run were written "
+     "(frame_00000.png to frame_00002.png)"},
+    {"FolderInTheWayOfTheSecondFrame", Fault::Folder, 1,
+     "frame_00001.png: is a folder, not a file; 1 frame of this run was written "
+     "(frame_00000.png)"},
+    {"FolderInTheWayOfTheFirstFrame", Fault::Folder, 0,
+     "frame_00000.png: is a folder, not a file; no frame of this run was written"},
+};
+
+class PngFrameFaults : public PngFrames, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PngFrameFaults, SayHowManyFramesWereWritten) {
+  const auto& c = faultCases[GetParam()];
+  PngFrameWriter writer(folder_.string(), kWidth, kHeight);
+  if (c.fault == Fault::Folder) std::filesystem::create_directory(writer.FramePath(c.failing));
+  {
+    // Flat frames fit, a frame of noise does not.
+    const FileSizeLimit limit(c.fault == Fault::TooLarge ? 2000 : RLIM_INFINITY);
+    for (int f = 0; f < c.failing; ++f) ASSERT_TRUE(writer.AddFrame(Flat())) << writer.Error();
+    EXPECT_FALSE(writer.AddFrame(Noise()));
+  }
+  EXPECT_EQ(writer.Error(), PathOf(c.expected));
+  EXPECT_EQ(writer.FrameCount(), c.failing);
+  EXPECT_FALSE(writer.AddFrame(Flat())) << "the first error sticks";
+  // The frames written are whole, and no temporary file is left.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    int width = 0, height = 0;
+    EXPECT_EQ(ReadPng(entry.path().string(), width, height), Flat()) << entry.path();
+  }
+  EXPECT_EQ(files, c.failing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PngFrameFaults,
+                         ::testing::Range(0, static_cast<int>(std::size(faultCases))),
+                         [](const auto& info) { return std::string(faultCases[info.param].name); });
 
 }  // namespace

@@ -1,13 +1,6 @@
 #include "render/GifWriter.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace nuvhost::render {
 
@@ -24,26 +17,33 @@ std::string GifError(int code) {
 
 }  // namespace
 
+int GifWriter::WriteBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+  auto* self = static_cast<GifWriter*>(gif->UserData);
+  // What giflib writes while a failed file is closed goes nowhere.
+  if (self->abandoning_ || length < 0) return 0;
+  return self->file_.Write(bytes, static_cast<std::size_t>(length)) ? length : 0;
+}
+
+std::string GifWriter::WriteError(int code) const {
+  return file_.Reason().empty() ? GifError(code) : file_.Reason();
+}
+
 GifWriter::GifWriter(std::string path, int width, int height)
-    : path_(std::move(path)), partialPath_(path_ + ".part"), width_(width), height_(height) {
+    : path_(std::move(path)), width_(width), height_(height) {
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
-    error_ = path_ + ": image size " + std::to_string(width) + "x" + std::to_string(height) +
+    error_ = Name() + ": image size " + std::to_string(width) + "x" + std::to_string(height) +
              " is not valid for a GIF";
     return;
   }
-  // Opened here rather than by giflib, which would make the file readable by its owner only.
-  const int fd = ::open(partialPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error_ = path_ + ": cannot create the file (" + std::strerror(errno) + ")";
+  if (!file_.Open(path_)) {
+    error_ = file_.Error();
     return;
   }
   int code = 0;
-  GifFileType* gif = EGifOpenFileHandle(fd, &code);
+  GifFileType* gif = EGifOpen(this, &GifWriter::WriteBytes, &code);
   if (gif == nullptr) {
-    ::close(fd);
-    error_ = path_ + ": cannot start the GIF (" + GifError(code) + ")";
-    std::error_code ec;
-    std::filesystem::remove(partialPath_, ec);
+    error_ = Name() + ": cannot start the GIF (" + GifError(code) + ")";
+    file_.Discard();
     return;
   }
   gif_ = gif;
@@ -56,7 +56,7 @@ GifWriter::GifWriter(std::string path, int width, int height)
       EGifPutExtensionBlock(gif, 11, kNetscape) == GIF_ERROR ||
       EGifPutExtensionBlock(gif, 3, kLoopForever) == GIF_ERROR ||
       EGifPutExtensionTrailer(gif) == GIF_ERROR) {
-    error_ = path_ + ": cannot write the GIF header (" + GifError(gif->Error) + ")";
+    error_ = Name() + ": cannot write the GIF header (" + WriteError(gif->Error) + ")";
     Abandon();
   }
 }
@@ -66,29 +66,30 @@ GifWriter::~GifWriter() {
 }
 
 void GifWriter::Abandon() {
-  if (gif_ == nullptr) return;
-  int code = 0;
-  EGifCloseFile(File(gif_), &code);
-  gif_ = nullptr;
-  std::error_code ec;
-  std::filesystem::remove(partialPath_, ec);
+  if (gif_ != nullptr) {
+    abandoning_ = true;
+    int code = 0;
+    EGifCloseFile(File(gif_), &code);
+    gif_ = nullptr;
+  }
+  file_.Discard();
 }
 
 bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   if (!Ok()) return false;
   if (gif_ == nullptr) {
-    error_ = path_ + ": the GIF is already finished";
+    error_ = Name() + ": the GIF is already finished";
     return false;
   }
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   if (rgba.size() != pixels * 4) {
-    error_ = path_ + ": frame " + std::to_string(frames_) + " has " + std::to_string(rgba.size()) +
+    error_ = Name() + ": frame " + std::to_string(frames_) + " has " + std::to_string(rgba.size()) +
              " bytes, not " + std::to_string(width_) + "x" + std::to_string(height_) + "x4";
     Abandon();
     return false;
   }
   if (delayMs < 0) {
-    error_ = path_ + ": frame " + std::to_string(frames_) + " has a negative delay";
+    error_ = Name() + ": frame " + std::to_string(frames_) + " has a negative delay";
     Abandon();
     return false;
   }
@@ -97,7 +98,7 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   const std::int64_t dueCs = (totalMs_ + 5) / 10;
   const std::int64_t delayCs = dueCs - writtenCs_;
   if (delayCs > 65535) {
-    error_ = path_ + ": frame " + std::to_string(frames_) + " is shown longer than a GIF allows";
+    error_ = Name() + ": frame " + std::to_string(frames_) + " is shown longer than a GIF allows";
     Abandon();
     return false;
   }
@@ -119,7 +120,7 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
 
   ColorMapObject* map = GifMakeMapObject(colours, nullptr);
   if (map == nullptr) {
-    error_ = path_ + ": out of memory for a palette";
+    error_ = Name() + ": out of memory for a palette";
     Abandon();
     return false;
   }
@@ -137,8 +138,8 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
          GIF_ERROR;
   }
   if (!ok) {
-    error_ = path_ + ": cannot write frame " + std::to_string(frames_) + " (" +
-             GifError(gif->Error) + ")";
+    error_ = Name() + ": cannot write frame " + std::to_string(frames_) + " (" +
+             WriteError(gif->Error) + ")";
     Abandon();
     return false;
   }
@@ -149,28 +150,24 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
 bool GifWriter::Finish() {
   if (!Ok()) return false;
   if (gif_ == nullptr) {
-    error_ = path_ + ": the GIF is already finished";
+    error_ = Name() + ": the GIF is already finished";
     return false;
   }
   if (frames_ == 0) {
-    error_ = path_ + ": no frames to write";
+    error_ = Name() + ": no frames to write";
     Abandon();
     return false;
   }
   int code = 0;
   const bool closed = EGifCloseFile(File(gif_), &code) != GIF_ERROR;
   gif_ = nullptr;
-  std::error_code ec;
   if (!closed) {
-    error_ = path_ + ": cannot complete the GIF (" + GifError(code) + ")";
-    std::filesystem::remove(partialPath_, ec);
+    error_ = Name() + ": cannot complete the GIF (" + WriteError(code) + ")";
+    file_.Discard();
     return false;
   }
-  std::filesystem::rename(partialPath_, path_, ec);
-  if (ec) {
-    error_ = path_ + ": cannot put the GIF in place (" + ec.message() + ")";
-    std::error_code ignored;
-    std::filesystem::remove(partialPath_, ignored);
+  if (!file_.Commit()) {
+    error_ = file_.Error();
     return false;
   }
   return true;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "render/OutputFile.h"
+
 namespace nuvhost::render {
 
 namespace {
@@ -70,15 +72,37 @@ bool PngFrameWriter::AddFrame(std::span<const std::uint8_t> rgba) {
   image.width = static_cast<png_uint_32>(width_);
   image.height = static_cast<png_uint_32>(height_);
   image.format = PNG_FORMAT_RGBA;
-  const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr);
+  // Encoded in memory first, so that the file is written, and its errors told, in one place.
+  png_alloc_size_t size = 0;
+  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) != 0;
+  if (ok) {
+    encoded_.resize(size);
+    ok = png_image_write_to_memory(&image, encoded_.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
+  }
   if (!ok) {
-    error_ = path + ": cannot write the frame (" + image.message + ")";
+    error_ = path + ": cannot encode the frame (" + image.message + ")" + WrittenSoFar();
     png_image_free(&image);
     return false;
   }
   png_image_free(&image);
+  // Each frame takes its name whole: a frame of an earlier run, or a symlink planted under its
+  // name, is replaced, never written through.
+  OutputFile file;
+  if (!file.Open(path, OutputFile::Mode::Member) || !file.Write(encoded_.data(), size) ||
+      !file.Commit()) {
+    error_ = file.Error() + WrittenSoFar();
+    return false;
+  }
   ++count_;
   return true;
+}
+
+std::string PngFrameWriter::WrittenSoFar() const {
+  if (count_ == 0) return "; no frame of this run was written";
+  const std::string first = std::filesystem::path(FramePath(0)).filename().string();
+  if (count_ == 1) return "; 1 frame of this run was written (" + first + ")";
+  return "; " + std::to_string(count_) + " frames of this run were written (" + first + " to " +
+         std::filesystem::path(FramePath(count_ - 1)).filename().string() + ")";
 }
 
 bool PngFrameWriter::Finish() {
