@@ -1,0 +1,353 @@
+#include "render/ModelImport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "render/ModelLoader.h"
+
+// The sanitizers reserve terabytes of address space for their shadow memory, so a limit on the
+// address space stops them from working at all: under them only the resident memory is watched.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NUV_IMPORT_LIMIT_ADDRESS_SPACE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define NUV_IMPORT_LIMIT_ADDRESS_SPACE 0
+#endif
+#endif
+#ifndef NUV_IMPORT_LIMIT_ADDRESS_SPACE
+#define NUV_IMPORT_LIMIT_ADDRESS_SPACE 1
+#endif
+
+namespace nuvhost::render {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kMagic = 0x4d56554e;
+constexpr std::uint8_t kTriangles = 0;
+constexpr std::uint8_t kError = 1;
+// The child's exit status when an allocation failed: the memory limit, not a crash.
+constexpr int kOutOfMemoryStatus = 86;
+// Longer error messages from the child are not believed.
+constexpr std::uint32_t kMaxMessage = 4096;
+// How often the child's resident memory is looked at.
+constexpr int kWatchMs = 20;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+std::string SignalName(int signal) {
+  const char* abbrev = ::sigabbrev_np(signal);
+  return abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(signal);
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
+// A "Key:  N kB" line of /proc/<pid>/status, in bytes.
+std::optional<std::uint64_t> StatusBytes(const std::string& file, std::string_view key) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() ||
+        line[key.size()] != ':')
+      continue;
+    unsigned long long kb = 0;
+    if (std::sscanf(line.c_str() + key.size() + 1, "%llu", &kb) != 1) return std::nullopt;
+    return static_cast<std::uint64_t>(kb) * 1024;
+  }
+  return std::nullopt;
+}
+
+// --- The child ---------------------------------------------------------------------------------
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+[[noreturn]] void OutOfMemory() {
+  ::_exit(kOutOfMemoryStatus);
+}
+
+// Cuts the child off from everything of the host's but the pipe: no terminal (its own session,
+// standard streams on /dev/null, so the importer's messages and assertions go nowhere), no
+// other open file, no core file, and no life beyond the host's.
+void Isolate(pid_t host, int& out) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != host) ::_exit(1);
+  ::setsid();
+  // Out of the way of the standard streams first, should the host have closed one of them.
+  const int kept = 3;
+  const int moved = ::fcntl(out, F_DUPFD, kept);
+  const int null = ::open("/dev/null", O_RDWR);
+  if (moved < 0 || null < 0) ::_exit(1);
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
+  if (moved != kept && ::dup2(moved, kept) < 0) ::_exit(1);
+  out = kept;
+  if (::close_range(kept + 1, ~0u, 0) != 0) {
+    for (int fd = kept + 1; fd < 1024; ++fd) ::close(fd);
+  }
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+}
+
+void LimitMemory(std::uint64_t bytes) {
+  std::set_new_handler(OutOfMemory);
+#if NUV_IMPORT_LIMIT_ADDRESS_SPACE
+  // On top of what the host has mapped already, which the child shares.
+  const std::uint64_t mapped = StatusBytes("/proc/self/status", "VmSize").value_or(0);
+  const rlimit limit{static_cast<rlim_t>(mapped + bytes), static_cast<rlim_t>(mapped + bytes)};
+  ::setrlimit(RLIMIT_AS, &limit);
+#else
+  (void)bytes;
+#endif
+}
+
+[[noreturn]] void RunChild(const std::string& path, const ImportLimits& limits, pid_t host,
+                           int out) {
+  Isolate(host, out);
+  LimitMemory(limits.memoryMb * kMiB);
+  Scene scene;
+  std::string error;
+  bool sent;
+  if (ModelLoader::Load(path, scene, error)) {
+    const auto& vertices = scene.Vertices();
+    const std::int32_t up = scene.UpAxis();
+    const std::uint64_t count = vertices.size();
+    sent = WriteAll(out, &kMagic, sizeof kMagic) && WriteAll(out, &kTriangles, 1) &&
+           WriteAll(out, &up, sizeof up) && WriteAll(out, &count, sizeof count) &&
+           WriteAll(out, vertices.data(), vertices.size() * sizeof(Vertex));
+  } else {
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(std::min<std::size_t>(error.size(), kMaxMessage));
+    sent = WriteAll(out, &kMagic, sizeof kMagic) && WriteAll(out, &kError, 1) &&
+           WriteAll(out, &size, sizeof size) && WriteAll(out, error.data(), size);
+  }
+  ::_exit(sent ? 0 : 1);
+}
+
+// --- The host ----------------------------------------------------------------------------------
+
+// Reads the child's answer, trusting none of its sizes.
+class Answer {
+ public:
+  explicit Answer(std::uint64_t maxBytes) : maxBytes_(maxBytes) {}
+
+  // False once the child has sent more than its header promised or than the limit allows.
+  bool Add(const char* data, std::size_t size) {
+    bytes_.insert(bytes_.end(), data, data + size);
+    const auto expected = Expected();
+    if (expected && *expected > bytes_.capacity()) bytes_.reserve(*expected);
+    return bytes_.size() <= expected.value_or(maxBytes_);
+  }
+
+  // The scene or the child's error; false when the answer is not one.
+  bool Read(const std::string& path, Scene& scene, std::string& error) const {
+    const auto expected = Expected();
+    if (!expected || bytes_.size() != *expected) return false;
+    if (Kind() == kError) {
+      error.assign(bytes_.begin() + kErrorHeader, bytes_.end());
+      for (char& c : error)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+      if (error.rfind(path + ": ", 0) != 0) error = path + ": " + error;
+      return true;
+    }
+    std::int32_t up = 0;
+    std::memcpy(&up, bytes_.data() + 5, sizeof up);
+    Scene loaded;
+    loaded.SetUpAxis(up);
+    const char* p = bytes_.data() + kTrianglesHeader;
+    for (std::size_t i = 0; i < Count() / 3; ++i) {
+      Vertex corners[3];
+      std::memcpy(corners, p + i * sizeof corners, sizeof corners);
+      loaded.AddTriangle(corners[0], corners[1], corners[2]);
+    }
+    if (loaded.Empty()) {
+      error = path + ": the model has no triangles to show";
+      return true;
+    }
+    error.clear();
+    scene = std::move(loaded);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kErrorHeader = 4 + 1 + 4;
+  static constexpr std::size_t kTrianglesHeader = 4 + 1 + 4 + 8;
+
+  std::uint8_t Kind() const { return static_cast<std::uint8_t>(bytes_[4]); }
+
+  std::uint64_t Count() const {
+    std::uint64_t count = 0;
+    std::memcpy(&count, bytes_.data() + 9, sizeof count);
+    return count;
+  }
+
+  // The whole answer's size as its header tells, once the header is in and makes sense.
+  std::optional<std::uint64_t> Expected() const {
+    if (bytes_.size() < 5) return std::nullopt;
+    std::uint32_t magic = 0;
+    std::memcpy(&magic, bytes_.data(), sizeof magic);
+    if (magic != kMagic) return 0;
+    if (Kind() == kError) {
+      if (bytes_.size() < kErrorHeader) return std::nullopt;
+      std::uint32_t size = 0;
+      std::memcpy(&size, bytes_.data() + 5, sizeof size);
+      if (size > kMaxMessage) return 0;
+      return kErrorHeader + size;
+    }
+    if (Kind() != kTriangles) return 0;
+    if (bytes_.size() < kTrianglesHeader) return std::nullopt;
+    std::int32_t up = 0;
+    std::memcpy(&up, bytes_.data() + 5, sizeof up);
+    const std::uint64_t count = Count();
+    if ((up != 1 && up != 2) || count == 0 || count % 3 != 0 ||
+        count > (maxBytes_ - kTrianglesHeader) / sizeof(Vertex))
+      return 0;
+    return kTrianglesHeader + count * sizeof(Vertex);
+  }
+
+  std::uint64_t maxBytes_;
+  std::vector<char> bytes_;
+};
+
+enum class Stop { None, Time, Memory, Answer };
+
+}  // namespace
+
+std::uint64_t ImportLimits::DefaultMemoryMb() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 4096;
+  return std::max<std::uint64_t>(
+      1, static_cast<std::uint64_t>(pages) / 2 * static_cast<std::uint64_t>(pageSize) / kMiB);
+}
+
+bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scene& scene,
+                       std::string& error) {
+  // Settled here, where the answer is plain, and so that the child never opens a FIFO.
+  if (!ModelLoader::CheckFile(path, error)) return false;
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    error = path + ": cannot start the importer: " + std::strerror(errno);
+    return false;
+  }
+  const std::uint64_t memoryBytes = std::max<std::uint64_t>(limits.memoryMb, 1) * kMiB;
+  // What the host holds now; the child starts out sharing it.
+  const std::uint64_t hostResident = StatusBytes("/proc/self/status", "VmRSS").value_or(0);
+  const pid_t host = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) {
+    error = path + ": cannot start the importer: " + std::strerror(errno);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return false;
+  }
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    RunChild(path, limits, host, pipeFds[1]);
+  }
+  ::close(pipeFds[1]);
+  const int in = pipeFds[0];
+
+  const std::string statusFile = "/proc/" + std::to_string(child) + "/status";
+  // Within what the clock can count.
+  const double seconds = limits.seconds > 0 ? std::min(limits.seconds, 1e8) : 0.0;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+  Answer answer(memoryBytes + 64);
+  Stop stop = Stop::None;
+  bool open = true;
+  int status = 0;
+  for (;;) {
+    if (!open) {
+      const pid_t done = ::waitpid(child, &status, WNOHANG);
+      if (done == child || (done < 0 && errno != EINTR)) break;
+    }
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      stop = Stop::Time;
+    } else {
+      const auto resident = StatusBytes(statusFile, "VmRSS");
+      if (resident && *resident > hostResident + memoryBytes) stop = Stop::Memory;
+    }
+    if (stop != Stop::None) break;
+    const int waitMs = static_cast<int>(std::clamp<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 1, kWatchMs));
+    pollfd ready{in, POLLIN, 0};
+    const int events = ::poll(open ? &ready : nullptr, open ? 1 : 0, waitMs);
+    if (events <= 0 || !open) continue;
+    char buffer[65536];
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      open = false;
+    } else if (!answer.Add(buffer, static_cast<std::size_t>(got))) {
+      stop = Stop::Answer;
+      break;
+    }
+  }
+  ::close(in);
+  if (stop != Stop::None) {
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  const std::string importer = path + ": the importer ";
+  if (stop == Stop::Time) {
+    error = importer + "gave up after " + Seconds(limits.seconds) + " s";
+    return false;
+  }
+  if (stop == Stop::Memory || (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus)) {
+    error = importer + "needed more than " + std::to_string(memoryBytes / kMiB) + " MB";
+    return false;
+  }
+  if (stop == Stop::None && WIFSIGNALED(status)) {
+    error = importer + "crashed (" + SignalName(WTERMSIG(status)) + ")";
+    return false;
+  }
+  if (stop == Stop::None && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    error = importer + "failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    return false;
+  }
+  std::string message;
+  if (stop == Stop::Answer || !answer.Read(path, scene, message)) {
+    error = importer + "gave an answer that makes no sense";
+    return false;
+  }
+  error = message;
+  return message.empty();
+}
+
+}  // namespace nuvhost::render
