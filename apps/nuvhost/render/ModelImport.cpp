@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/ImportAnswer.h"
 #include "render/ModelLoader.h"
 
 // The sanitizers reserve terabytes of address space for their shadow memory, so a limit on the
@@ -42,13 +43,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kMagic = 0x4d56554e;
-constexpr std::uint8_t kTriangles = 0;
-constexpr std::uint8_t kError = 1;
 // The child's exit status when an allocation failed: the memory limit, not a crash.
 constexpr int kOutOfMemoryStatus = 86;
-// Longer error messages from the child are not believed.
-constexpr std::uint32_t kMaxMessage = 4096;
 // How often the child's resident memory is looked at.
 constexpr int kWatchMs = 20;
 
@@ -141,104 +137,17 @@ void LimitMemory(std::uint64_t bytes) {
   bool sent;
   if (ModelLoader::Load(path, scene, error)) {
     const auto& vertices = scene.Vertices();
-    const std::int32_t up = scene.UpAxis();
-    const std::uint64_t count = vertices.size();
-    sent = WriteAll(out, &kMagic, sizeof kMagic) && WriteAll(out, &kTriangles, 1) &&
-           WriteAll(out, &up, sizeof up) && WriteAll(out, &count, sizeof count) &&
+    const std::string header = ImportAnswer::SceneHeader(scene.UpAxis(), vertices.size());
+    sent = WriteAll(out, header.data(), header.size()) &&
            WriteAll(out, vertices.data(), vertices.size() * sizeof(Vertex));
   } else {
-    const std::uint32_t size =
-        static_cast<std::uint32_t>(std::min<std::size_t>(error.size(), kMaxMessage));
-    sent = WriteAll(out, &kMagic, sizeof kMagic) && WriteAll(out, &kError, 1) &&
-           WriteAll(out, &size, sizeof size) && WriteAll(out, error.data(), size);
+    const std::string answer = ImportAnswer::Error(error);
+    sent = WriteAll(out, answer.data(), answer.size());
   }
   ::_exit(sent ? 0 : 1);
 }
 
 // --- The host ----------------------------------------------------------------------------------
-
-// Reads the child's answer, trusting none of its sizes.
-class Answer {
- public:
-  explicit Answer(std::uint64_t maxBytes) : maxBytes_(maxBytes) {}
-
-  // False once the child has sent more than its header promised or than the limit allows.
-  bool Add(const char* data, std::size_t size) {
-    bytes_.insert(bytes_.end(), data, data + size);
-    const auto expected = Expected();
-    if (expected && *expected > bytes_.capacity()) bytes_.reserve(*expected);
-    return bytes_.size() <= expected.value_or(maxBytes_);
-  }
-
-  // The scene or the child's error; false when the answer is not one.
-  bool Read(const std::string& path, Scene& scene, std::string& error) const {
-    const auto expected = Expected();
-    if (!expected || bytes_.size() != *expected) return false;
-    if (Kind() == kError) {
-      error.assign(bytes_.begin() + kErrorHeader, bytes_.end());
-      for (char& c : error)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-      if (error.rfind(path + ": ", 0) != 0) error = path + ": " + error;
-      return true;
-    }
-    std::int32_t up = 0;
-    std::memcpy(&up, bytes_.data() + 5, sizeof up);
-    Scene loaded;
-    loaded.SetUpAxis(up);
-    const char* p = bytes_.data() + kTrianglesHeader;
-    for (std::size_t i = 0; i < Count() / 3; ++i) {
-      Vertex corners[3];
-      std::memcpy(corners, p + i * sizeof corners, sizeof corners);
-      loaded.AddTriangle(corners[0], corners[1], corners[2]);
-    }
-    if (loaded.Empty()) {
-      error = path + ": the model has no triangles to show";
-      return true;
-    }
-    error.clear();
-    scene = std::move(loaded);
-    return true;
-  }
-
- private:
-  static constexpr std::size_t kErrorHeader = 4 + 1 + 4;
-  static constexpr std::size_t kTrianglesHeader = 4 + 1 + 4 + 8;
-
-  std::uint8_t Kind() const { return static_cast<std::uint8_t>(bytes_[4]); }
-
-  std::uint64_t Count() const {
-    std::uint64_t count = 0;
-    std::memcpy(&count, bytes_.data() + 9, sizeof count);
-    return count;
-  }
-
-  // The whole answer's size as its header tells, once the header is in and makes sense.
-  std::optional<std::uint64_t> Expected() const {
-    if (bytes_.size() < 5) return std::nullopt;
-    std::uint32_t magic = 0;
-    std::memcpy(&magic, bytes_.data(), sizeof magic);
-    if (magic != kMagic) return 0;
-    if (Kind() == kError) {
-      if (bytes_.size() < kErrorHeader) return std::nullopt;
-      std::uint32_t size = 0;
-      std::memcpy(&size, bytes_.data() + 5, sizeof size);
-      if (size > kMaxMessage) return 0;
-      return kErrorHeader + size;
-    }
-    if (Kind() != kTriangles) return 0;
-    if (bytes_.size() < kTrianglesHeader) return std::nullopt;
-    std::int32_t up = 0;
-    std::memcpy(&up, bytes_.data() + 5, sizeof up);
-    const std::uint64_t count = Count();
-    if ((up != 1 && up != 2) || count == 0 || count % 3 != 0 ||
-        count > (maxBytes_ - kTrianglesHeader) / sizeof(Vertex))
-      return 0;
-    return kTrianglesHeader + count * sizeof(Vertex);
-  }
-
-  std::uint64_t maxBytes_;
-  std::vector<char> bytes_;
-};
 
 enum class Stop { None, Time, Memory, Answer };
 
@@ -285,7 +194,7 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
   const double seconds = limits.seconds > 0 ? std::min(limits.seconds, 1e8) : 0.0;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(seconds));
-  Answer answer(memoryBytes + 64);
+  ImportAnswer answer(memoryBytes + 64);
   Stop stop = Stop::None;
   bool open = true;
   int status = 0;
