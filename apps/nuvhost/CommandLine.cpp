@@ -40,7 +40,7 @@ const char kUsage[] =
     "                              logs to standard output by default)\n"
     "  --import-timeout S          give up reading MODEL after S seconds (play, record; default "
     "60)\n"
-    "  --import-memory MB          give up reading MODEL when it needs more than MB MiB of memory\n"
+    "  --import-memory MB          give up reading MODEL when it needs more than MB megabytes\n"
     "                              (play, record; default half the machine's memory)\n"
     "  --clock virtual|real        clock of a script (default virtual)\n"
     "\n"

@@ -11,14 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <new>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "render/ImportAnswer.h"
 #include "render/ModelLoader.h"
