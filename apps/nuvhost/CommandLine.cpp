@@ -39,6 +39,10 @@ const char kUsage[] =
     "                              else the directory of nuvhost)\n"
     "  --log FILE                  write the session log to FILE ('-': standard output; a script\n"
     "                              logs to standard output by default)\n"
+    "  --import-timeout S          give up reading MODEL after S seconds (play, record; default "
+    "60)\n"
+    "  --import-memory MB          give up reading MODEL when it needs more than MB megabytes\n"
+    "                              (play, record; default half the machine's memory)\n"
     "  --clock virtual|real        clock of a script (default virtual)\n"
     "\n"
     "exit status: 0 success, 2 usage or script error, 1 any other failure, 128+N after signal N\n";
@@ -133,6 +137,20 @@ class Parser {
         else
           throw HostError::Usage("--clock: '" + clock + "' is not virtual or real");
         clockGiven = true;
+      } else if (arg == "--import-timeout") {
+        const float seconds = Float(arg);
+        if (!(seconds > 0.f) || !(seconds <= 86400.f))
+          throw HostError::Usage("--import-timeout: must be above 0 and at most 86400 seconds");
+        result.importSeconds = seconds;
+        if (result.firstImportOption.empty()) result.firstImportOption = arg;
+      } else if (arg == "--import-memory") {
+        const std::string& word = Value(arg);
+        const auto megabytes = NumberWords::ParseInt(word);
+        if (!megabytes || *megabytes < 1)
+          throw HostError::Usage("--import-memory: '" + word +
+                                 "' is not a whole number of MB, 1 or more");
+        result.importMemoryMb = *megabytes;
+        if (result.firstImportOption.empty()) result.firstImportOption = arg;
       } else if (arg == "-o") {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("-o is for record only");
@@ -152,6 +170,8 @@ class Parser {
         if (!result.run.firstOption.empty())
           throw HostError::Usage(result.run.firstOption +
                                  " is for play and record; a script sets it with its commands");
+        if (!result.firstImportOption.empty())
+          throw HostError::Usage(result.firstImportOption + " is for play and record");
         break;
       case Invocation::Command::Record:
         if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");

@@ -39,6 +39,10 @@ struct Invocation {
   std::string settingsDir;  // empty: the platform's rule
   std::string modulesDir;   // empty: $NUV_MODULE_PATH, else the executable's directory
   std::optional<std::string> logPath;
+  // play, record: limits of the model import; no memory limit given: half the machine's memory
+  double importSeconds = 60.0;
+  std::optional<int> importMemoryMb;
+  std::string firstImportOption;  // the first of --import-timeout, --import-memory given
   NUVApplicationHost::Clock clock = NUVApplicationHost::Clock::Virtual;
 };
 

@@ -29,7 +29,10 @@ SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock
 
 PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render)
     : invocation_(invocation) {
-  const render::Scene scene = ViewScene::Load(invocation.model);
+  render::ImportLimits limits;
+  limits.seconds = invocation.importSeconds;
+  if (invocation.importMemoryMb) limits.memoryMb = *invocation.importMemoryMb;
+  const render::Scene scene = ViewScene::Load(invocation.model, limits);
   const CameraPose camera =
       invocation.cameraGiven ? invocation.camera
                              : ViewScene::StartCamera(scene, invocation.width, invocation.height);

@@ -3,15 +3,15 @@
 #include "HostError.h"
 #include "NUV3DViewpoint.h"
 #include "render/BuiltinScene.h"
-#include "render/ModelLoader.h"
+#include "render/ModelImport.h"
 
 namespace nuvhost {
 
-render::Scene ViewScene::Load(const std::string& path) {
+render::Scene ViewScene::Load(const std::string& path, const render::ImportLimits& limits) {
   if (path.empty()) return render::MakeBuiltinScene();
   render::Scene scene;
   std::string error;
-  if (!render::ModelLoader::Load(path, scene, error)) throw HostError::Failure(error);
+  if (!render::ModelImport::Load(path, limits, scene, error)) throw HostError::Failure(error);
   return scene;
 }
 

@@ -76,6 +76,21 @@ const ErrorCase errorData[] = {
     {"OutputAndLogBothOnStandardOutput",
      {"record", "-o", "-", "--log", "-"},
      "-o - and --log - would both write to standard output"},
+    {"ImportTimeoutZero",
+     {"play", "--import-timeout", "0"},
+     "--import-timeout: must be above 0 and at most 86400 seconds"},
+    {"ImportTimeoutNotNumber",
+     {"record", "m.obj", "-o", "x.gif", "--import-timeout", "soon"},
+     "--import-timeout: 'soon' is not a number"},
+    {"ImportMemoryZero",
+     {"play", "--import-memory", "0"},
+     "--import-memory: '0' is not a whole number of MB, 1 or more"},
+    {"ImportMemoryFraction",
+     {"play", "--import-memory", "1.5"},
+     "--import-memory: '1.5' is not a whole number of MB, 1 or more"},
+    {"ImportTimeoutForScript",
+     {"script", "a.nuv", "--import-timeout", "5"},
+     "--import-timeout is for play and record"},
     {"PlayTwoModels", {"play", "a.obj", "b.obj"}, "play: unexpected argument 'b.obj'"},
     {"PlayModelFromInput", {"play", "-"}, "play: '-' is not a model file"},
     {"RunSettingInScript",
@@ -138,6 +153,16 @@ TEST(CommandLine, RecordWithRunSettings) {
   EXPECT_TRUE(got.run.counterClockwise);
   EXPECT_EQ(got.run.mode, RunSettings::Mode::Orbital);
   EXPECT_EQ(got.run.loopMode, 3);
+}
+
+TEST(CommandLine, ImportLimits) {
+  const Invocation defaults = CommandLine::Parse(Args{"play", "house.obj"});
+  EXPECT_EQ(defaults.importSeconds, 60.0);
+  EXPECT_FALSE(defaults.importMemoryMb.has_value());
+  const Invocation got = CommandLine::Parse(Args{
+      "record", "house.obj", "-o", "x.gif", "--import-timeout", "2.5", "--import-memory", "512"});
+  EXPECT_EQ(got.importSeconds, 2.5);
+  EXPECT_EQ(got.importMemoryMb, 512);
 }
 
 TEST(CommandLine, HelpWinsAnywhereAndVersionStandsAlone) {

@@ -1,7 +1,11 @@
 // The exit status and the one-line messages of nuvhost's commands.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,69 @@ TEST_P(HostApplicationRun, AnswersStatusAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, HostApplicationRun, testing::ValuesIn(runData),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A model the importer cannot cope with ends the run with one line and status 1, before the
+// module is loaded: "@" in the words stands for the model's path in a fresh folder.
+struct ModelCase {
+  const char* name;
+  const char* model;  // the file's content; null: a FIFO
+  std::vector<std::string> input;
+  const char* error;  // after "nuvhost: PATH: "
+};
+
+const ModelCase modelData[] = {
+    {"PlayHangingImport",
+     "ply\nformat ascii 1.0 ",
+     {"play", "@", "--import-timeout", "1"},
+     "the importer gave up after 1 s"},
+    {"RecordHangingImport",
+     "ply\nformat ascii 1.0 ",
+     {"record", "@", "-o", "@.gif", "--import-timeout", "1.5"},
+     "the importer gave up after 1.5 s"},
+    {"RecordHugeImport",
+     "ply\nformat binary_little_endian 1.0\nelement vertex 20000000\nproperty float x\n"
+     "property float y\nproperty float z\nend_header\nAAAABBBBCCCC",
+     {"record", "@", "-o", "@.gif", "--import-memory", "16"},
+     "the importer needed more than 16 MB"},
+    {"PlayFifo", nullptr, {"play", "@"}, "is not a regular file"},
+};
+
+class HostApplicationModel : public testing::TestWithParam<ModelCase> {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "nuvhost_model_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_P(HostApplicationModel, FailsWithOneLineNamingTheModel) {
+  const std::string path = (folder_ / "model.ply").string();
+  if (GetParam().model)
+    std::ofstream(path, std::ios::binary) << GetParam().model;
+  else
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::vector<std::string> input = GetParam().input;
+  for (std::string& word : input)
+    if (word.starts_with("@")) word = path + word.substr(1);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = HostApplication::Run(input);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "nuvhost: " + path + ": " + GetParam().error + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, HostApplicationModel, testing::ValuesIn(modelData),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

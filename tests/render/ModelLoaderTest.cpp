@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 
 #include "FramingCheck.h"
 #include "TempFolder.h"
+#include "render/ModelImport.h"
 #include "render/ModelLoader.h"
 
 namespace {
 
+using nuvhost::render::ImportLimits;
+using nuvhost::render::ModelImport;
 using nuvhost::render::ModelLoader;
 using nuvhost::render::Scene;
+using nuvhost::render::Vertex;
 
 // A box x [-1, 1], y [0, 4], z [-1, 1]: tall along Y, so a file read as Y-up stands upright.
 const float kCorners[8][3] = {{-1, 0, -1}, {1, 0, -1}, {1, 4, -1}, {-1, 4, -1},
@@ -69,11 +76,14 @@ std::string BinaryStl() {
   return out;
 }
 
+const char kRedPlyHeader[] =
+    "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
+    "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+    "element face 6\nproperty list uchar int vertex_indices\nend_header\n";
+
 std::string RedPly() {
   std::ostringstream out;
-  out << "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
-         "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
-         "element face 6\nproperty list uchar int vertex_indices\nend_header\n";
+  out << kRedPlyHeader;
   for (const auto& c : kCorners) out << c[0] << ' ' << c[1] << ' ' << c[2] << " 255 0 0\n";
   for (const auto& q : kQuads)
     out << "4 " << q[0] << ' ' << q[1] << ' ' << q[2] << ' ' << q[3] << '\n';
@@ -133,12 +143,24 @@ const struct {
 
 class ModelLoad : public TempFolder, public ::testing::WithParamInterface<int> {};
 
+bool SameVertices(const Scene& a, const Scene& b) {
+  return a.Vertices().size() == b.Vertices().size() &&
+         std::memcmp(a.Vertices().data(), b.Vertices().data(),
+                     a.Vertices().size() * sizeof(Vertex)) == 0;
+}
+
+// Through the importer's child process, as the host reads models; what comes back is exactly
+// what the loader reads in-process.
 TEST_P(ModelLoad, ReadsTheBoxWithItsUpAxisAndFramesIt) {
   const auto& c = loadCases[GetParam()];
   const std::string path = Write(c.file, c.content());
   Scene scene;
   std::string error;
-  ASSERT_TRUE(ModelLoader::Load(path, scene, error)) << error;
+  ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
+  Scene inProcess;
+  ASSERT_TRUE(ModelLoader::Load(path, inProcess, error)) << error;
+  EXPECT_TRUE(SameVertices(scene, inProcess));
+  EXPECT_EQ(scene.UpAxis(), inProcess.UpAxis());
   EXPECT_EQ(scene.TriangleCount(), 12u);
   EXPECT_EQ(scene.UpAxis(), c.upAxis);
   // The geometry is as in the file: not turned to make it Z-up.
@@ -162,7 +184,7 @@ TEST_F(TempFolder, ModelLoadTakesTheMaterialColourOfAnObj) {
   const std::string path = Write("box.obj", Obj("mtllib box.mtl\nusemtl paint\n"));
   Scene scene;
   std::string error;
-  ASSERT_TRUE(ModelLoader::Load(path, scene, error)) << error;
+  ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
   ASSERT_FALSE(scene.Empty());
   EXPECT_NEAR(scene.Vertices()[0].colour[0], 0.9f, 1e-4f);
   EXPECT_NEAR(scene.Vertices()[0].colour[1], 0.1f, 1e-4f);
@@ -171,10 +193,14 @@ TEST_F(TempFolder, ModelLoadTakesTheMaterialColourOfAnObj) {
 const struct {
   const char* name;
   const char* file;
-  const char* content;  // null: no file; "/": a folder
+  const char* content;  // null: no file; "/": a folder; "|": a FIFO; "c": a character device
 } failCases[] = {
     {"Missing", "nothing.obj", nullptr},
     {"Folder", "models.obj", "/"},
+    // Opening a FIFO for reading waits for a writer for ever.
+    {"Fifo", "pipe.obj", "|"},
+    {"CharacterDevice", "zero.stl", "c"},
+    {"MissingFolderOnTheWay", "nothing/box.obj", nullptr},
     {"EmptyObj", "empty.obj", ""},
     {"EmptyStl", "empty.stl", ""},
     {"TextThatIsNoModel", "notes.xyz1", "hello, this is no mesh at all\n"},
@@ -186,26 +212,107 @@ const struct {
 
 class ModelLoadFailure : public TempFolder, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ModelLoadFailure, IsOneLineNamingTheFileAndKeepsTheScene) {
-  const auto& c = failCases[GetParam()];
-  std::string path = PathOf(c.file);
-  if (c.content != nullptr && std::strcmp(c.content, "/") == 0) {
-    std::filesystem::create_directory(path);
-  } else if (c.content != nullptr) {
-    Write(c.file, c.content);
-  }
-  Scene scene;
-  scene.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1});
-  std::string error;
-  EXPECT_FALSE(ModelLoader::Load(path, scene, error));
+// Scene kept and one line naming the file, where it must: both in-process and through the child.
+void ExpectFailure(bool loaded, const std::string& path, const std::string& error,
+                   const Scene& scene) {
+  EXPECT_FALSE(loaded);
   EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
   EXPECT_GT(error.size(), path.size() + 4) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_EQ(scene.TriangleCount(), 1u);
 }
 
+Scene OneTriangle() {
+  Scene scene;
+  scene.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1});
+  return scene;
+}
+
+TEST_P(ModelLoadFailure, IsOneLineNamingTheFileAndKeepsTheScene) {
+  const auto& c = failCases[GetParam()];
+  std::string path = PathOf(c.file);
+  const std::string content = c.content ? c.content : "";
+  if (content == "/") {
+    std::filesystem::create_directory(path);
+  } else if (content == "|") {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+  } else if (content == "c") {
+    if (::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0)
+      GTEST_SKIP() << "cannot make a device node here (" << std::strerror(errno) << "): needs root";
+  } else if (c.content != nullptr) {
+    Write(c.file, c.content);
+  }
+  Scene scene = OneTriangle();
+  std::string error;
+  ExpectFailure(ModelLoader::Load(path, scene, error), path, error, scene);
+  const std::string inProcess = error;
+  ExpectFailure(ModelImport::Load(path, ImportLimits{}, scene, error), path, error, scene);
+  EXPECT_EQ(error, inProcess);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ModelLoadFailure,
                          ::testing::Range(0, static_cast<int>(std::size(failCases))),
                          [](const auto& info) { return std::string(failCases[info.param].name); });
+
+// A binary PLY that declares far more vertices than it holds: the importer makes room for all
+// of them before it finds out.
+std::string PlyPromisingMillionsOfVertices() {
+  return "ply\nformat binary_little_endian 1.0\nelement vertex 20000000\nproperty float x\n"
+         "property float y\nproperty float z\nend_header\nAAAABBBBCCCC";
+}
+
+const struct {
+  const char* name;
+  const char* file;
+  std::string (*content)();
+  double seconds;
+  std::uint64_t memoryMb;
+  const char* error;  // after "PATH: "
+} importerCases[] = {
+    // The importer's ASCII PLY reader spins for ever on this header.
+    {"Hangs", "hang.ply", [] { return std::string("ply\nformat ascii 1.0 "); }, 1, 4096,
+     "the importer gave up after 1 s"},
+    {"HangsWithAFractionalTimeout", "hang.ply",
+     [] { return std::string("ply\nformat ascii 1.0 "); }, 0.25, 4096,
+     "the importer gave up after 0.25 s"},
+    // A vertex cut short makes the importer fail its own assertion and abort.
+    {"Aborts", "cut.ply", [] { return std::string(kRedPlyHeader) + "-1 0 -1 255 "; }, 30, 4096,
+     "the importer crashed (SIGABRT)"},
+    {"NeedsTooMuchMemory", "huge.ply", PlyPromisingMillionsOfVertices, 30, 32,
+     "the importer needed more than 32 MB"},
+};
+
+class ModelImportFailure : public TempFolder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ModelImportFailure, StopsTheImporterWithOneLine) {
+  const auto& c = importerCases[GetParam()];
+  const std::string path = Write(c.file, c.content());
+  ImportLimits limits;
+  limits.seconds = c.seconds;
+  limits.memoryMb = c.memoryMb;
+  Scene scene = OneTriangle();
+  std::string error;
+  EXPECT_FALSE(ModelImport::Load(path, limits, scene, error));
+  EXPECT_EQ(error, path + ": " + c.error);
+  EXPECT_EQ(scene.TriangleCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ModelImportFailure,
+                         ::testing::Range(0, static_cast<int>(std::size(importerCases))),
+                         [](const auto& info) {
+                           return std::string(importerCases[info.param].name);
+                         });
+
+// The memory limit is on what the import takes, not on the machine: the same file is read to
+// its end, and found damaged, within a limit it fits in.
+TEST_F(TempFolder, ModelImportWithinTheMemoryLimitReadsToTheEnd) {
+  const std::string path = Write("huge.ply", PlyPromisingMillionsOfVertices());
+  ImportLimits limits;
+  limits.memoryMb = 4096;
+  Scene scene;
+  std::string error;
+  EXPECT_FALSE(ModelImport::Load(path, limits, scene, error));
+  EXPECT_EQ(error.rfind(path + ": cannot read the model", 0), 0u) << error;
+}
 
 }  // namespace

@@ -4,13 +4,16 @@
 #include <assimp/metadata.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace nuvhost::render {
 
@@ -65,21 +68,40 @@ int UpAxisOf(const aiScene* model, const std::string& path) {
 
 }  // namespace
 
-bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) {
-    error = path + ": no such file";
+bool ModelLoader::CheckFile(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    error = errno == ENOENT || errno == ENOTDIR
+                ? path + ": no such file"
+                : path + ": cannot open the file: " + std::strerror(errno);
     return false;
   }
-  if (std::filesystem::is_directory(status)) {
+  if (S_ISDIR(info.st_mode)) {
     error = path + ": is a folder, not a model file";
     return false;
   }
-  if (!std::ifstream(path, std::ios::binary).is_open()) {
-    error = path + ": cannot open the file";
+  // A FIFO or a device would block the open or the reads for ever, or act on the device.
+  if (!S_ISREG(info.st_mode)) {
+    error = path + ": is not a regular file";
     return false;
   }
+  // Without blocking: it may have been swapped for a FIFO since.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": cannot open the file: " + std::strerror(errno);
+    return false;
+  }
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  if (!regular) {
+    error = path + ": is not a regular file";
+    return false;
+  }
+  return true;
+}
+
+bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error) {
+  if (!CheckFile(path, error)) return false;
 
   Assimp::Importer importer;
   // Smooth where the surface is smooth, creased at sharp edges, for meshes without normals.

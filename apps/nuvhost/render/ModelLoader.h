@@ -15,6 +15,9 @@ class ModelLoader {
   // Replaces scene and gives true, or leaves scene alone and gives false with error, one line
   // naming the file.
   static bool Load(const std::string& path, Scene& scene, std::string& error);
+  // Gives true when path names a regular file that can be opened, else false with error. Opens
+  // nothing but regular files, and without blocking.
+  static bool CheckFile(const std::string& path, std::string& error);
 };
 
 }  // namespace nuvhost::render

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/Scene.h"
+
+namespace nuvhost::render {
+
+// What the importer's child process sends back: a tag, then either the up axis, the number of
+// corners and the corners themselves, or one error message. The host believes none of the
+// sizes in it beyond what it allows, and builds the scene itself from the corners, through the
+// checks of Scene::AddTriangle.
+class ImportAnswer {
+ public:
+  static constexpr std::uint32_t kMaxMessage = 4096;
+
+  // The child's side: what precedes the corners of a scene, and a whole error answer.
+  static std::string SceneHeader(int upAxis, std::uint64_t corners);
+  static std::string Error(const std::string& message);
+
+  // An answer of at most maxBytes.
+  explicit ImportAnswer(std::uint64_t maxBytes) : maxBytes_(maxBytes) {}
+
+  // False once more has come than the header promised or the limit allows.
+  bool Add(const char* data, std::size_t size);
+
+  // The scene (error empty) or the child's error, one line naming path; false when what came is
+  // not a whole answer.
+  bool Read(const std::string& path, Scene& scene, std::string& error) const;
+
+ private:
+  std::uint8_t Kind() const;
+  std::uint64_t Corners() const;
+  // The whole answer's size as its header tells, once the header is in; 0 for a header that
+  // makes no sense.
+  std::optional<std::uint64_t> Expected() const;
+
+  std::uint64_t maxBytes_;
+  std::vector<char> bytes_;
+};
+
+}  // namespace nuvhost::render

@@ -1,0 +1,113 @@
+// The host's reading of what the importer's child sends back: nothing in it is believed beyond
+// what was promised and what the host allows.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "render/ImportAnswer.h"
+
+namespace {
+
+using nuvhost::render::ImportAnswer;
+using nuvhost::render::Scene;
+using nuvhost::render::Vertex;
+
+std::string Corners(const Vertex* corners, std::size_t count) {
+  return std::string(reinterpret_cast<const char*>(corners), count * sizeof(Vertex));
+}
+
+const Vertex kTriangle[3] = {
+    {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}},
+    {{1, 0, 0}, {0, 0, 1}, {1, 0, 0}},
+    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+};
+
+std::string OneTriangle() {
+  return ImportAnswer::SceneHeader(1, 3) + Corners(kTriangle, 3);
+}
+
+std::string NotFinite() {
+  Vertex corners[3];
+  std::memcpy(corners, kTriangle, sizeof corners);
+  corners[1].position[0] = std::nanf("");
+  return ImportAnswer::SceneHeader(2, 3) + Corners(corners, 3);
+}
+
+constexpr std::uint64_t kLimit = 1024;  // bytes: a header and ten triangles fit
+
+const struct {
+  const char* name;
+  std::string (*bytes)();
+  bool fits;          // Add() takes all of it
+  bool whole;         // Read() finds an answer in it
+  const char* error;  // what Read() gives, "PATH" standing for the path; "" for a scene
+} cases[] = {
+    {"Scene", OneTriangle, true, true, ""},
+    {"ErrorNamingTheFile", [] { return ImportAnswer::Error("m.ply: cannot read the model"); }, true,
+     true, "m.ply: cannot read the model"},
+    {"ErrorNotNamingTheFile", [] { return ImportAnswer::Error("bad"); }, true, true, "m.ply: bad"},
+    {"ErrorWithControlCharacters", [] { return ImportAnswer::Error("m.ply: a\nb\x1b[2J"); }, true,
+     true, "m.ply: a b [2J"},
+    {"OnlyTrianglesThatAreNotFinite", NotFinite, true, true,
+     "m.ply: the model has no triangles to show"},
+    {"Nothing", [] { return std::string(); }, true, false, ""},
+    {"CutShort", [] { return OneTriangle().substr(0, 40); }, true, false, ""},
+    {"MoreThanPromised", [] { return OneTriangle() + "x"; }, false, false, ""},
+    {"WrongMagic", [] { return "XXXX" + OneTriangle().substr(4); }, false, false, ""},
+    {"UnknownKind", [] { return OneTriangle().replace(4, 1, "\x07"); }, false, false, ""},
+    {"UpAxisX", [] { return ImportAnswer::SceneHeader(0, 3) + Corners(kTriangle, 3); }, false,
+     false, ""},
+    {"NoCorners", [] { return ImportAnswer::SceneHeader(1, 0); }, false, false, ""},
+    {"CornersNotInThrees", [] { return ImportAnswer::SceneHeader(1, 2) + Corners(kTriangle, 2); },
+     false, false, ""},
+    // Promised beyond the limit: refused on the header, before any corner is taken.
+    {"MoreCornersThanTheLimit", [] { return ImportAnswer::SceneHeader(1, 3'000'000'000ull); },
+     false, false, ""},
+    {"MessageLongerThanAllowed",
+     [] {
+       std::string answer = ImportAnswer::Error("m.ply: x");
+       const std::uint32_t size = ImportAnswer::kMaxMessage + 1;
+       std::memcpy(answer.data() + 5, &size, sizeof size);
+       return answer + std::string(size, 'x');
+     },
+     false, false, ""},
+};
+
+class ImportAnswerRead : public ::testing::TestWithParam<int> {};
+
+TEST_P(ImportAnswerRead, TakesOnlyWhatWasPromisedAndAllowed) {
+  const auto& c = cases[GetParam()];
+  const std::string bytes = c.bytes();
+  ImportAnswer answer(kLimit);
+  // In pieces, as the pipe gives them.
+  bool fits = true;
+  for (std::size_t i = 0; i < bytes.size() && fits; i += 7)
+    fits = answer.Add(bytes.data() + i, std::min<std::size_t>(7, bytes.size() - i));
+  EXPECT_EQ(fits, c.fits);
+  Scene scene;
+  scene.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1});
+  std::string error = "untouched";
+  EXPECT_EQ(answer.Read("m.ply", scene, error), c.whole);
+  if (!c.whole) {
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(scene.TriangleCount(), 1u);
+    return;
+  }
+  EXPECT_EQ(error, c.error);
+  if (*c.error) {
+    EXPECT_EQ(scene.TriangleCount(), 1u);
+  } else {
+    ASSERT_EQ(scene.TriangleCount(), 1u);
+    EXPECT_EQ(scene.UpAxis(), 1);
+    EXPECT_EQ(std::memcmp(scene.Vertices().data(), kTriangle, sizeof kTriangle), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ImportAnswerRead,
+                         ::testing::Range(0, static_cast<int>(std::size(cases))),
+                         [](const auto& info) { return std::string(cases[info.param].name); });
+
+}  // namespace
