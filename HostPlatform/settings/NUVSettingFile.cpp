@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -228,12 +229,14 @@ struct Position {
   uint32_t column = 0;
 };
 
-// Where the nesting of tables and arrays in `text` first passes `limit` levels, by a scan of
-// its structure that skips strings and comments and validates nothing (the parser does). Each
-// table header or key part, inline table and array counts as a level, so the answer bounds
-// the depth from above. The parser bounds the nesting of values itself, but not of dotted
-// keys and headers ("a.a.a. ... = 1"), and recurses once per level.
-Position DeepNesting(std::string_view text, size_t limit) {
+// A scan of the structure of `text` that skips strings and comments and validates nothing (the
+// parser does). It answers where the nesting of tables and arrays first passes `limit` levels:
+// each table header or key part, inline table and array counts as a level, so the answer bounds
+// the depth from above. The parser bounds the nesting of values itself, but not of dotted keys
+// and headers ("a.a.a. ... = 1"), and recurses once per level. With `cuts`, it also lists each k
+// such that the first k lines end outside any array, inline table or string: only there can a
+// run of whole lines parse.
+Position Structure(std::string_view text, size_t limit, std::vector<size_t>* cuts = nullptr) {
   enum class State { Start, Header, Key, Value } state = State::Start;
   std::vector<std::pair<char, size_t>> open;  // '[' or '{' with the depth outside it
   size_t header = 0;                          // levels of the last table header
@@ -244,11 +247,15 @@ Position DeepNesting(std::string_view text, size_t limit) {
     ++line;
     lineBegin = at + 1;
   };
+  if (cuts) cuts->assign(1, 0);
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\n') {
       newLine(i);
-      if (open.empty()) state = State::Start;
+      if (open.empty()) {
+        state = State::Start;
+        if (cuts) cuts->push_back(line - 1);
+      }
       continue;
     }
     if (c == '#') {
@@ -257,7 +264,7 @@ Position DeepNesting(std::string_view text, size_t limit) {
     }
     if (c == '"' || c == '\'') {
       // Skip the string, multi-line or not; a backslash escapes in basic strings only.
-      const bool multiLine = text.substr(i, 3) == std::string_view(c == '"' ? "\"\"\"" : "'''");
+      const bool multiLine = text.substr(i, 3) == std::string_view(c == '"' ? "\"\"\"" : "\'\'\'");
       size_t j = i + (multiLine ? 3 : 1);
       for (; j < text.size(); ++j) {
         if (text[j] == '\\' && c == '"') {
@@ -320,17 +327,6 @@ Position DeepNesting(std::string_view text, size_t limit) {
   return {};
 }
 
-// The last line of `text` when it holds more than blanks or a comment and no line end ends
-// it; nowhere otherwise.
-Position UnendedLastLine(std::string_view text) {
-  if (text.empty() || text.back() == '\n') return {};
-  const size_t begin = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
-  const size_t first = text.find_first_not_of(" \t\r", begin);
-  if (first == std::string_view::npos || text[first] == '#') return {};
-  const auto line = static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n') + 1);
-  return {line, static_cast<uint32_t>(first - begin + 1)};
-}
-
 }  // namespace
 
 NUVSettingFile::NUVSettingFile(std::string directory, const std::string& name)
@@ -353,7 +349,7 @@ bool NUVSettingFile::Parse(std::string_view text, const std::string& path, toml:
   };
   faultLine = 0;
   // Before the parser sees it: too deep a file would overflow the stack inside the parser.
-  if (const Position deep = DeepNesting(text, kMaxNesting); deep.line != 0)
+  if (const Position deep = Structure(text, kMaxNesting); deep.line != 0)
     return fail(deep.line, deep.column,
                 "tables and arrays nest deeper than " + std::to_string(kMaxNesting) + " levels");
   try {
@@ -361,10 +357,6 @@ bool NUVSettingFile::Parse(std::string_view text, const std::string& path, toml:
   } catch (const toml::parse_error& failure) {
     const toml::source_position at = failure.source().begin;
     return fail(at.line, at.column, std::string(failure.description()));
-  }
-  if (const Position cut = UnendedLastLine(text); cut.line != 0) {
-    table = toml::table();
-    return fail(cut.line, cut.column, "the last line has no line end: the file was cut short");
   }
   return true;
 }
@@ -376,47 +368,31 @@ std::string NUVSettingFile::Format(const toml::table& table) {
 }
 
 toml::table NUVSettingFile::Salvage(std::string_view text, const std::string& path) {
-  std::vector<size_t> lineStarts{0};  // lineStarts[k]: where line k + 1 begins
-  for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') lineStarts.push_back(i + 1);
   toml::table table;
   std::string error;
   uint32_t faultLine = 0;
   if (Parse(text, path, table, error, faultLine)) return table;
 
   // Keeping the first k lines is the cut k; the empty cut 0 always parses. Parsing is not
-  // monotonic in k (a cut inside a multi-line array fails where shorter and longer ones pass):
-  // step back from the fault by doubling strides, then close in between the last cut that
-  // failed and the first that passed. Any cut that passes holds only what its lines say.
-  const auto passes = [&](size_t k, toml::table& into) {
-    uint32_t ignored = 0;
-    return Parse(text.substr(0, lineStarts[k]), path, into, error, ignored);
-  };
+  // monotonic in k (a cut inside a multi-line array fails where shorter and longer ones pass),
+  // so cuts are tried one by one from the line at fault back, the first that parses being the
+  // longest: no run of lines holding the fault parses. Only cuts outside every multi-line
+  // value are tried, which in practice leaves one or two parses.
+  std::vector<size_t> lineStarts{0};  // lineStarts[k]: where line k + 1 begins
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') lineStarts.push_back(i + 1);
+  std::vector<size_t> cuts;
+  Structure(text, std::numeric_limits<size_t>::max(), &cuts);
   const size_t lines = lineStarts.size() - 1;
-  size_t failing = std::min<size_t>(faultLine > 0 ? faultLine - 1 : 0, lines) + 1;
-  size_t passing = 0;
-  table = toml::table();
-  for (size_t stride = 1;; stride *= 2) {
-    const size_t k = failing > stride ? failing - stride : 0;
+  const size_t longest = faultLine == 0 ? lines : std::min<size_t>(faultLine, lines);
+  for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+    if (*cut > longest) continue;
     toml::table candidate;
-    if (passes(k, candidate)) {
-      passing = k;
-      table = std::move(candidate);
-      break;
-    }
-    failing = k;
+    uint32_t ignored = 0;
+    if (*cut == 0) return candidate;
+    if (Parse(text.substr(0, lineStarts[*cut]), path, candidate, error, ignored)) return candidate;
   }
-  while (failing - passing > 1) {
-    const size_t middle = passing + (failing - passing) / 2;
-    toml::table candidate;
-    if (passes(middle, candidate)) {
-      passing = middle;
-      table = std::move(candidate);
-    } else {
-      failing = middle;
-    }
-  }
-  return table;
+  return {};
 }
 
 void NUVSettingFile::Report(const std::string& message) const {

@@ -27,13 +27,13 @@ class NUVSettingFile {
   bool Save(const std::function<void(toml::table&)>& merge, toml::table& saved) const;
 
   // Parses `text`; on failure `error` is "path:line:column: message". Beyond the TOML syntax,
-  // a file is damaged when its tables and arrays nest deeper than kMaxNesting levels or when
-  // its last line has no line end: every file the platform writes ends with one, so such a
-  // line was cut short and its value may be torn ("1e+2" of "1e+20").
+  // a file is damaged when its tables and arrays nest deeper than kMaxNesting levels. A last
+  // line without its line end is sound, as many editors save it: saves never tear a file (they
+  // write a temporary file and rename it), so an unended line is no sign of damage.
   static bool Parse(std::string_view text, const std::string& path, toml::table& table,
                     std::string& error);
   // What a damaged `text` still holds: the keys of the longest run of whole lines at its start
-  // that parses, sought back from the line at fault.
+  // that parses, multi-line values included, sought back from the line at fault.
   static toml::table Salvage(std::string_view text, const std::string& path);
 
   // The bytes a save writes for `table`: TOML that parses back to the same content, ending

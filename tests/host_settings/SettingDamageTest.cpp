@@ -1,3 +1,4 @@
+#include "HostPlatform/settings/NUVSettingFile.h"
 #include "SettingsFixture.h"
 
 namespace {
@@ -84,7 +85,12 @@ const struct SoundCase {
      "key = 3\n"sv,
      3},
     {"CarriageReturns", "key = 4\r\n"sv, 4},
-    {"OtherKinds", "key = \"text\"\nflag = true\n[table]\nvalue = 1\n"sv, -1},
+    // Values nobody reads may be of any kind.
+    {"OtherKinds", "name = \"text\"\nflag = true\n[table]\nkey = 1\n"sv, -1},
+    // As many editors save a file: no line end after the last line.
+    {"NoLineEndAtTheEnd", "other = 1.5\nkey = 90"sv, 90},
+    {"NoLineEndAfterAComment", "key = 6\n# last"sv, 6},
+    {"NoLineEndAfterAMultiLineArray", "other = [\n  1,\n  2]\nkey = [7, 8]"sv, 7},
 };
 
 class SoundFile : public SettingsTest, public ::testing::WithParamInterface<SoundCase> {};
@@ -100,6 +106,55 @@ TEST_P(SoundFile, IsReadInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SoundFile, ::testing::ValuesIn(soundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a damaged file keeps: the keys of the longest run of whole lines at its start that
+// parses, whatever multi-line values lie before or inside the damage.
+std::string Keys(const std::string& prefix, int from, int to) {
+  std::string lines;
+  for (int i = from; i <= to; ++i)
+    lines += prefix + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  return lines;
+}
+
+const struct SalvageCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> kept;  // keys, sorted
+} salvageCases[] = {
+    // 29 keys, a multi-line array on lines 30 to 40, 4 more keys, then a multi-line string
+    // that never ends: the first 44 lines parse.
+    {"ArrayBeforeAnUnendedString",
+     Keys("k", 1, 29) + "list = [\n" + Keys("# item ", 1, 9) + "]\n" + Keys("m", 1, 4) +
+         "text = \"\"\"\n" + Keys("n", 1, 15),
+     [] {
+       std::vector<std::string> keys{"list"};
+       for (int i = 1; i <= 29; ++i) keys.push_back("k" + std::to_string(i));
+       for (int i = 1; i <= 4; ++i) keys.push_back("m" + std::to_string(i));
+       std::sort(keys.begin(), keys.end());
+       return keys;
+     }()},
+    {"InsideAMultiLineArray", "a = 1\nlist = [\n  1,\n  2,\n@@@\n]\nb = 2\n", {"a"}},
+    {"AfterAMultiLineString", "a = \"\"\"\nx = [\n\"\"\"\nb = 2\nb = 3\n", {"a", "b"}},
+    {"InsideAMultiLineInlineArrayOfTables",
+     "a = 1\nt = [\n  { x = 1 },\n  { x = 2 },\n  { x = = },\n]\n",
+     {"a"}},
+    {"TableHeadersBefore", "a = 1\n[t]\nx = 1\n[u]\ny = [\n1]\n[t]\nz = 1\n", {"a", "t", "u"}},
+    {"FirstLine", "@@@\na = 1\n", {}},
+    {"LastLineWithoutItsEnd", "a = 1\nb = [1,\n2]\nc = \"open", {"a", "b"}},
+};
+
+class Salvage : public ::testing::TestWithParam<SalvageCase> {};
+
+TEST_P(Salvage, KeepsTheLongestRunOfWholeLinesThatParses) {
+  const toml::table kept = NUVSettingFile::Salvage(GetParam().bytes, "test.toml");
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : kept) keys.emplace_back(key.str());
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Salvage, ::testing::ValuesIn(salvageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, ValuesOfOtherKindsSurviveASave) {
