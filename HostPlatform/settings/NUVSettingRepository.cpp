@@ -69,15 +69,19 @@ HRESULT NUVSettingRepository::SaveRepository(const char* name) {
   if (!impl_->values.HasChanges()) return S_OK;
   try {
     toml::table saved;
+    std::string error;
     const bool done = impl_->file.Save(
-        [this](toml::table& onDisk) { impl_->values.ApplyChanges(onDisk); }, saved);
+        [this](toml::table& onDisk) { impl_->values.ApplyChanges(onDisk); }, saved, error);
     // On failure the writes stay in memory, still marked, for the next save to retry.
-    if (!done) return E_FAIL;
+    if (!done) {
+      NUVSettingStore::NotifySaved(*this, error);
+      return E_FAIL;
+    }
     impl_->values.Reset(std::move(saved));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  NUVSettingStore::NotifySaved(*this);
+  NUVSettingStore::NotifySaved(*this, std::string());
   return S_OK;
 }
 

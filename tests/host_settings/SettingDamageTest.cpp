@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include "HostPlatform/settings/NUVSettingFile.h"
 #include "SettingsFixture.h"
 
@@ -52,11 +54,9 @@ TEST_P(DamagedFile, IsSetAsideOnceReportedAndKeepsTheLinesBeforeTheDamage) {
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_NE(report[0].find(copies[0]), std::string::npos) << report[0];
   EXPECT_EQ(Bytes(dir_ + "/" + copies[0]), std::string(c.bytes));
-  // What was kept is the file now; with nothing kept there is no file.
-  if (c.key == -1)
-    EXPECT_FALSE(Bytes(PathOf()).has_value());
-  else
-    EXPECT_EQ(Bytes(PathOf()), "key = " + std::to_string(c.key) + "\n");
+  // What was kept is the file now, empty when nothing was: the file never disappears, so that
+  // another process starting meanwhile never reads no file and saves defaults over it.
+  EXPECT_EQ(Bytes(PathOf()), c.key == -1 ? "" : "key = " + std::to_string(c.key) + "\n");
 
   // Set aside, the damage is not met again; a save starts a fresh file.
   ::testing::internal::CaptureStderr();
@@ -155,6 +155,121 @@ TEST_P(Salvage, KeepsTheLongestRunOfWholeLinesThatParses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Salvage, ::testing::ValuesIn(salvageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Processes starting at once on a damaged file all read what it kept: one of them recovers it
+// under the lock and the file never disappears meanwhile, so that none reads no file and saves
+// its defaults over the kept values. Each process writes back what it read, as the turntable
+// does, and a key of its own.
+TEST_F(SettingsTest, ProcessesStartingAtOnceOnADamagedFileAllReadWhatItKept) {
+  constexpr int kTrials = 20;
+  constexpr int kProcesses = 8;
+  // Many keys, so that writing back the kept part takes a while.
+  std::string damaged = "kept = 7\n";
+  for (int i = 0; i < 3000; ++i)
+    damaged += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  damaged += "torn = [\n";
+  int errors[2];
+  ASSERT_EQ(pipe(errors), 0);
+  ASSERT_EQ(fcntl(errors[0], F_SETFL, O_NONBLOCK), 0);
+  std::string reports;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    for (const std::string& name : Entries()) std::filesystem::remove(dir_ + "/" + name);
+    Put(PathOf(), damaged);
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+      children.push_back(Spawn([p, &gate, &errors] {
+        close(gate[1]);
+        dup2(errors[1], STDERR_FILENO);
+        char byte;
+        if (read(gate[0], &byte, 1) != 0) return 3;
+        NUVSettingRepository* repository =
+            NUVSettingRepository::GetRepository("Test", 0, 1, nullptr);
+        const int kept = ReadInt(repository, "kept");
+        repository->WriteSetting("kept", &kept, 1);
+        const int one = 1;
+        repository->WriteSetting(("p" + std::to_string(p)).c_str(), &one, 1);
+        if (repository->SaveRepository() != S_OK) return 2;
+        return kept == 7 ? 0 : 1;
+      }));
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (const pid_t child : children) EXPECT_EQ(Wait(child), 0);
+    char buffer[4096];
+    for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;)
+      reports.append(buffer, static_cast<size_t>(got));
+
+    NUVSettingRepository* repository = Reopen();
+    EXPECT_EQ(ReadInt(repository, "kept"), 7);
+    EXPECT_EQ(ReadInt(repository, "k2999"), 2999);
+    for (int p = 0; p < kProcesses; ++p)
+      EXPECT_EQ(ReadInt(repository, ("p" + std::to_string(p)).c_str()), 1) << p;
+    EXPECT_EQ(DamagedCopies(Entries()).size(), 1u);
+  }
+  close(errors[0]);
+  close(errors[1]);
+  // One report per trial: only the process that set the file aside tells of it.
+  EXPECT_EQ(Lines(reports).size(), size_t{kTrials}) << reports;
+}
+
+// A file larger than 1 MiB is damage, set aside whole without being read; up to 1 MiB it is read.
+std::string FileOfSize(size_t size) {
+  std::string bytes = "key = 5\n#";
+  bytes += std::string(size - bytes.size() - 1, 'x');
+  return bytes + "\n";
+}
+
+uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  for (std::string line; std::getline(io, line);)
+    if (line.rfind("rchar: ", 0) == 0) return std::stoull(line.substr(7));
+  return 0;
+}
+
+const struct SizeCase {
+  const char* name;
+  size_t size;
+  bool damaged;
+} sizeCases[] = {
+    {"AtTheLimit", size_t{1} << 20, false},
+    {"OneByteMore", (size_t{1} << 20) + 1, true},
+    {"FiftyMiB", size_t{50} << 20, true},
+};
+
+class FileSize : public SettingsTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(FileSize, BeyondOneMiBIsDamageSetAsideWholeWithoutBeingRead) {
+  const SizeCase& c = GetParam();
+  const std::string bytes = FileOfSize(c.size);
+  Put(PathOf(), bytes);
+  ::testing::internal::CaptureStderr();
+  const uint64_t before = BytesReadSoFar();
+  NUVSettingRepository* repository = Open();
+  const uint64_t read = BytesReadSoFar() - before;
+  const std::vector<std::string> report = Lines(::testing::internal::GetCapturedStderr());
+  EXPECT_LE(read, c.damaged ? 4096 : c.size + 4096);
+  EXPECT_EQ(ReadInt(repository, "key"), c.damaged ? -1 : 5);
+  if (!c.damaged) {
+    EXPECT_TRUE(report.empty());
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Test.toml"});
+    return;
+  }
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(
+      report[0].rfind(PathOf() + ": larger than 1 MiB (" + std::to_string(c.size) + " bytes)", 0),
+      0u)
+      << report[0];
+  const std::vector<std::string> copies = DamagedCopies(Entries());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(Bytes(dir_ + "/" + copies[0]) == bytes);
+  EXPECT_EQ(Bytes(PathOf()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, FileSize, ::testing::ValuesIn(sizeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, ValuesOfOtherKindsSurviveASave) {

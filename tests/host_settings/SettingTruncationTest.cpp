@@ -150,8 +150,9 @@ const struct DamagedInput {
     {"NumberTooLongToRead",
      "TurntableAngleValue = 7.0\nTurntableDurationValue = 1" + std::string(300, '0') + ".0\n", true,
      7.0f, 10.0f, 0},
-    {"HugeString", "Note = \"" + std::string(1 << 20, 'x') + "\"\nTurntableDurationValue = 5.0\n",
-     false, 360.0f, 5.0f, 0},
+    {"HugeString",
+     "Note = \"" + std::string((1 << 20) - 512, 'x') + "\"\nTurntableDurationValue = 5.0\n", false,
+     360.0f, 5.0f, 0},
     {"HugeArray",
      "TurntableAngleValue = [" +
          [] {
