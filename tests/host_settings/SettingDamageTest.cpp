@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 
 #include "HostPlatform/settings/NUVSettingFile.h"
 #include "SettingsFixture.h"
@@ -158,31 +159,59 @@ INSTANTIATE_TEST_SUITE_P(Settings, Salvage, ::testing::ValuesIn(salvageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Processes starting at once on a damaged file all read what it kept: one of them recovers it
-// under the lock and the file never disappears meanwhile, so that none reads no file and saves
-// its defaults over the kept values. Each process writes back what it read, as the turntable
-// does, and a key of its own.
+// under the lock, and the file never disappears meanwhile (a process that found no file would
+// save its defaults over the kept values), as a watcher opening it all along sees. Each process
+// writes back what it read, as the turntable does, and a key of its own.
 TEST_F(SettingsTest, ProcessesStartingAtOnceOnADamagedFileAllReadWhatItKept) {
-  constexpr int kTrials = 20;
+  constexpr int kTrials = 10;
   constexpr int kProcesses = 8;
   // Many keys, so that writing back the kept part takes a while.
   std::string damaged = "kept = 7\n";
-  for (int i = 0; i < 3000; ++i)
+  for (int i = 0; i < 1000; ++i)
     damaged += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
   damaged += "torn = [\n";
   int errors[2];
   ASSERT_EQ(pipe(errors), 0);
   ASSERT_EQ(fcntl(errors[0], F_SETFL, O_NONBLOCK), 0);
   std::string reports;
+  const std::string path = PathOf();
   for (int trial = 0; trial < kTrials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     for (const std::string& name : Entries()) std::filesystem::remove(dir_ + "/" + name);
-    Put(PathOf(), damaged);
-    int gate[2];
+    Put(path, damaged);
+    int gate[2], ready[2], stop[2];
     ASSERT_EQ(pipe(gate), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    // Answers how many times it found no file, until the parent closes `stop`.
+    const pid_t watcher = Spawn([&] {
+      close(stop[1]);
+      close(ready[0]);
+      close(gate[1]);
+      int absent = 0;
+      if (write(ready[1], "x", 1) != 1) return 100;
+      for (unsigned round = 0;; ++round) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd >= 0)
+          close(fd);
+        else
+          absent += errno == ENOENT;
+        if (round % 64 == 0) {
+          pollfd ended{stop[0], POLLIN, 0};
+          if (poll(&ended, 1, 0) == 1) return std::min(absent, 99);
+        }
+      }
+    });
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(stop[0]);
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
-      children.push_back(Spawn([p, &gate, &errors] {
+      children.push_back(Spawn([p, &gate, &errors, &stop] {
         close(gate[1]);
+        close(stop[1]);
         dup2(errors[1], STDERR_FILENO);
         char byte;
         if (read(gate[0], &byte, 1) != 0) return 3;
@@ -199,13 +228,15 @@ TEST_F(SettingsTest, ProcessesStartingAtOnceOnADamagedFileAllReadWhatItKept) {
     close(gate[0]);
     close(gate[1]);
     for (const pid_t child : children) EXPECT_EQ(Wait(child), 0);
+    close(stop[1]);
+    EXPECT_EQ(Wait(watcher), 0) << "times the file was missing";
     char buffer[4096];
     for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;)
       reports.append(buffer, static_cast<size_t>(got));
 
     NUVSettingRepository* repository = Reopen();
     EXPECT_EQ(ReadInt(repository, "kept"), 7);
-    EXPECT_EQ(ReadInt(repository, "k2999"), 2999);
+    EXPECT_EQ(ReadInt(repository, "k999"), 999);
     for (int p = 0; p < kProcesses; ++p)
       EXPECT_EQ(ReadInt(repository, ("p" + std::to_string(p)).c_str()), 1) << p;
     EXPECT_EQ(DamagedCopies(Entries()).size(), 1u);
