@@ -94,6 +94,14 @@ TEST_F(SettingsTest, FileCutAtEveryByteKeepsTheKeysOfItsWholeLines) {
     }
   }
   EXPECT_GT(readAsTheyStand, 0);
+
+  // A line cut inside its number is still a number: it reads as that number.
+  Put(PathOf(), whole.substr(0, lines.at("TurntableAngleValue").second - 3));
+  ::testing::internal::CaptureStderr();
+  float read = -1.0f;
+  Reopen()->ReadSetting("TurntableAngleValue", &read, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(read, 90.0f);
 }
 
 TEST_F(SettingsTest, SaveOverADamagedFileKeepsItsWholeLines) {
@@ -138,12 +146,12 @@ const struct DamagedInput {
      "TurntableDurationValue = 5.0\nTurntableDurationValue = \"five\"\n", true, 360.0f, 5.0f, 0},
     {"KeyAsTableAndValue", "TurntableAngleValue = 90.0\n[TurntableAngleValue]\nx = 1\n", true,
      90.0f, 10.0f, 0},
-    {"HugeFloat", "TurntableAngleValue = 1e300\nTurntableDurationValue = 5.0\n", false, 360.0f,
-     5.0f, 0},
+    {"HugeFloat", "TurntableAngleValue = 1e300\nTurntableDurationValue = 5.0\n", true, 360.0f, 5.0f,
+     0},
     {"FloatBeyondDouble", "TurntableDurationValue = 5.0\nTurntableAngleValue = 1e400\n", true,
      360.0f, 5.0f, 0},
     {"HugeInteger", "TurntableAmbienceLinked = 9223372036854775807\nTurntableAngleValue = 7.0\n",
-     false, 7.0f, 10.0f, 0},
+     true, 7.0f, 10.0f, 0},
     {"IntegerBeyond64Bits",
      "TurntableAngleValue = 7.0\nTurntableAmbienceLinked = 99999999999999999999\n", true, 7.0f,
      10.0f, 0},
@@ -170,8 +178,18 @@ const struct DamagedInput {
     {"InfinityDuration", "TurntableAngleValue = 30.0\nTurntableDurationValue = inf\n", false, 30.0f,
      10.0f, 0},
     {"ZeroAndNegativeDuration", "TurntableDurationValue = -0.0\n", false, 360.0f, 10.0f, 0},
-    {"NaNAsInteger", "TurntableAmbienceLinked = nan\nTurntableAngleValue = 20.0\n", false, 20.0f,
+    {"NaNAsInteger", "TurntableAmbienceLinked = nan\nTurntableAngleValue = 20.0\n", true, 20.0f,
      10.0f, 0},
+    // An integer for a float reads as that number; a value of another kind is damage and the
+    // key takes its default, the others keep theirs.
+    {"IntegerAngle", "TurntableAngleValue = 45\nTurntableDurationValue = 5\n", false, 45.0f, 5.0f,
+     0},
+    {"StringAngle", "TurntableAngleValue = \"45\"\nTurntableDurationValue = 5.0\n", true, 360.0f,
+     5.0f, 0},
+    {"TableDuration", "TurntableAngleValue = 30.0\n[TurntableDurationValue]\nx = 1\n", true, 30.0f,
+     10.0f, 0},
+    {"DateAmbience", "TurntableAmbienceLinked = 2024-05-01\nTurntableAngleValue = 30.0\n", true,
+     30.0f, 10.0f, 0},
     {"DeepDottedKey",
      "TurntableAngleValue = 20.0\n" +
          [] {
