@@ -1,6 +1,8 @@
 #include "HostPlatform/settings/NUVSettingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,16 +10,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "HostPlatform/settings/NUVSettingFault.h"
+#include "HostPlatform/settings/NUVSettingStore.h"
 
 namespace {
 
@@ -54,13 +62,6 @@ int Retrying(int (*call)(int), int fd) {
   return result;
 }
 
-int LockExclusive(int fd) {
-  int result;
-  do result = flock(fd, LOCK_EX);
-  while (result < 0 && errno == EINTR);
-  return result;
-}
-
 bool WriteAll(int fd, const std::string& bytes) {
   const char* at = bytes.data();
   size_t left = bytes.size();
@@ -74,6 +75,12 @@ bool WriteAll(int fd, const std::string& bytes) {
     left -= static_cast<size_t>(written);
   }
   return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string OneLine(std::string text) {
@@ -228,12 +235,14 @@ struct Position {
   uint32_t column = 0;
 };
 
-// Where the nesting of tables and arrays in `text` first passes `limit` levels, by a scan of
-// its structure that skips strings and comments and validates nothing (the parser does). Each
-// table header or key part, inline table and array counts as a level, so the answer bounds
-// the depth from above. The parser bounds the nesting of values itself, but not of dotted
-// keys and headers ("a.a.a. ... = 1"), and recurses once per level.
-Position DeepNesting(std::string_view text, size_t limit) {
+// A scan of the structure of `text` that skips strings and comments and validates nothing (the
+// parser does). It answers where the nesting of tables and arrays first passes `limit` levels:
+// each table header or key part, inline table and array counts as a level, so the answer bounds
+// the depth from above. The parser bounds the nesting of values itself, but not of dotted keys
+// and headers ("a.a.a. ... = 1"), and recurses once per level. With `cuts`, it also lists each k
+// such that the first k lines end outside any array, inline table or string: only there can a
+// run of whole lines parse.
+Position Structure(std::string_view text, size_t limit, std::vector<size_t>* cuts = nullptr) {
   enum class State { Start, Header, Key, Value } state = State::Start;
   std::vector<std::pair<char, size_t>> open;  // '[' or '{' with the depth outside it
   size_t header = 0;                          // levels of the last table header
@@ -244,11 +253,15 @@ Position DeepNesting(std::string_view text, size_t limit) {
     ++line;
     lineBegin = at + 1;
   };
+  if (cuts) cuts->assign(1, 0);
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\n') {
       newLine(i);
-      if (open.empty()) state = State::Start;
+      if (open.empty()) {
+        state = State::Start;
+        if (cuts) cuts->push_back(line - 1);
+      }
       continue;
     }
     if (c == '#') {
@@ -257,7 +270,7 @@ Position DeepNesting(std::string_view text, size_t limit) {
     }
     if (c == '"' || c == '\'') {
       // Skip the string, multi-line or not; a backslash escapes in basic strings only.
-      const bool multiLine = text.substr(i, 3) == std::string_view(c == '"' ? "\"\"\"" : "'''");
+      const bool multiLine = text.substr(i, 3) == std::string_view(c == '"' ? "\"\"\"" : "\'\'\'");
       size_t j = i + (multiLine ? 3 : 1);
       for (; j < text.size(); ++j) {
         if (text[j] == '\\' && c == '"') {
@@ -320,17 +333,6 @@ Position DeepNesting(std::string_view text, size_t limit) {
   return {};
 }
 
-// The last line of `text` when it holds more than blanks or a comment and no line end ends
-// it; nowhere otherwise.
-Position UnendedLastLine(std::string_view text) {
-  if (text.empty() || text.back() == '\n') return {};
-  const size_t begin = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
-  const size_t first = text.find_first_not_of(" \t\r", begin);
-  if (first == std::string_view::npos || text[first] == '#') return {};
-  const auto line = static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n') + 1);
-  return {line, static_cast<uint32_t>(first - begin + 1)};
-}
-
 }  // namespace
 
 NUVSettingFile::NUVSettingFile(std::string directory, const std::string& name)
@@ -353,7 +355,7 @@ bool NUVSettingFile::Parse(std::string_view text, const std::string& path, toml:
   };
   faultLine = 0;
   // Before the parser sees it: too deep a file would overflow the stack inside the parser.
-  if (const Position deep = DeepNesting(text, kMaxNesting); deep.line != 0)
+  if (const Position deep = Structure(text, kMaxNesting); deep.line != 0)
     return fail(deep.line, deep.column,
                 "tables and arrays nest deeper than " + std::to_string(kMaxNesting) + " levels");
   try {
@@ -361,10 +363,6 @@ bool NUVSettingFile::Parse(std::string_view text, const std::string& path, toml:
   } catch (const toml::parse_error& failure) {
     const toml::source_position at = failure.source().begin;
     return fail(at.line, at.column, std::string(failure.description()));
-  }
-  if (const Position cut = UnendedLastLine(text); cut.line != 0) {
-    table = toml::table();
-    return fail(cut.line, cut.column, "the last line has no line end: the file was cut short");
   }
   return true;
 }
@@ -376,212 +374,495 @@ std::string NUVSettingFile::Format(const toml::table& table) {
 }
 
 toml::table NUVSettingFile::Salvage(std::string_view text, const std::string& path) {
-  std::vector<size_t> lineStarts{0};  // lineStarts[k]: where line k + 1 begins
-  for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') lineStarts.push_back(i + 1);
   toml::table table;
   std::string error;
   uint32_t faultLine = 0;
   if (Parse(text, path, table, error, faultLine)) return table;
 
   // Keeping the first k lines is the cut k; the empty cut 0 always parses. Parsing is not
-  // monotonic in k (a cut inside a multi-line array fails where shorter and longer ones pass):
-  // step back from the fault by doubling strides, then close in between the last cut that
-  // failed and the first that passed. Any cut that passes holds only what its lines say.
-  const auto passes = [&](size_t k, toml::table& into) {
-    uint32_t ignored = 0;
-    return Parse(text.substr(0, lineStarts[k]), path, into, error, ignored);
-  };
+  // monotonic in k (a cut inside a multi-line array fails where shorter and longer ones pass),
+  // so cuts are tried one by one from the line at fault back, the first that parses being the
+  // longest: no run of lines holding the fault parses. Only cuts outside every multi-line
+  // value are tried, which in practice leaves one or two parses.
+  std::vector<size_t> lineStarts{0};  // lineStarts[k]: where line k + 1 begins
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') lineStarts.push_back(i + 1);
+  std::vector<size_t> cuts;
+  Structure(text, std::numeric_limits<size_t>::max(), &cuts);
   const size_t lines = lineStarts.size() - 1;
-  size_t failing = std::min<size_t>(faultLine > 0 ? faultLine - 1 : 0, lines) + 1;
-  size_t passing = 0;
-  table = toml::table();
-  for (size_t stride = 1;; stride *= 2) {
-    const size_t k = failing > stride ? failing - stride : 0;
+  const size_t longest = faultLine == 0 ? lines : std::min<size_t>(faultLine, lines);
+  for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+    if (*cut > longest) continue;
     toml::table candidate;
-    if (passes(k, candidate)) {
-      passing = k;
-      table = std::move(candidate);
-      break;
-    }
-    failing = k;
+    uint32_t ignored = 0;
+    if (*cut == 0) return candidate;
+    if (Parse(text.substr(0, lineStarts[*cut]), path, candidate, error, ignored)) return candidate;
   }
-  while (failing - passing > 1) {
-    const size_t middle = passing + (failing - passing) / 2;
-    toml::table candidate;
-    if (passes(middle, candidate)) {
-      passing = middle;
-      table = std::move(candidate);
-    } else {
-      failing = middle;
-    }
-  }
-  return table;
+  return {};
 }
 
-void NUVSettingFile::Report(const std::string& message) const {
-  std::fprintf(stderr, "%s\n", message.c_str());
-}
+namespace {
 
-NUVSettingFile::ReadResult NUVSettingFile::ReadBytes(std::string& bytes, unsigned& mode) const {
-  bytes.clear();
-  if (path_.empty()) return ReadResult::Absent;
-  Descriptor file(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) return errno == ENOENT ? ReadResult::Absent : ReadResult::Failed;
-  struct stat status {};
-  if (fstat(file.fd, &status) == 0) mode = status.st_mode & 07777;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = read(file.fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return ReadResult::Failed;
-    }
-    if (got == 0) return ReadResult::Read;
-    bytes.append(buffer, static_cast<size_t>(got));
+// The file `path` names, following symbolic links: a save replaces the link's target, in the
+// target's folder, and the link stays. False with errno ELOOP for a chain that does not end.
+bool FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat status {};
+    if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t length = readlink(target.c_str(), link.data(), link.size());
+    if (length <= 0) return true;  // the open that follows says what is wrong
+    link.resize(static_cast<size_t>(length));
+    target = link.front() == '/' ? link : DirectoryOf(target) + "/" + link;
   }
-}
-
-bool NUVSettingFile::SetAside(const std::string& error, size_t keysKept) const {
-  char stamp[32] = "";
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = path_ + ".damaged-" + stamp;
-  for (int attempt = 1; attempt <= 1000; ++attempt) {
-    const std::string aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-    int moved = renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
-    if (moved < 0 && (errno == EINVAL || errno == ENOSYS)) {
-      // The file system cannot refuse to replace on rename: a hard link can.
-      moved = link(path_.c_str(), aside.c_str());
-      if (moved == 0) unlink(path_.c_str());
-    }
-    if (moved == 0) {
-      const std::string kept =
-          keysKept == 0 ? "" : "; " + std::to_string(keysKept) + " keys before the damage kept";
-      Report(error + " (damaged file set aside as " + aside + kept + ")");
-      return true;
-    }
-    if (errno != EEXIST) break;
-  }
-  Report(error + " (damaged file kept in place: " + std::strerror(errno) + ")");
+  errno = ELOOP;
   return false;
 }
 
-toml::table NUVSettingFile::Load() const {
-  std::string bytes;
-  unsigned mode = 0;
-  ReadResult result = ReadBytes(bytes, mode);
-  if (result == ReadResult::Failed) Report(path_ + ": cannot read: " + std::strerror(errno));
-  if (result != ReadResult::Read) return {};
-  toml::table table;
-  std::string error;
-  if (Parse(bytes, path_, table, error)) return table;
-
-  // Another process may be setting the same file aside or replacing it: decide under the lock,
-  // so that only one of them reports the damage.
-  Descriptor lock(open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (lock.fd < 0 || LockExclusive(lock.fd) < 0) {
-    Report(error);
-    return Salvage(bytes, path_);
-  }
-  result = ReadBytes(bytes, mode);
-  if (result == ReadResult::Failed) Report(path_ + ": cannot read: " + std::strerror(errno));
-  if (result != ReadResult::Read) return {};
-  if (Parse(bytes, path_, table, error)) return table;
-  table = Salvage(bytes, path_);
-  // What was kept goes back in place of the damaged file at once, so that it survives this
-  // process whether or not it saves.
-  if (SetAside(error, table.size()) && !table.empty() && Replace(Format(table), mode, false))
-    SyncDirectory(false);
-  return table;
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
 }
 
-bool NUVSettingFile::Replace(const std::string& bytes, unsigned mode, bool faults) const {
-  const std::string temporary = path_ + ".tmp";
+std::string NotRegular(mode_t mode) {
+  return std::string("not a regular file but ") + KindOf(mode);
+}
+
+// What a load or a save finds at the file.
+struct Contents {
+  enum class Result { Absent, Read, TooLarge, Failed } result = Result::Absent;
+  std::string bytes;    // Read: all of them
+  unsigned mode = 0;    // of the file, when there is one
+  uint64_t size = 0;    // TooLarge: at least this many bytes
+  std::string failure;  // Failed: why, without the path
+};
+
+// Reads at most kMaxBytes + 1 bytes. Only a regular file is opened for reading, and without
+// waiting: a FIFO or a device in the file's place would block or act on the device.
+Contents ReadContents(const std::string& target) {
+  Contents contents;
+  const auto failed = [&contents](std::string why) {
+    contents.result = Contents::Result::Failed;
+    contents.failure = std::move(why);
+  };
+  struct stat status {};
+  if (stat(target.c_str(), &status) != 0) {
+    if (errno != ENOENT) failed(std::string("cannot read: ") + std::strerror(errno));
+    return contents;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    failed(NotRegular(status.st_mode));
+    return contents;
+  }
+  Descriptor file(open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.fd < 0) {
+    if (errno != ENOENT) failed(std::string("cannot read: ") + std::strerror(errno));
+    return contents;
+  }
+  if (fstat(file.fd, &status) != 0) {
+    failed(std::string("cannot read: ") + std::strerror(errno));
+    return contents;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    failed(NotRegular(status.st_mode));
+    return contents;
+  }
+  const int flags = fcntl(file.fd, F_GETFL);
+  if (flags >= 0) fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+  contents.mode = status.st_mode & 07777;
+  const size_t cap = NUVSettingFile::kMaxBytes;
+  if (status.st_size > static_cast<off_t>(cap)) {
+    contents.result = Contents::Result::TooLarge;
+    contents.size = static_cast<uint64_t>(status.st_size);
+    return contents;
+  }
+  contents.bytes.reserve(static_cast<size_t>(status.st_size));
+  char buffer[8192];
+  while (contents.bytes.size() <= cap) {
+    const ssize_t got =
+        read(file.fd, buffer, std::min(sizeof buffer, cap + 1 - contents.bytes.size()));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failed(std::string("cannot read: ") + std::strerror(errno));
+      contents.bytes.clear();
+      return contents;
+    }
+    if (got == 0) {
+      contents.result = Contents::Result::Read;
+      return contents;
+    }
+    contents.bytes.append(buffer, static_cast<size_t>(got));
+  }
+  // It grew while being read.
+  contents.result = Contents::Result::TooLarge;
+  contents.size = contents.bytes.size();
+  contents.bytes.clear();
+  return contents;
+}
+
+std::string TooLarge(const std::string& path, uint64_t size) {
+  return path + ": larger than " + std::to_string(NUVSettingFile::kMaxBytes >> 20) + " MiB (" +
+         std::to_string(size) + " bytes)";
+}
+
+std::string Duration(std::chrono::milliseconds wait) {
+  const auto ms = wait.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// Opens the lock file beside `target` and takes it, waiting at most the lock wait for another
+// process to let it go; on failure `why` says what went wrong.
+bool TakeLock(const std::string& target, bool faults, Descriptor& lock, std::string& why) {
+  const std::string path = target + ".lock";
+  lock.fd = Injected(faults, Step::Lock)
+                ? -1
+                : open(path.c_str(),
+                       O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  if (lock.fd < 0) {
+    why = "lock " + path + ": " +
+          (errno == ELOOP ? std::string("a symbolic link") : std::strerror(errno));
+    return false;
+  }
+  struct stat status {};
+  if (fstat(lock.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    why = "lock " + path + ": " + NotRegular(status.st_mode);
+    return false;
+  }
+  const std::chrono::milliseconds wait = NUVSettingFault::LockWait();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      why = "lock " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      why = "lock " + path + ": held by another process for " + Duration(wait);
+      return false;
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(10));
+  }
+}
+
+std::string TemporaryOf(const std::string& target) {
+  return target + ".tmp." + std::to_string(getpid());
+}
+
+// Under the lock: the temporary files of saves that did not end. Their writers held the lock, so
+// none is being written; those of live processes are left to them all the same. `<file>.tmp`,
+// without a process id, is the name earlier versions used.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string prefix = target.substr(target.rfind('/') + 1) + ".tmp";
+  DIR* directory = opendir(DirectoryOf(target).c_str());
+  if (!directory) return;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    bool stale = rest.empty();
+    if (rest.size() > 1 && rest[0] == '.') {
+      pid_t pid = 0;
+      const auto [end, failure] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), pid);
+      if (failure != std::errc() || end != rest.data() + rest.size() || pid <= 0) continue;
+      stale = pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH);
+    }
+    if (stale) unlinkat(dirfd(directory), entry->d_name, 0);
+  }
+  closedir(directory);
+}
+
+// Writes `bytes` to a temporary file of this process beside `target`, created 0600 and given
+// `mode` once written (a leftover of a killed save must not keep a read-only mode that stops
+// every later save), syncs it and renames it over `target`; `faults` lets the fault switch fail
+// the steps. On failure `why` says which step failed and nothing is left behind.
+bool Replace(const std::string& target, const std::string& bytes, unsigned mode, bool faults,
+             std::string& why) {
+  const std::string temporary = TemporaryOf(target);
   const auto fail = [&](const char* step) {
     const int cause = errno;
     unlink(temporary.c_str());
-    Report(path_ + ": cannot save: " + step + " " + temporary + ": " + std::strerror(cause));
+    why = std::string(step) + " " + temporary + ": " + std::strerror(cause);
     return false;
   };
-  Descriptor file(
-      Injected(faults, Step::OpenTemp)
-          ? -1
-          : open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+  const auto create = [&temporary] {
+    return open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  };
+  Descriptor file(Injected(faults, Step::OpenTemp) ? -1 : create());
+  if (file.fd < 0 && errno == EEXIST) {
+    // Left by an earlier process of the same id: this process holds the lock, so it is stale.
+    unlink(temporary.c_str());
+    file.fd = create();
+  }
   if (file.fd < 0) {
     // Nothing was created when the open failed, and a leftover may not be ours to remove.
-    Report(path_ + ": cannot save: create " + temporary + ": " + std::strerror(errno));
+    why = "create " + temporary + ": " + std::strerror(errno);
     return false;
   }
-  if (mode != 0) fchmod(file.fd, mode);
   if (Injected(faults, Step::Write) || !WriteAll(file.fd, bytes)) return fail("write");
+  if (fchmod(file.fd, mode) != 0) return fail("chmod");
   if (Injected(faults, Step::Sync) || Retrying(fsync, file.fd) < 0) return fail("fsync");
   if (!file.Close()) return fail("close");
-  if (Injected(faults, Step::Rename) || rename(temporary.c_str(), path_.c_str()) < 0)
+  if (Injected(faults, Step::Rename) || rename(temporary.c_str(), target.c_str()) < 0)
     return fail("rename");
   return true;
 }
 
-bool NUVSettingFile::SyncDirectory(bool faults) const {
+bool SyncDirectory(const std::string& path, bool faults) {
   if (Injected(faults, Step::SyncDir)) return false;
-  Descriptor directory(open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor directory(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return directory.fd >= 0 && Retrying(fsync, directory.fd) == 0;
 }
 
-bool NUVSettingFile::Save(const std::function<void(toml::table&)>& merge,
-                          toml::table& saved) const {
-  if (path_.empty()) {
-    Report("settings: cannot save: no settings directory (set NUV_SETTINGS_DIR or HOME)");
-    return false;
+// A new file's mode: what the umask leaves of 0644, read without changing the umask.
+unsigned NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) != 0) continue;
+    const unsigned umask = static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 0644 & ~umask;
   }
+  return 0600;
+}
+
+bool CopyBytes(const std::string& from, const std::string& to) {
+  Descriptor in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (in.fd < 0) return false;
+  Descriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (out.fd < 0) return false;
+  const auto fail = [&to] {
+    const int cause = errno;
+    unlink(to.c_str());
+    errno = cause;
+    return false;
+  };
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(in.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail();
+    if (got == 0) break;
+    if (!WriteAll(out.fd, std::string(buffer, static_cast<size_t>(got)))) return fail();
+  }
+  if (Retrying(fsync, out.fd) < 0 || !out.Close()) return fail();
+  return true;
+}
+
+// Under the lock: gives the bytes of the damaged `target` a name of their own beside it,
+// `<file>.damaged-<time>[-n]`, never replacing an earlier copy, while `target` itself stays in
+// place until the kept part is renamed over it. A hard link where the file system has them,
+// else a copy. Answers the copy's path, or "" with `why`.
+std::string CopyAside(const std::string& target, std::string& why) {
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = target + ".damaged-" + stamp;
+  for (int attempt = 1; attempt <= 1000; ++attempt) {
+    const std::string aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    if (link(target.c_str(), aside.c_str()) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV) {
+      if (CopyBytes(target, aside)) return aside;
+      if (errno == EEXIST) continue;
+    }
+    why = "copy to " + aside + ": " + std::strerror(errno);
+    return {};
+  }
+  why = "copy to " + base + ": " + std::strerror(EEXIST);
+  return {};
+}
+
+std::string KeysKept(size_t keys) {
+  return keys == 0 ? "" : "; " + std::to_string(keys) + " keys before the damage kept";
+}
+
+constexpr auto kDamage = NUVSettingStore::Report::Kind::Damage;
+constexpr auto kFailure = NUVSettingStore::Report::Kind::Failure;
+
+}  // namespace
+
+void NUVSettingFile::Tell(NUVSettingStore::Report::Kind kind, const std::string& message) {
+  NUVSettingStore::Tell(kind, message);
+}
+
+std::string NUVSettingFile::DirectoryFault() const {
+  struct stat status {};
+  if (stat(directory_.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+    return directory_ +
+           ": the settings directory is not a directory: settings are neither read "
+           "nor saved";
+  return {};
+}
+
+bool NUVSettingFile::Recover(const std::string& target, unsigned mode, const std::string& error,
+                             const toml::table& kept, const std::string& keptNote) const {
+  std::string why;
+  const std::string aside = CopyAside(target, why);
+  if (!aside.empty() && !Replace(target, Format(kept), mode, false, why)) {
+    unlink(aside.c_str());
+    why = "cannot write what was kept: " + why;
+  } else if (!aside.empty()) {
+    SyncDirectory(DirectoryOf(target), false);
+    Tell(kDamage, error + " (damaged file set aside as " + aside + keptNote + ")");
+    return true;
+  }
+  Tell(kFailure, error + " (damaged file kept in place: " + why + ")");
+  return false;
+}
+
+toml::table NUVSettingFile::Load() const {
+  if (path_.empty()) return {};
+  if (const std::string fault = DirectoryFault(); !fault.empty()) {
+    Tell(kFailure, fault);
+    return {};
+  }
+  std::string target;
+  if (!FollowLinks(path_, target)) {
+    Tell(kFailure, path_ + ": cannot read: " + std::strerror(errno));
+    return {};
+  }
+  toml::table table;
+  std::string error;
+  // Answers whether `contents` settle the load: absent, unreadable or sound.
+  const auto settled = [&](const Contents& contents) {
+    switch (contents.result) {
+      case Contents::Result::Absent:
+        table = toml::table();
+        return true;
+      case Contents::Result::Failed:
+        Tell(kFailure, path_ + ": " + contents.failure);
+        table = toml::table();
+        return true;
+      case Contents::Result::TooLarge:
+        error = TooLarge(path_, contents.size);
+        table = toml::table();
+        return false;
+      case Contents::Result::Read:
+        if (Parse(contents.bytes, path_, table, error)) return true;
+        table = Salvage(contents.bytes, path_);
+        return false;
+    }
+    return true;
+  };
+  if (settled(ReadContents(target))) return table;
+
+  // Another process may be recovering the same file: decide under the lock, so that only one of
+  // them sets it aside and reports it, and the others read what it kept.
+  Descriptor lock(-1);
+  std::string why;
+  if (!TakeLock(target, false, lock, why)) {
+    Tell(kFailure, error + " (not set aside: " + why + ")");
+    return table;
+  }
+  const Contents contents = ReadContents(target);
+  if (settled(contents)) return table;
+  // What was kept goes back in place of the damaged file at once, so that it survives this
+  // process whether or not it saves.
+  Recover(target, contents.mode, error, table, KeysKept(table.size()));
+  return table;
+}
+
+void NUVSettingFile::SetAsideValue(
+    const std::string& key, const std::function<std::string(const toml::node&)>& misfit) const {
+  std::string target;
+  if (path_.empty() || !FollowLinks(path_, target)) return;
+  Descriptor lock(-1);
+  std::string why;
+  if (!TakeLock(target, false, lock, why)) {
+    Tell(kFailure, path_ + ": " + key + ": a value of another kind is not set aside: " + why);
+    return;
+  }
+  const Contents contents = ReadContents(target);
+  toml::table table;
+  std::string error;
+  // Gone or damaged since it was read: its next load or save deals with it.
+  if (contents.result != Contents::Result::Read || !Parse(contents.bytes, path_, table, error))
+    return;
+  const toml::node* node = table.get(key);
+  // Set aside by another process meanwhile, or given a value that fits.
+  if (!node || misfit(*node).empty()) return;
+  const toml::source_position at = node->source().begin;
+  error = path_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
+          misfit(*node);
+  table.erase(key);
+  Recover(target, contents.mode, OneLine(error), table, "; the other keys kept");
+}
+
+bool NUVSettingFile::Save(const std::function<void(toml::table&)>& merge, toml::table& saved,
+                          std::string& error) const {
+  const auto fail = [&error](const std::string& message) {
+    error = OneLine(message);
+    Tell(kFailure, error);
+    return false;
+  };
+  if (path_.empty())
+    return fail("settings: cannot save: no settings directory (set NUV_SETTINGS_DIR or HOME)");
+  if (const std::string fault = DirectoryFault(); !fault.empty()) return fail(fault);
   std::error_code created;
   std::filesystem::create_directories(directory_, created);
-  if (created) {
-    Report(directory_ + ": cannot create the settings directory: " + created.message());
-    return false;
-  }
-  const std::string lockPath = path_ + ".lock";
-  Descriptor lock(
-      Injected(true, Step::Lock) ? -1 : open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (lock.fd < 0 || LockExclusive(lock.fd) < 0) {
-    Report(path_ + ": cannot save: lock " + lockPath + ": " + std::strerror(errno));
-    return false;
-  }
+  if (created)
+    return fail(directory_ + ": cannot create the settings directory: " + created.message());
+  std::string target;
+  if (!FollowLinks(path_, target)) return fail(path_ + ": cannot save: " + std::strerror(errno));
+  const std::string folder = DirectoryOf(target);
+  Descriptor lock(-1);
+  std::string why;
+  if (!TakeLock(target, true, lock, why)) return fail(path_ + ": cannot save: " + why);
+  RemoveStaleTemporaries(target);
 
-  std::string previous;
-  unsigned mode = 0;  // a new file takes the mode the umask gives it
-  const ReadResult read = ReadBytes(previous, mode);
-  if (read == ReadResult::Failed) {
-    // What cannot be read cannot be merged: leave it as it is.
-    Report(path_ + ": cannot save: read: " + std::strerror(errno));
-    return false;
-  }
-  bool existed = read == ReadResult::Read;
+  const Contents previous = ReadContents(target);
+  // What cannot be read cannot be merged: leave it as it is.
+  if (previous.result == Contents::Result::Failed) return fail(path_ + ": " + previous.failure);
+  const unsigned mode = previous.result == Contents::Result::Absent ? NewFileMode() : previous.mode;
   toml::table merged;
-  std::string error;
-  if (existed && !Parse(previous, path_, merged, error)) {
-    merged = Salvage(previous, path_);
-    if (!SetAside(error, merged.size())) return false;
-    existed = false;
+  std::string damage;
+  if (previous.result == Contents::Result::TooLarge) {
+    damage = TooLarge(path_, previous.size);
+  } else if (previous.result == Contents::Result::Read &&
+             !Parse(previous.bytes, path_, merged, damage)) {
+    merged = Salvage(previous.bytes, path_);
+  }
+  const size_t kept = merged.size();
+  std::string aside;
+  if (!damage.empty()) {
+    aside = CopyAside(target, why);
+    if (aside.empty()) return fail(damage + " (damaged file kept in place: " + why + ")");
   }
   merge(merged);
-
   const std::string bytes = Format(merged);
 
-  if (!Replace(bytes, mode, true)) return false;
-  if (!SyncDirectory(true)) {
-    const int cause = errno;
-    // The rename may not last: put the previous file back rather than report a failure
-    // over a file that changed.
-    const bool restored = existed ? Replace(previous, mode, false) : unlink(path_.c_str()) == 0;
-    SyncDirectory(false);
-    Report(path_ + ": cannot save: fsync " + directory_ + ": " + std::strerror(cause) +
-           (restored ? "" : " (the new file stays in place)"));
-    return false;
+  if (!Replace(target, bytes, mode, true, why)) {
+    if (!aside.empty()) unlink(aside.c_str());
+    return fail(path_ + ": cannot save: " + why);
   }
+  if (!SyncDirectory(folder, true)) {
+    const int cause = errno;
+    // The rename may not last: put the previous file back rather than report a failure over a
+    // file that changed.
+    bool restored = false;
+    if (previous.result == Contents::Result::Read)
+      restored = Replace(target, previous.bytes, mode, false, why);
+    else if (previous.result == Contents::Result::Absent)
+      restored = unlink(target.c_str()) == 0;
+    if (restored && !aside.empty()) unlink(aside.c_str());
+    SyncDirectory(folder, false);
+    return fail(path_ + ": cannot save: fsync " + folder + ": " + std::strerror(cause) +
+                (restored ? "" : " (the new file stays in place)"));
+  }
+  if (!damage.empty())
+    Tell(kDamage, damage + " (damaged file set aside as " + aside + KeysKept(kept) + ")");
 
   // What the file now holds, with the positions of its keys.
-  if (!Parse(bytes, path_, saved, error)) saved = std::move(merged);
+  if (!Parse(bytes, path_, saved, damage)) saved = std::move(merged);
   return true;
 }

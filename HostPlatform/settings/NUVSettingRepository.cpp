@@ -31,7 +31,16 @@ NUVSettingRepository::~NUVSettingRepository() {
 
 HRESULT NUVSettingRepository::ReadSetting(const char* key, float* values, int count) {
   try {
-    return impl_->values.Read(key, values, count);
+    std::string misfit;
+    const HRESULT status = impl_->values.Read(key, values, count, &misfit);
+    if (!misfit.empty()) {
+      // Damage that only the reader can tell: set aside once, and the key takes its default.
+      impl_->file.SetAsideValue(key, [key, count](const toml::node& node) {
+        return NUVSettingValues::Misfit(key, node, true, count);
+      });
+      impl_->values.Drop(key);
+    }
+    return status;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -39,7 +48,16 @@ HRESULT NUVSettingRepository::ReadSetting(const char* key, float* values, int co
 
 HRESULT NUVSettingRepository::ReadSetting(const char* key, int* values, int count) {
   try {
-    return impl_->values.Read(key, values, count);
+    std::string misfit;
+    const HRESULT status = impl_->values.Read(key, values, count, &misfit);
+    if (!misfit.empty()) {
+      // Damage that only the reader can tell: set aside once, and the key takes its default.
+      impl_->file.SetAsideValue(key, [key, count](const toml::node& node) {
+        return NUVSettingValues::Misfit(key, node, false, count);
+      });
+      impl_->values.Drop(key);
+    }
+    return status;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -69,15 +87,19 @@ HRESULT NUVSettingRepository::SaveRepository(const char* name) {
   if (!impl_->values.HasChanges()) return S_OK;
   try {
     toml::table saved;
+    std::string error;
     const bool done = impl_->file.Save(
-        [this](toml::table& onDisk) { impl_->values.ApplyChanges(onDisk); }, saved);
+        [this](toml::table& onDisk) { impl_->values.ApplyChanges(onDisk); }, saved, error);
     // On failure the writes stay in memory, still marked, for the next save to retry.
-    if (!done) return E_FAIL;
+    if (!done) {
+      NUVSettingStore::NotifySaved(*this, error);
+      return E_FAIL;
+    }
     impl_->values.Reset(std::move(saved));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  NUVSettingStore::NotifySaved(*this);
+  NUVSettingStore::NotifySaved(*this, std::string());
   return S_OK;
 }
 

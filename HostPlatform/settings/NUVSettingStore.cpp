@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -14,7 +15,8 @@ namespace {
 struct Registry {
   std::map<std::string, NUVSettingRepository*, std::less<>> open;
   std::string directory;
-  std::function<void(const NUVSettingRepository&)> observer;
+  std::function<void(const NUVSettingRepository&, const std::string&)> observer;
+  std::function<void(const NUVSettingStore::Report&)> reports;
 };
 
 // Never destroyed: repositories outlive every caller, up to the end of the process.
@@ -64,13 +66,27 @@ std::vector<NUVSettingStore::StoredValue> NUVSettingStore::List(
   return repository.impl_->values.List(order);
 }
 
-void NUVSettingStore::SetSaveObserver(std::function<void(const NUVSettingRepository&)> observer) {
+void NUVSettingStore::SetSaveObserver(
+    std::function<void(const NUVSettingRepository&, const std::string&)> observer) {
   TheRegistry().observer = std::move(observer);
 }
 
-void NUVSettingStore::NotifySaved(const NUVSettingRepository& repository) {
+void NUVSettingStore::NotifySaved(const NUVSettingRepository& repository,
+                                  const std::string& error) {
   const Registry& registry = TheRegistry();
-  if (registry.observer) registry.observer(repository);
+  if (registry.observer) registry.observer(repository, error);
+}
+
+void NUVSettingStore::SetReportObserver(std::function<void(const Report&)> observer) {
+  TheRegistry().reports = std::move(observer);
+}
+
+void NUVSettingStore::Tell(Report::Kind kind, const std::string& message) {
+  const Registry& registry = TheRegistry();
+  if (registry.reports)
+    registry.reports(Report{kind, message});
+  else
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 NUVSettingRepository* NUVSettingStore::Open(const char* name, bool writable) {

@@ -42,18 +42,34 @@ class NUV_HOST_API NUVSettingStore {
   static std::vector<StoredValue> List(const NUVSettingRepository& repository,
                                        Order order = Order::File);
 
-  // Called after each save that wrote the file; an empty function removes the observer.
-  static void SetSaveObserver(std::function<void(const NUVSettingRepository&)> observer);
+  // Called after each save that wrote the file, with an empty `error`, and after each save
+  // that failed, with its one-line report; an empty function removes the observer.
+  static void SetSaveObserver(
+      std::function<void(const NUVSettingRepository&, const std::string& error)> observer);
+
+  // What the service tells of a repository's file, one line naming the file. Damage: the file
+  // was set aside and what it kept is in use. Failure: a load or a save could not be made, so
+  // that the values in use are not those of the file.
+  struct Report {
+    enum class Kind { Damage, Failure };
+    Kind kind;
+    std::string message;
+  };
+  // Receives every report from now on; without an observer each report is a line on standard
+  // error.
+  static void SetReportObserver(std::function<void(const Report&)> observer);
 
   // Letters, digits and underscores, 1 to 64 of them: what repository and key names may hold.
   static bool IsValidName(std::string_view name);
 
  private:
   friend class NUVSettingRepository;
+  friend class NUVSettingFile;
   friend void nuvtest::ForgetRepositories();
 
   static NUVSettingRepository* Open(const char* name, bool writable);
-  static void NotifySaved(const NUVSettingRepository& repository);
+  static void NotifySaved(const NUVSettingRepository& repository, const std::string& error);
+  static void Tell(Report::Kind kind, const std::string& message);
   // Destroys every open repository, as a new process would start without them.
   static void Forget();
 };

@@ -73,9 +73,14 @@ double NUVSettingValues::StoredDouble(float value) {
 bool NUVSettingValues::Floats(const toml::node& node, std::vector<float>& out) {
   out.clear();
   const auto one = [&out](const toml::node& item) {
-    const auto* number = item.as_floating_point();
     float value = 0;
-    if (!number || !NarrowToFloat(number->get(), value)) return false;
+    if (const auto* integer = item.as_integer()) {
+      // A hand-edited "45" for an angle is the number 45, to the nearest float.
+      value = static_cast<float>(integer->get());
+    } else {
+      const auto* number = item.as_floating_point();
+      if (!number || !NarrowToFloat(number->get(), value)) return false;
+    }
     out.push_back(value);
     return true;
   };
@@ -96,20 +101,87 @@ bool NUVSettingValues::Ints(const toml::node& node, std::vector<int>& out) {
   return EachValue(node, one);
 }
 
-HRESULT NUVSettingValues::Read(const char* key, float* values, int count) const {
+std::string NUVSettingValues::Misfit(std::string_view key, const toml::node& node, bool floats,
+                                     int count) {
+  std::vector<float> asFloats;
+  std::vector<int> asInts;
+  const bool kindFits = floats ? Floats(node, asFloats) : Ints(node, asInts);
+  const size_t found = floats ? asFloats.size() : asInts.size();
+  if (kindFits && found >= static_cast<size_t>(count)) return {};
+  const std::string wanted = count == 1
+                                 ? (floats ? "a float" : "an integer")
+                                 : std::to_string(count) + (floats ? " floats" : " integers");
+  const auto kindOf = [floats](const toml::node& item) -> std::string {
+    switch (item.type()) {
+      case toml::node_type::string:
+        return "a string";
+      case toml::node_type::boolean:
+        return "a boolean";
+      case toml::node_type::table:
+        return "a table";
+      case toml::node_type::array:
+        return "an array";
+      case toml::node_type::date:
+        return "a date";
+      case toml::node_type::time:
+        return "a time";
+      case toml::node_type::date_time:
+        return "a date and time";
+      case toml::node_type::floating_point:
+        return floats ? "a float beyond the range of floats" : "a float";
+      case toml::node_type::integer:
+        return "an integer beyond 32 bits";
+      default:
+        return "a value";
+    }
+  };
+  std::string held;
+  if (kindFits) {
+    held = std::to_string(found) + (found == 1 ? " value" : " values");
+  } else if (const auto* array = node.as_array()) {
+    held = "an array holding ";
+    held += array->empty() ? "nothing" : kindOf(*array->get(0));
+    for (const auto& item : *array) {
+      if (floats ? Floats(item, asFloats) : Ints(item, asInts)) continue;
+      held = "an array holding " + kindOf(item);
+      break;
+    }
+  } else {
+    held = kindOf(node);
+  }
+  return std::string(key) + " holds " + held + ", not " + wanted;
+}
+
+void NUVSettingValues::Drop(const char* key) {
+  if (changed_.count(std::string_view(key))) return;
+  content_.erase(key);
+  order_.erase(std::remove(order_.begin(), order_.end(), key), order_.end());
+}
+
+HRESULT NUVSettingValues::Read(const char* key, float* values, int count,
+                               std::string* misfit) const {
   if (!key || !values || count <= 0 || !NUVSettingStore::IsValidName(key)) return E_FAIL;
   const toml::node* node = content_.get(key);
   std::vector<float> found;
-  if (!node || !Floats(*node, found) || found.size() < static_cast<size_t>(count)) return E_FAIL;
+  if (!node) return E_FAIL;
+  if (!Floats(*node, found) || found.size() < static_cast<size_t>(count)) {
+    if (misfit && !changed_.count(std::string_view(key))) *misfit = Misfit(key, *node, true, count);
+    return E_FAIL;
+  }
   std::copy_n(found.begin(), count, values);
   return S_OK;
 }
 
-HRESULT NUVSettingValues::Read(const char* key, int* values, int count) const {
+HRESULT NUVSettingValues::Read(const char* key, int* values, int count, std::string* misfit) const {
   if (!key || !values || count <= 0 || !NUVSettingStore::IsValidName(key)) return E_FAIL;
   const toml::node* node = content_.get(key);
   std::vector<int> found;
-  if (!node || !Ints(*node, found) || found.size() < static_cast<size_t>(count)) return E_FAIL;
+  if (!node) return E_FAIL;
+  if (!Ints(*node, found) || found.size() < static_cast<size_t>(count)) {
+    if (misfit && !changed_.count(std::string_view(key)))
+      *misfit = Misfit(key, *node, false, count);
+    return E_FAIL;
+  }
   std::copy_n(found.begin(), count, values);
   return S_OK;
 }
@@ -153,10 +225,10 @@ std::vector<NUVSettingStore::StoredValue> NUVSettingValues::List(
     if (!NUVSettingStore::IsValidName(key)) return;
     NUVSettingStore::StoredValue value;
     value.key = key;
-    if (Floats(node, value.floats)) {
+    // Integers are listed as integers, though they also read as floats.
+    if (!Ints(node, value.ints)) {
+      if (!Floats(node, value.floats)) return;
       value.isFloat = true;
-    } else if (!Ints(node, value.ints)) {
-      return;
     }
     list.push_back(std::move(value));
   };

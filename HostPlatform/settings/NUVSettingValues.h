@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostPlatform/settings/NUVSettingStore.h"
@@ -17,9 +18,15 @@ class NUVSettingValues {
   void Reset(toml::table table);
 
   // A key that is absent, of another kind, holding fewer than `count` values or a value the
-  // destination type cannot hold leaves `values` unchanged and answers E_FAIL.
-  HRESULT Read(const char* key, float* values, int count) const;
-  HRESULT Read(const char* key, int* values, int count) const;
+  // destination type cannot hold leaves `values` unchanged and answers E_FAIL. An integer reads
+  // as a float. When the value that does not fit is the one read from the file (not one written
+  // since), `misfit` (if given) says what is wrong with it.
+  HRESULT Read(const char* key, float* values, int count, std::string* misfit = nullptr) const;
+  HRESULT Read(const char* key, int* values, int count, std::string* misfit = nullptr) const;
+  // What is wrong with `node` as `count` floats or integers of `key`, "" when it fits.
+  static std::string Misfit(std::string_view key, const toml::node& node, bool floats, int count);
+  // Forgets the value of `key` read from the file, as if the file had none.
+  void Drop(const char* key);
   // One value is stored as a scalar, more as an array.
   HRESULT Write(const char* key, const float* values, int count);
   HRESULT Write(const char* key, const int* values, int count);

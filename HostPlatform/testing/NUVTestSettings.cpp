@@ -16,4 +16,8 @@ void SetSaveFault(SaveStep step, SaveFaultMode mode) {
   NUVSettingFault::Set(step, mode);
 }
 
+void SetLockWait(std::chrono::milliseconds wait) {
+  NUVSettingFault::SetLockWait(wait);
+}
+
 }  // namespace nuvtest

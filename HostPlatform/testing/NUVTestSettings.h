@@ -22,4 +22,7 @@ using SaveFaultMode = NUVSettingFault::Mode;
 // (Always). Off, with any step, lets saves work again.
 void SetSaveFault(SaveStep step, SaveFaultMode mode);
 
+// How long loads and saves wait for a lock another process holds (5 s unless set).
+void SetLockWait(std::chrono::milliseconds wait);
+
 }  // namespace nuvtest

@@ -14,6 +14,7 @@
 #include "ScriptRunner.h"
 #include "Session.h"
 #include "SessionLog.h"
+#include "SettingsReports.h"
 
 namespace nuvhost {
 
@@ -36,6 +37,9 @@ SessionOptions OptionsOf(const Invocation& invocation) {
 }  // namespace
 
 int HostApplication::Run(std::span<const std::string> args) {
+  // A run whose settings could not be loaded or saved fails, after it ends.
+  SettingsReports settings;
+  const auto succeeded = [&settings] { return settings.Print() ? HostError::kFailure : 0; };
   try {
     const Invocation invocation = CommandLine::Parse(args);
     switch (invocation.command) {
@@ -47,15 +51,16 @@ int HostApplication::Run(std::span<const std::string> args) {
         return 0;
       case Invocation::Command::Play:
         RunPlay(invocation);
-        return 0;
+        return succeeded();
       case Invocation::Command::Record:
         RunRecord(invocation);
-        return 0;
+        return succeeded();
       case Invocation::Command::Script:
         RunScript(invocation);
-        return 0;
+        return succeeded();
     }
   } catch (const HostError& error) {
+    settings.Print();
     // A player quit by a signal has nothing to say but its status.
     if (*error.what() != '\0') PrintError(error.what());
     return error.Status();

@@ -52,11 +52,14 @@ void Session::Open() {
   NUVApplicationHost::SetTimesReadable(true);
   // Before the module's first component: the turntable reads its settings when it is made.
   NUVSettingStore::SetDirectory(options_.settingsDir);
-  NUVSettingStore::SetSaveObserver([this](const NUVSettingRepository& repository) {
-    JsonWriter line = log_.Line();
-    AddStoredValues(line, "saved", repository);
-    log_.Write(line);
-  });
+  NUVSettingStore::SetSaveObserver(
+      [this](const NUVSettingRepository& repository, const std::string& error) {
+        JsonWriter line = log_.Line();
+        AddStoredValues(line, "saved", repository);
+        // A failed save: the values are the repository's, not the file's.
+        if (!error.empty()) line.String("error", error);
+        log_.Write(line);
+      });
   nuvtest::SetCheckHook([this](const NUVCheckReport& report) {
     JsonWriter line = log_.Line();
     line.BeginObject("check")

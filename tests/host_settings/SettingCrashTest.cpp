@@ -115,10 +115,15 @@ TEST_F(SettingsTest, SaverKilledAtRandomMomentsLeavesTheOldOrTheNewSet) {
     nuvtest::ForgetRepositories();
   }
 
-  // Nothing but the file, its lock and at most a temporary cut short by a kill.
-  for (const std::string& name : Entries())
-    EXPECT_TRUE(name == "Crash.toml" || name == "Crash.toml.lock" || name == "Crash.toml.tmp")
-        << name;
+  // Nothing but the file, its lock and at most the temporary of the last saver, cut short by a
+  // kill: each save removes those of dead processes.
+  size_t temporaries = 0;
+  for (const std::string& name : Entries()) {
+    const bool temporary = name.rfind("Crash.toml.tmp.", 0) == 0;
+    temporaries += temporary;
+    EXPECT_TRUE(name == "Crash.toml" || name == "Crash.toml.lock" || temporary) << name;
+  }
+  EXPECT_LE(temporaries, 1u);
   // The test means something only if kills land inside saves.
   EXPECT_GE(killedInSave, kRounds / 10);
   RecordProperty("killed_in_save", killedInSave);

@@ -121,14 +121,12 @@ TEST_F(SettingsTest, FloatsAndIntegersKeepTheirTomlTypes) {
   EXPECT_NE(text.find("TurntableClockwiseValue = 1\n"), std::string::npos) << text;
 
   repository = Reopen("RenderingOptionsSettings");
-  int asInt = 5;
   float asFloat = 5.0f;
-  EXPECT_EQ(repository->ReadSetting("TurntableDurationValue", &asInt, 1), E_FAIL);
-  EXPECT_EQ(repository->ReadSetting("TurntableClockwiseValue", &asFloat, 1), E_FAIL);
-  EXPECT_EQ(asInt, 5);
-  EXPECT_EQ(asFloat, 5.0f);
   EXPECT_EQ(repository->ReadSetting("TurntableDurationValue", &asFloat, 1), S_OK);
   EXPECT_EQ(asFloat, 10.0f);
+  // An integer also reads as a float.
+  EXPECT_EQ(repository->ReadSetting("TurntableClockwiseValue", &asFloat, 1), S_OK);
+  EXPECT_EQ(asFloat, 1.0f);
 }
 
 // Reads of what a file holds (written by hand or by another program). A failing read leaves
@@ -141,9 +139,14 @@ const struct ReadCase {
   int count;
   bool ok;
   std::vector<double> expected;  // when ok
+  // A present value that does not read as asked is damage: set aside, reported, dropped.
+  bool damaged = !ok;
 } readCases[] = {
-    {"AbsentKey", "other = 1.0\n", "key", true, 1, false, {}},
-    {"IntegerUnderFloatRead", "key = 10\n", "key", true, 1, false, {}},
+    {"AbsentKey", "another = 1.0\n", "key", true, 1, false, {}, false},
+    {"IntegerUnderFloatRead", "key = 10\n", "key", true, 1, true, {10}},
+    {"IntegersUnderFloatRead", "key = [-3, 16777217]\n", "key", true, 2, true, {-3, 16777216}},
+    {"MixedArrayUnderFloatRead", "key = [1, 2.5]\n", "key", true, 2, true, {1, 2.5}},
+    {"LargeIntegerUnderFloatRead", "key = 4294967296\n", "key", true, 1, true, {4294967296.0}},
     {"FloatUnderIntegerRead", "key = 1.5\n", "key", false, 1, false, {}},
     {"WholeFloatUnderIntegerRead", "key = 2.0\n", "key", false, 1, false, {}},
     {"String", "key = \"10\"\n", "key", true, 1, false, {}},
@@ -158,7 +161,10 @@ const struct ReadCase {
     {"IntegerBelowRange", "key = -2147483649\n", "key", false, 1, false, {}},
     {"ArrayWithOneOutOfRange", "key = [1, 4294967296]\n", "key", false, 1, false, {}},
     {"FloatBeyondFloatRange", "key = 1e39\n", "key", true, 1, false, {}},
-    {"KeyNameNotAllowed", "\"bad-key\" = 1.0\n", "bad-key", true, 1, false, {}},
+    {"KeyNameNotAllowed", "\"bad-key\" = 1.0\n", "bad-key", true, 1, false, {}, false},
+    {"StringUnderFloatRead", "key = \"45\"\n", "key", true, 1, false, {}},
+    {"DateTimeUnderFloatRead", "key = 2024-01-01T10:00:00Z\n", "key", true, 1, false, {}},
+    {"BooleansUnderFloatRead", "key = [true]\n", "key", true, 1, false, {}},
     {"LargestInteger", "key = 2147483647\n", "key", false, 1, true, {2147483647}},
     {"SmallestInteger", "key = -2147483648\n", "key", false, 1, true, {-2147483648.0}},
     {"HexInteger", "key = 0x10\n", "key", false, 1, true, {16}},
@@ -184,9 +190,10 @@ class ReadFromFile : public SettingsTest, public ::testing::WithParamInterface<R
 
 TEST_P(ReadFromFile, AnswersTheValuesOrLeavesTheDestination) {
   const ReadCase& c = GetParam();
-  Put(PathOf(), c.file);
+  Put(PathOf(), std::string("other = 2\n") + c.file);
   NUVSettingRepository* repository = Open();
   ASSERT_NE(repository, nullptr);
+  ::testing::internal::CaptureStderr();
   if (c.asFloat) {
     std::vector<float> read(static_cast<size_t>(c.count), -42.0f);
     const HRESULT status = repository->ReadSetting(c.key, read.data(), c.count);
@@ -200,6 +207,29 @@ TEST_P(ReadFromFile, AnswersTheValuesOrLeavesTheDestination) {
     for (size_t i = 0; i < read.size(); ++i)
       EXPECT_EQ(read[i], c.ok ? static_cast<int>(c.expected[i]) : -42) << i;
   }
+  const std::vector<std::string> report = Lines(::testing::internal::GetCapturedStderr());
+  std::vector<std::string> copies;
+  for (const std::string& name : Entries())
+    if (name.rfind("Test.toml.damaged-", 0) == 0) copies.push_back(name);
+  if (!c.damaged) {
+    EXPECT_TRUE(report.empty()) << report[0];
+    EXPECT_TRUE(copies.empty());
+    return;
+  }
+  // Reported once, naming the line of the value; the file without the key is what is left,
+  // with the other keys, and its bytes are kept aside.
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0].rfind(PathOf() + ":2:", 0), 0u) << report[0];
+  EXPECT_NE(report[0].find(std::string(c.key) + " holds "), std::string::npos) << report[0];
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(Bytes(dir_ + "/" + copies[0]), "other = 2\n" + std::string(c.file));
+  EXPECT_EQ(Bytes(PathOf()), "other = 2\n");
+  ::testing::internal::CaptureStderr();
+  int again = -42;
+  EXPECT_EQ(repository->ReadSetting(c.key, &again, 1), E_FAIL);
+  EXPECT_EQ(Reopen()->ReadSetting(c.key, &again, 1), E_FAIL);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(again, -42);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ReadFromFile, ::testing::ValuesIn(readCases),
@@ -301,9 +331,13 @@ TEST_F(SettingsTest, WritesAreReadFromMemoryBeforeAnySave) {
   float read[2] = {};
   EXPECT_EQ(repository->ReadSetting("key", read, 2), S_OK);
   EXPECT_EQ(read[1], 2.0f);
-  // A key may change its type.
+  // A key may change its type; this process's own writes are no damage when read otherwise.
   ASSERT_EQ(repository->WriteSetting("key", &second, 1), S_OK);
-  EXPECT_EQ(repository->ReadSetting("key", read, 1), E_FAIL);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(repository->ReadSetting("key", read, 2), E_FAIL);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(repository->ReadSetting("key", read, 1), S_OK);
+  EXPECT_EQ(read[0], 7.0f);
   int asInt = 0;
   EXPECT_EQ(repository->ReadSetting("key", &asInt, 1), S_OK);
   EXPECT_EQ(asInt, 7);

@@ -47,7 +47,8 @@ TEST_P(SaveFault, LeavesThePreviousFileAndRetriesLater) {
   ASSERT_TRUE(before.has_value());
   const std::vector<std::string> entriesBefore = Entries();
   int saves = 0;
-  NUVSettingStore::SetSaveObserver([&saves](const NUVSettingRepository&) { ++saves; });
+  NUVSettingStore::SetSaveObserver(
+      [&saves](const NUVSettingRepository&, const std::string& error) { saves += error.empty(); });
 
   ASSERT_EQ(WriteInt(repository, "first", 10), S_OK);
   ASSERT_EQ(WriteInt(repository, "second", 2), S_OK);
@@ -201,10 +202,11 @@ TEST_F(SettingsTest, SaveReplacesTheFileAndKeepsItsMode) {
 
 TEST_F(SettingsTest, ObserverHearsEachSaveThatWroteTheFile) {
   std::vector<std::string> heard;
-  NUVSettingStore::SetSaveObserver([&heard](const NUVSettingRepository& saved) {
-    heard.push_back(std::string(saved.GetName()) + " " +
-                    std::to_string(NUVSettingStore::List(saved).size()));
-  });
+  NUVSettingStore::SetSaveObserver(
+      [&heard](const NUVSettingRepository& saved, const std::string& error) {
+        heard.push_back(std::string(saved.GetName()) + " " +
+                        std::to_string(NUVSettingStore::List(saved).size()) + error);
+      });
   NUVSettingRepository* repository = Open();
   EXPECT_EQ(repository->SaveRepository(), S_OK);  // nothing changed: nothing written
   WriteInt(repository, "a", 1);

@@ -28,14 +28,15 @@ TEST_F(SettingsTest, ListGivesReadableKeysInFileOrderOrNameOrder) {
   repository->WriteSetting("beta", &changed, 1);
 
   EXPECT_EQ(Describe(NUVSettingStore::List(*repository, Order::File)),
-            "zeta f 1.500000;alpha i 1 2;beta i 4;added f 0.500000;");
+            "zeta f 1.500000;alpha i 1 2;big f 4294967296.000000;beta i 4;added f 0.500000;");
   EXPECT_EQ(Describe(NUVSettingStore::List(*repository, Order::Name)),
-            "added f 0.500000;alpha i 1 2;beta i 4;zeta f 1.500000;");
+            "added f 0.500000;alpha i 1 2;beta i 4;big f 4294967296.000000;zeta f 1.500000;");
 
   // After a save the file is in name order, and so is the file order.
   ASSERT_EQ(repository->SaveRepository(), S_OK);
   const std::string afterSave = Describe(NUVSettingStore::List(*repository, Order::File));
-  EXPECT_EQ(afterSave, "added f 0.500000;alpha i 1 2;beta i 4;zeta f 1.500000;");
+  EXPECT_EQ(afterSave,
+            "added f 0.500000;alpha i 1 2;beta i 4;big f 4294967296.000000;zeta f 1.500000;");
   EXPECT_EQ(Describe(NUVSettingStore::List(*Reopen(), Order::File)), afterSave);
 }
 

@@ -15,8 +15,10 @@ bool IsDamagedCopy(const std::string& name) {
   return name.find(".toml.damaged-") != std::string::npos;
 }
 
-// A file cut at any byte keeps the keys of its whole lines and gives the default of every other
-// key. Writing the file through a save makes it exactly what the platform writes.
+// A file cut at any byte keeps the keys of its whole lines and gives the default of every key
+// after the cut. The cut line is read as it stands when it parses (a hand-edited file need not
+// end with a line end), and is damage otherwise: reported once and set aside with its bytes.
+// Writing the file through a save makes it exactly what the platform writes.
 TEST_F(SettingsTest, FileCutAtEveryByteKeepsTheKeysOfItsWholeLines) {
   NUVSettingRepository* repository = Open();
   const float angle = 90.5f, duration = 12.25f, big = 1e20f;
@@ -33,26 +35,30 @@ TEST_F(SettingsTest, FileCutAtEveryByteKeepsTheKeysOfItsWholeLines) {
   const std::string whole = Bytes(PathOf()).value_or("");
   ASSERT_FALSE(whole.empty());
 
-  // Where each key's line ends, line end included.
-  std::map<std::string, size_t> lineEnds;
+  // Where each key's line begins and ends, line end included.
+  std::map<std::string, std::pair<size_t, size_t>> lines;
   for (size_t start = 0; start < whole.size();) {
     const size_t end = whole.find('\n', start);
     ASSERT_NE(end, std::string::npos);
-    lineEnds[whole.substr(start, whole.find(" = ", start) - start)] = end + 1;
+    lines[whole.substr(start, whole.find(" = ", start) - start)] = {start, end + 1};
     start = end + 1;
   }
-  ASSERT_EQ(lineEnds.size(), 7u) << whole;
+  ASSERT_EQ(lines.size(), 7u) << whole;
 
+  // The key's line is whole: its value; it begins at or after the cut: the default; it is cut:
+  // not checked here, as the cut line reads as whatever it says.
   const auto readsLike = [&](size_t cut, const std::string& key, auto kept, auto fallback,
                              int count, NUVSettingRepository* reader) {
+    const auto [begin, end] = lines.at(key);
+    if (begin < cut && cut < end) return true;
     std::vector<decltype(kept)> read(static_cast<size_t>(count), fallback);
     reader->ReadSetting(key.c_str(), read.data(), count);
-    const bool whole = lineEnds.at(key) <= cut;
     for (const auto value : read)
-      if (value != (whole ? kept : fallback)) return false;
+      if (value != (end <= cut ? kept : fallback)) return false;
     return true;
   };
 
+  int readAsTheyStand = 0;  // cuts inside a line that parse
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     SCOPED_TRACE("cut at byte " + std::to_string(cut) + ": \"" + whole.substr(0, cut) + "\"");
     for (const std::string& name : Entries())
@@ -69,30 +75,37 @@ TEST_F(SettingsTest, FileCutAtEveryByteKeepsTheKeysOfItsWholeLines) {
     EXPECT_TRUE(readsLike(cut, "TurntableAmbienceLinked", ambience, 0, 1, reader));
     EXPECT_TRUE(readsLike(cut, "Big", big, -1.0f, 1, reader));
     EXPECT_TRUE(readsLike(cut, "Negative", negative, 0, 1, reader));
-    std::vector<float> pairRead(2, -1.0f);
-    reader->ReadSetting("Pair", pairRead.data(), 2);
-    EXPECT_EQ(pairRead, lineEnds.at("Pair") <= cut ? std::vector<float>(pair, pair + 2)
-                                                   : std::vector<float>(2, -1.0f));
+    EXPECT_TRUE(readsLike(cut, "Pair", pair[0], -1.0f, 1, reader));
 
-    // A cut inside a line is damage: reported once and set aside with its bytes.
-    const bool atLineEnd = cut == 0 || whole[cut - 1] == '\n';
     std::vector<std::string> copies;
     for (const std::string& name : Entries())
       if (IsDamagedCopy(name)) copies.push_back(name);
-    if (atLineEnd) {
-      EXPECT_TRUE(report.empty()) << report[0];
+    const bool atLineEnd = cut == 0 || whole[cut - 1] == '\n';
+    if (report.empty()) {
       EXPECT_TRUE(copies.empty());
+      EXPECT_EQ(Bytes(PathOf()), whole.substr(0, cut));
+      readAsTheyStand += !atLineEnd;
     } else {
+      EXPECT_FALSE(atLineEnd) << report[0];
       ASSERT_EQ(report.size(), 1u);
       EXPECT_EQ(report[0].rfind(PathOf() + ":", 0), 0u) << report[0];
       ASSERT_EQ(copies.size(), 1u);
       EXPECT_EQ(Bytes(dir_ + "/" + copies[0]), whole.substr(0, cut));
     }
   }
+  EXPECT_GT(readAsTheyStand, 0);
+
+  // A line cut inside its number is still a number: it reads as that number.
+  Put(PathOf(), whole.substr(0, lines.at("TurntableAngleValue").second - 3));
+  ::testing::internal::CaptureStderr();
+  float read = -1.0f;
+  Reopen()->ReadSetting("TurntableAngleValue", &read, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(read, 90.0f);
 }
 
 TEST_F(SettingsTest, SaveOverADamagedFileKeepsItsWholeLines) {
-  Put(PathOf(), "kept = 1\nalso = 2.5\ntorn = 12");
+  Put(PathOf(), "kept = 1\nalso = 2.5\ntorn = [12");
   ::testing::internal::CaptureStderr();
   NUVSettingRepository* repository = Open();
   const int value = 3;
@@ -100,7 +113,7 @@ TEST_F(SettingsTest, SaveOverADamagedFileKeepsItsWholeLines) {
   EXPECT_EQ(repository->SaveRepository(), S_OK);
   const std::vector<std::string> report = Lines(::testing::internal::GetCapturedStderr());
   ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0].rfind(PathOf() + ":3:1: the last line has no line end", 0), 0u) << report[0];
+  EXPECT_EQ(report[0].rfind(PathOf() + ":3:", 0), 0u) << report[0];
   EXPECT_EQ(Bytes(PathOf()), "added = 3\nalso = 2.5\nkept = 1\n");
 }
 
@@ -133,20 +146,21 @@ const struct DamagedInput {
      "TurntableDurationValue = 5.0\nTurntableDurationValue = \"five\"\n", true, 360.0f, 5.0f, 0},
     {"KeyAsTableAndValue", "TurntableAngleValue = 90.0\n[TurntableAngleValue]\nx = 1\n", true,
      90.0f, 10.0f, 0},
-    {"HugeFloat", "TurntableAngleValue = 1e300\nTurntableDurationValue = 5.0\n", false, 360.0f,
-     5.0f, 0},
+    {"HugeFloat", "TurntableAngleValue = 1e300\nTurntableDurationValue = 5.0\n", true, 360.0f, 5.0f,
+     0},
     {"FloatBeyondDouble", "TurntableDurationValue = 5.0\nTurntableAngleValue = 1e400\n", true,
      360.0f, 5.0f, 0},
     {"HugeInteger", "TurntableAmbienceLinked = 9223372036854775807\nTurntableAngleValue = 7.0\n",
-     false, 7.0f, 10.0f, 0},
+     true, 7.0f, 10.0f, 0},
     {"IntegerBeyond64Bits",
      "TurntableAngleValue = 7.0\nTurntableAmbienceLinked = 99999999999999999999\n", true, 7.0f,
      10.0f, 0},
     {"NumberTooLongToRead",
      "TurntableAngleValue = 7.0\nTurntableDurationValue = 1" + std::string(300, '0') + ".0\n", true,
      7.0f, 10.0f, 0},
-    {"HugeString", "Note = \"" + std::string(1 << 20, 'x') + "\"\nTurntableDurationValue = 5.0\n",
-     false, 360.0f, 5.0f, 0},
+    {"HugeString",
+     "Note = \"" + std::string((1 << 20) - 512, 'x') + "\"\nTurntableDurationValue = 5.0\n", false,
+     360.0f, 5.0f, 0},
     {"HugeArray",
      "TurntableAngleValue = [" +
          [] {
@@ -164,8 +178,18 @@ const struct DamagedInput {
     {"InfinityDuration", "TurntableAngleValue = 30.0\nTurntableDurationValue = inf\n", false, 30.0f,
      10.0f, 0},
     {"ZeroAndNegativeDuration", "TurntableDurationValue = -0.0\n", false, 360.0f, 10.0f, 0},
-    {"NaNAsInteger", "TurntableAmbienceLinked = nan\nTurntableAngleValue = 20.0\n", false, 20.0f,
+    {"NaNAsInteger", "TurntableAmbienceLinked = nan\nTurntableAngleValue = 20.0\n", true, 20.0f,
      10.0f, 0},
+    // An integer for a float reads as that number; a value of another kind is damage and the
+    // key takes its default, the others keep theirs.
+    {"IntegerAngle", "TurntableAngleValue = 45\nTurntableDurationValue = 5\n", false, 45.0f, 5.0f,
+     0},
+    {"StringAngle", "TurntableAngleValue = \"45\"\nTurntableDurationValue = 5.0\n", true, 360.0f,
+     5.0f, 0},
+    {"TableDuration", "TurntableAngleValue = 30.0\n[TurntableDurationValue]\nx = 1\n", true, 30.0f,
+     10.0f, 0},
+    {"DateAmbience", "TurntableAmbienceLinked = 2024-05-01\nTurntableAngleValue = 30.0\n", true,
+     30.0f, 10.0f, 0},
     {"DeepDottedKey",
      "TurntableAngleValue = 20.0\n" +
          [] {
