@@ -48,6 +48,9 @@ using nuvhost::ScriptTokenizer;
 constexpr uint64_t kMaxAdvanceMs = 100000;
 // Lines run per input; the rest of a longer input is only split.
 constexpr size_t kMaxLines = 200;
+// An error echoes a few words of its line, each at most 200 characters of at most 4 bytes, or
+// escapes of 4 bytes, and "...".
+constexpr size_t kMaxErrorBytes = 4096;
 
 std::string workFolder;
 std::string settingsFolder;
@@ -327,6 +330,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(std::none_of(error.begin(), error.end(),
                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
             "an error holding control characters:", error);
+    // Words are echoed cut to 200 characters, a few words at most, and never cut inside a
+    // character: however long the line, the error is a short one, and UTF-8 when the line is.
+    Require(error.size() <= kMaxErrorBytes, "an error too long:", error.substr(0, 1000));
+    Require(!IsUtf8(lines[number - 1]) || IsUtf8(error), "an error that is not UTF-8:", error);
     const std::string line = ",\"error\":" + nuvhost::JsonWriter::Quote(error) + "}";
     Require(std::any_of(logged.begin(), logged.end(),
                         [&](const std::string& l) {

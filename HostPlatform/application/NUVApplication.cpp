@@ -156,12 +156,18 @@ bool NUVApplicationHost::IsPresent() {
   return TheLoop().present;
 }
 
-void NUVApplicationHost::Advance(uint64_t ms) {
+bool NUVApplicationHost::CanAdvance(uint64_t ms) {
+  const uint64_t now = Now();
+  return now <= kEnd && ms <= kEnd - now;
+}
+
+bool NUVApplicationHost::Advance(uint64_t ms) {
+  if (!CanAdvance(ms)) return false;
   Loop& loop = TheLoop();
   const uint64_t target = Now() + ms;
   if (loop.clock == Clock::Real) {
     RunUntil([] { return false; }, ms);
-    return;
+    return true;
   }
   for (;;) {
     const int i = NextIndex(loop);
@@ -170,11 +176,12 @@ void NUVApplicationHost::Advance(uint64_t ms) {
     Fire(loop, i);
   }
   loop.virtualNow = target;
+  return true;
 }
 
 bool NUVApplicationHost::RunUntil(const std::function<bool()>& done, uint64_t maxMs) {
   Loop& loop = TheLoop();
-  const uint64_t end = Now() + maxMs;
+  const uint64_t end = CanAdvance(maxMs) ? Now() + maxMs : kEnd;
   for (;;) {
     if (done()) return true;
     if (loop.clock == Clock::Virtual) {

@@ -15,7 +15,9 @@ class NUV_HOST_API NUVApplicationHost {
   static void Reset(Clock clock = Clock::Virtual);
   static Clock GetClock();
 
-  // Milliseconds on the present clock since the last Reset.
+  // Milliseconds on the present clock since the last Reset. The clock runs from 0 to kEnd, the
+  // largest time a signed 64-bit count (a session log line's "t") holds; it never goes back.
+  static constexpr uint64_t kEnd = INT64_MAX;
   static uint64_t Now();
 
   // Whether NUVApplication::MainApplication() answers the application or null.
@@ -24,11 +26,15 @@ class NUV_HOST_API NUVApplicationHost {
 
   // Virtual clock: lets `ms` pass, firing every time-out due by then in due order (ties in
   // arming order), with the clock set to each one's due time before its call. Real clock: runs
-  // the loop for `ms`, sleeping until the next due time-out instead of spinning.
-  static void Advance(uint64_t ms);
+  // the loop for `ms`, sleeping until the next due time-out instead of spinning. Answers false,
+  // letting no time pass, when `ms` would take the clock past kEnd.
+  static bool Advance(uint64_t ms);
+  // Whether `ms` can pass from now without taking the clock past kEnd.
+  static bool CanAdvance(uint64_t ms);
 
   // Real clock: runs the loop until `done()` answers true or `maxMs` pass. Virtual clock: the
-  // same, letting time pass one due time-out at a time. Returns whether `done()` held.
+  // same, letting time pass one due time-out at a time. Returns whether `done()` held. A limit
+  // past kEnd stops at kEnd.
   static bool RunUntil(const std::function<bool()>& done, uint64_t maxMs);
 
   // Fires every time-out due at the present time (for hosts that run their own loop, waiting

@@ -5,10 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "HostPlatform/events/NUVCallbackManagerAccess.h"
-#include "HostPlatform/events/NUVSubscriptions.h"
 
 namespace {
 
@@ -30,10 +31,52 @@ struct DispatchFrame {
 
 NUVCallbackId nextId = 1;
 
+// The managers each subscriber has live subscriptions on, with how many on each: a subscriber
+// being destroyed leaves only those, in time of its own subscriptions, not of every manager
+// alive (a session of many windows ends in linear time).
+using ManagerCounts = std::vector<std::pair<NUVCallbackManager*, int>>;
+
+std::unordered_map<const NUVCommand*, ManagerCounts>& Subscribed() {
+  static auto* subscribed = new std::unordered_map<const NUVCommand*, ManagerCounts>;
+  return *subscribed;
+}
+
+uint64_t managersLeft = 0;
+
+void CountOne(const NUVCommand* subscriber, NUVCallbackManager* manager) {
+  ManagerCounts& counts = Subscribed()[subscriber];
+  for (auto& [m, n] : counts) {
+    if (m == manager) {
+      ++n;
+      return;
+    }
+  }
+  counts.emplace_back(manager, 1);
+}
+
+void UncountOne(const NUVCommand* subscriber, NUVCallbackManager* manager) {
+  auto& subscribed = Subscribed();
+  const auto entry = subscribed.find(subscriber);
+  if (entry == subscribed.end()) return;
+  ManagerCounts& counts = entry->second;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i].first != manager) continue;
+    if (--counts[i].second == 0) {
+      counts[i] = counts.back();
+      counts.pop_back();
+    }
+    break;
+  }
+  if (counts.empty()) subscribed.erase(entry);
+}
+
 }  // namespace
 
 class NUVCallbackManager::Impl {
  public:
+  explicit Impl(NUVCallbackManager* owner) : owner(owner) {}
+
+  NUVCallbackManager* owner;
   std::vector<Subscription> subscriptions;
   DispatchFrame* frames = nullptr;
   // Shared, so a dispatch keeps the observer it calls alive without copying (or allocating).
@@ -44,6 +87,7 @@ class NUVCallbackManager::Impl {
     NUVCallbackId id = nextId++;
     if (nextId <= 0) nextId = 1;  // ids stay positive; 0 means none
     subscriptions.push_back(Subscription{id, eventName, subscriber, method, data, true});
+    CountOne(subscriber, owner);
     return id;
   }
 
@@ -51,6 +95,7 @@ class NUVCallbackManager::Impl {
     for (auto& s : subscriptions) {
       if (s.id == id && s.alive && s.subscriber == subscriber) {
         s.alive = false;
+        UncountOne(subscriber, owner);
         Compact();
         return true;
       }
@@ -58,6 +103,7 @@ class NUVCallbackManager::Impl {
     return false;
   }
 
+  // The subscriber has left the index already.
   void DropSubscriber(const NUVCommand* subscriber) {
     for (auto& s : subscriptions)
       if (s.subscriber == subscriber) s.alive = false;
@@ -73,25 +119,12 @@ class NUVCallbackManager::Impl {
   }
 };
 
-namespace nuvevents {
-
-std::vector<NUVCallbackManager*>& LiveManagers() {
-  static auto* managers = new std::vector<NUVCallbackManager*>;
-  return *managers;
-}
-
-}  // namespace nuvevents
-
-using nuvevents::LiveManagers;
-
-NUVCallbackManager::NUVCallbackManager() : impl_(new Impl) {
-  LiveManagers().push_back(this);
-}
+NUVCallbackManager::NUVCallbackManager() : impl_(new Impl(this)) {}
 
 NUVCallbackManager::~NUVCallbackManager() {
   for (DispatchFrame* f = impl_->frames; f; f = f->outer) f->managerDestroyed = true;
-  auto& live = LiveManagers();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  for (const Subscription& s : impl_->subscriptions)
+    if (s.alive) UncountOne(s.subscriber, this);
   delete impl_;
 }
 
@@ -139,8 +172,20 @@ void NUVCallbackManagerAccess::SetDispatchObserver(NUVCallbackManager* manager,
                : nullptr;
 }
 
+uint64_t NUVCallbackManagerAccess::ManagersLeft() {
+  return managersLeft;
+}
+
 void NUVCommand::DropSubscriptions() {
-  for (NUVCallbackManager* manager : LiveManagers()) manager->impl_->DropSubscriber(this);
+  auto& subscribed = Subscribed();
+  const auto entry = subscribed.find(this);
+  if (entry == subscribed.end()) return;
+  const ManagerCounts counts = std::move(entry->second);
+  subscribed.erase(entry);
+  for (const auto& [manager, n] : counts) {
+    manager->impl_->DropSubscriber(this);
+    ++managersLeft;
+  }
 }
 
 NUVCallbackId NUVCommand::AddCallback(NUVCommand* publisher, const char* eventName,

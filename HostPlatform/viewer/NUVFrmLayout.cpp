@@ -20,8 +20,9 @@ NUVFrmLayout::~NUVFrmLayout() {
   if (Impl::currentLayout == this) Impl::currentLayout = nullptr;
   impl_->current = nullptr;
   // Taken out first: a window's end may reach back into the layout.
-  std::vector<NUVFrmWindow*> windows;
+  std::list<NUVFrmWindow*> windows;
   windows.swap(impl_->windows);
+  impl_->places.clear();
   for (NUVFrmWindow* w : windows) w->Release();
   delete impl_;
 }

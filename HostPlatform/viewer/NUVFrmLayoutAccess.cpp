@@ -1,7 +1,5 @@
 #include "HostPlatform/viewer/NUVFrmLayoutAccess.h"
 
-#include <algorithm>
-
 #include "HostPlatform/viewer/NUVFrmLayoutImpl.h"
 #include "NUVFrmWindow.h"
 
@@ -14,18 +12,19 @@ void NUVFrmLayoutAccess::SetCurrentLayout(NUVFrmLayout* layout) {
 
 void NUVFrmLayoutAccess::SetCurrentWindow(NUVFrmLayout& layout, NUVFrmWindow* window) {
   NUVFrmLayout::Impl& d = *layout.impl_;
-  if (window && std::find(d.windows.begin(), d.windows.end(), window) == d.windows.end()) {
+  if (window && !d.places.count(window)) {
     window->AddRef();
-    d.windows.push_back(window);
+    d.places.emplace(window, d.windows.insert(d.windows.end(), window));
   }
   d.current = window;
 }
 
 void NUVFrmLayoutAccess::RemoveWindow(NUVFrmLayout& layout, NUVFrmWindow* window) {
   NUVFrmLayout::Impl& d = *layout.impl_;
-  auto it = std::find(d.windows.begin(), d.windows.end(), window);
-  if (it == d.windows.end()) return;
-  d.windows.erase(it);
+  const auto place = d.places.find(window);
+  if (place == d.places.end()) return;
+  d.windows.erase(place->second);
+  d.places.erase(place);
   if (d.current == window) d.current = nullptr;
   window->Release();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <vector>
+#include <list>
+#include <unordered_map>
 
 #include "NUVFrmLayout.h"
 
@@ -8,8 +9,11 @@ class NUVFrmWindow;
 
 class NUVFrmLayout::Impl {
  public:
-  std::vector<NUVFrmWindow*> windows;  // one reference each
-  NUVFrmWindow* current = nullptr;     // one of `windows`, or null
+  // In the order they joined, one reference each; indexed, so that adding, finding and
+  // removing one takes the same time however many there are.
+  std::list<NUVFrmWindow*> windows;
+  std::unordered_map<const NUVFrmWindow*, std::list<NUVFrmWindow*>::iterator> places;
+  NUVFrmWindow* current = nullptr;  // one of `windows`, or null
 
   static NUVFrmLayout* currentLayout;  // one reference, or null
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ErrorWords.h"
 #include "HostPlatform/viewer/NUVViewpointAccess.h"
 #include "NUV3DViewpoint.h"
 #include "NumberWords.h"
@@ -39,7 +40,7 @@ std::string CameraPose::Parse(std::span<const std::string> words, CameraPose& po
   float values[10];
   for (int i = 0; i < 10; ++i) {
     const auto value = NumberWords::ParseFloat(words[i]);
-    if (!value) return "'" + words[i] + "' is not a number";
+    if (!value) return ErrorWords::Quoted(words[i]) + " is not a number";
     values[i] = *value;
   }
   const auto isNull = [](const float* v) { return v[0] == 0.f && v[1] == 0.f && v[2] == 0.f; };

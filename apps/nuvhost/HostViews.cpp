@@ -56,6 +56,7 @@ HostViews::~HostViews() {
     entry.player->Release();
   }
   windows_.clear();
+  places_.clear();
   layout_->Release();
 }
 
@@ -74,6 +75,7 @@ void HostViews::AddWindow() {
   start_.ApplyTo(*viewpoint);
   NUVFrmWindowAccess::SetPlayerUI(*entry.window, entry.player);
   NUVFrmLayoutAccess::SetCurrentWindow(*layout_, entry.window);
+  places_.emplace(entry.window, windows_.size());
   windows_.push_back(entry);
   Observe(entry);
 }
@@ -110,9 +112,8 @@ void HostViews::Unobserve(const Window& entry) {
 }
 
 const HostViews::Window* HostViews::Find(const NUVFrmWindow* window) const {
-  for (const Window& entry : windows_)
-    if (entry.window == window) return &entry;
-  return nullptr;
+  const auto place = places_.find(window);
+  return place == places_.end() ? nullptr : &windows_[place->second];
 }
 
 NUVFrmWindow* HostViews::CurrentWindow() const {

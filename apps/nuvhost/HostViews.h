@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "CameraPose.h"
@@ -71,6 +72,8 @@ class HostViews {
   CameraPose start_;
   NUVFrmLayout* layout_ = nullptr;  // one reference of ours
   std::vector<Window> windows_;
+  // Where each window is in windows_: a script may make windows by the hundred thousand.
+  std::unordered_map<const NUVFrmWindow*, std::size_t> places_;
   bool logging_ = true;
 };
 

@@ -6,11 +6,7 @@
 
 namespace nuvhost {
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is not one
-// (overlong forms, surrogates and code points beyond U+10FFFF included).
-std::size_t Utf8SequenceLength(std::string_view text) {
+std::size_t JsonWriter::Utf8SequenceLength(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
   std::size_t length = 0;
@@ -37,8 +33,6 @@ std::size_t Utf8SequenceLength(std::string_view text) {
   if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
   return length;
 }
-
-}  // namespace
 
 JsonWriter::JsonWriter() : text_("{") {}
 

@@ -34,6 +34,9 @@ class JsonWriter {
   static std::string FormatFloat(float value);
   // `text` as a JSON string, quotes included. Bytes that are not UTF-8 become U+FFFD.
   static std::string Quote(std::string_view text);
+  // Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is not one
+  // (overlong forms, surrogates and code points beyond U+10FFFF included).
+  static std::size_t Utf8SequenceLength(std::string_view text);
 
  private:
   void Key(std::string_view key);

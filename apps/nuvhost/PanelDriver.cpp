@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CommandLine.h"
+#include "ErrorWords.h"
 #include "HostError.h"
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/toolkit/NUVToolkitAccess.h"
@@ -117,13 +118,14 @@ std::string PanelDriver::Run(std::span<const std::string> words) {
   std::optional<float> value;
   if (verb == "set") {
     value = NumberWords::ParseFloat(words[2]);
-    if (!value) return "panel set: '" + words[2] + "' is not a number";
+    if (!value) return "panel set: " + ErrorWords::Quoted(words[2]) + " is not a number";
   }
   NUVVidFraDialog* panel = OpenPanel();
   NUVVidWidget* widget = panel ? NUVToolkitAccess::GetContent(panel) : nullptr;
   if (!widget) return "no settings panel is open";
 
-  const std::string command = "panel " + verb + (count ? " " + words[1] : std::string());
+  const std::string command =
+      "panel " + verb + (count ? " " + ErrorWords::Cut(words[1]) : std::string());
   NUVToolkitResult result;
   if (verb == "set") {
     result = NUVToolkitAccess::SetProperty(widget, words[1], *value);
@@ -139,7 +141,10 @@ std::string PanelDriver::Run(std::span<const std::string> words) {
   } else {
     result = NUVToolkitAccess::CloseWindow(panel, NUVToolkitAccess::CloseReason::Frame);
   }
-  return result.ok ? std::string() : command + ": " + result.error;
+  // The platform's message quotes the property or event name as it was given.
+  return result.ok ? std::string()
+                   : command + ": " +
+                         (count ? ErrorWords::CutWithin(result.error, words[1]) : result.error);
 }
 
 void PanelDriver::ApplySettings(Session& session, const RunSettings& settings,

@@ -1,6 +1,7 @@
 #include "ScriptRunner.h"
 
 #include "CallStatus.h"
+#include "ErrorWords.h"
 #include "HostError.h"
 #include "HostPlatform/viewer/NUVFrmWindowAccess.h"
 #include "JsonWriter.h"
@@ -26,26 +27,11 @@ std::string Utf8(const NUVUnicodeString& text) {
   return text.ConvertToChar().CastToCharPtr();
 }
 
-// A quoted word may hold any byte but a line end. Messages quote words, so their control
-// characters are written as escapes: the message stays one line of text, whole (a NUL would
-// cut it short) and harmless to a terminal.
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) {
-      shown += c;
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      shown += escape;
-    }
-  }
-  return shown;
+// The clock never goes back and stops at its end: time that would pass it is refused whole.
+std::string PastTheEnd(const char* command, const std::string& word) {
+  return std::string(command) + ": " + ErrorWords::Quoted(word) +
+         " ms would take the clock past its end at " + std::to_string(NUVApplicationHost::kEnd) +
+         " ms (now " + std::to_string(NUVApplicationHost::Now()) + ")";
 }
 
 }  // namespace
@@ -56,18 +42,19 @@ ScriptRunner::ScriptRunner(Session& session) : session_(session) {
 }
 
 void ScriptRunner::Fail(const std::string& message) const {
-  throw HostError::Usage(Printable(message));
+  // A quoted word may hold any byte but a line end: the message shows its controls as escapes.
+  throw HostError::Usage(ErrorWords::Printable(message));
 }
 
 int ScriptRunner::IntArgument(const std::string& command, const std::string& word) const {
   const auto value = NumberWords::ParseInt(word);
-  if (!value) Fail(command + ": '" + word + "' is not an integer");
+  if (!value) Fail(command + ": " + ErrorWords::Quoted(word) + " is not an integer");
   return *value;
 }
 
 float ScriptRunner::FloatArgument(const std::string& command, const std::string& word) const {
   const auto value = NumberWords::ParseFloat(word);
-  if (!value) Fail(command + ": '" + word + "' is not a number");
+  if (!value) Fail(command + ": " + ErrorWords::Quoted(word) + " is not a number");
   return *value;
 }
 
@@ -195,18 +182,18 @@ void ScriptRunner::DefineActions() {
   actions_["advance"] = [this, needs](Words w) {
     needs("advance MS", w, 1);
     const auto ms = NumberWords::ParseMilliseconds(w[0]);
-    if (!ms) Fail("advance: '" + w[0] + "' is not a number of milliseconds");
+    if (!ms) Fail("advance: " + ErrorWords::Quoted(w[0]) + " is not a number of milliseconds");
     if (NUVApplicationHost::GetClock() != NUVApplicationHost::Clock::Virtual)
       Fail("advance needs the virtual clock (with --clock real, use wait)");
-    NUVApplicationHost::Advance(*ms);
+    if (!NUVApplicationHost::Advance(*ms)) Fail(PastTheEnd("advance", w[0]));
   };
   actions_["wait"] = [this, needs](Words w) {
     needs("wait MS", w, 1);
     const auto ms = NumberWords::ParseMilliseconds(w[0]);
-    if (!ms) Fail("wait: '" + w[0] + "' is not a number of milliseconds");
+    if (!ms) Fail("wait: " + ErrorWords::Quoted(w[0]) + " is not a number of milliseconds");
     if (NUVApplicationHost::GetClock() != NUVApplicationHost::Clock::Real)
       Fail("wait needs the real clock (--clock real; with the virtual clock, use advance)");
-    NUVApplicationHost::Advance(*ms);
+    if (!NUVApplicationHost::Advance(*ms)) Fail(PastTheEnd("wait", w[0]));
   };
   actions_["camera"] = [this](Words w) {
     CameraPose pose;
@@ -285,7 +272,7 @@ void ScriptRunner::RunLine(int number, std::string_view text) {
     Words arguments = Words(tokens.words).subspan(1);
     // A quoted command word could otherwise name a variant ("Init path") as one word.
     if (command.find_first_of(" \t") != std::string::npos)
-      Fail("unknown command '" + command + "'");
+      Fail("unknown command " + ErrorWords::Quoted(command));
 
     // Init and GetPlayExperience name their variant with their first word.
     std::string name = command;
@@ -300,7 +287,7 @@ void ScriptRunner::RunLine(int number, std::string_view text) {
     } else if (const auto action = actions_.find(command); action != actions_.end()) {
       action->second(arguments);
     } else {
-      Fail("unknown command '" + command + "'");
+      Fail("unknown command " + ErrorWords::Quoted(command));
     }
     NUVApplicationHost::RunIdle();
   } catch (const HostError& error) {

@@ -139,6 +139,41 @@ TEST_F(ApplicationTest, RunUntilStopsWhenDoneOrAtTheLimit) {
   EXPECT_EQ(nuvtest::Now(), 152u);
 }
 
+// The clock ends at the largest time a signed 64-bit count holds: time that would take it past
+// that end is refused whole, firing nothing, and a limit past it stops there. It never goes back.
+TEST_F(ApplicationTest, ClockStopsAtItsEndAndNeverGoesBack) {
+  constexpr uint64_t end = NUVApplicationHost::kEnd;
+  const struct {
+    const char* name;
+    uint64_t first;  // advanced first, to start from there
+    uint64_t ms;
+    bool passes;
+    uint64_t after;
+  } cases[] = {
+      {"UpToTheEnd", 0, end, true, end},
+      {"AtTheEndNothingMore", end, 0, true, end},
+      {"OnePastTheEnd", end, 1, false, end},
+      {"PastTheEndAtOnce", 0, end + 1, false, 0},
+      {"WouldWrapAround", 5, UINT64_MAX, false, 5},
+      {"WouldWrapToZero", 1, UINT64_MAX, false, 1},
+  };
+  for (const auto& c : cases) {
+    nuvtest::ResetPlatform();
+    fired.clear();
+    ASSERT_TRUE(NUVApplicationHost::Advance(c.first)) << c.name;
+    Named a("a");
+    App()->AddTimeOut(0, &a, &a, Record, nullptr);
+    EXPECT_EQ(NUVApplicationHost::Advance(c.ms), c.passes) << c.name;
+    EXPECT_EQ(nuvtest::Now(), c.after) << c.name;
+    // A refused advance lets no time pass: the time-out due now waits for the next one.
+    EXPECT_EQ(fired.size(), c.passes ? 1u : 0u) << c.name;
+    App()->RemoveTimeOut(0, &a);
+    // A limit past the end stops at the end.
+    EXPECT_FALSE(NUVApplicationHost::RunUntil([] { return false; }, UINT64_MAX)) << c.name;
+    EXPECT_EQ(nuvtest::Now(), end) << c.name;
+  }
+}
+
 TEST_F(ApplicationTest, MeasurementsCountMillisecondsAndWrapAround) {
   const int h = NUVResetTimes(-1);
   ASSERT_NE(h, -1);

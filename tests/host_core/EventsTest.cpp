@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "HostPlatform/events/NUVCallbackManagerAccess.h"
 #include "HostPlatform/testing/NUVTestPlatform.h"
 #include "NUVCallbackManager.h"
 #include "NUVCommand.h"
@@ -136,6 +138,51 @@ TEST_F(EventsTest, DestroyedSubscriberLeavesEveryManager) {
   EXPECT_EQ(pub->GetCallbackManager()->CountCallbacks(), 0);
   pub->Dispatch("E");
   EXPECT_TRUE(calls.empty());
+}
+
+// A subscriber being destroyed leaves the managers it has subscriptions on, and no other: with
+// many managers alive, ending many subscribers takes time linear in their number.
+TEST_F(EventsTest, DestroyedSubscriberVisitsOnlyItsOwnManagers) {
+  const struct {
+    const char* name;
+    int subscribed;   // publishers it subscribes to, among many alive
+    bool twiceEach;   // two subscriptions on each
+    bool removed;     // it removes them itself first
+    bool gone;        // the publishers go first
+    uint64_t visits;  // managers left when it is destroyed
+  } cases[] = {
+      {"NoSubscription", 0, false, false, false, 0},
+      {"OneManager", 1, false, false, false, 1},
+      {"ThreeManagers", 3, false, false, false, 3},
+      {"TwoSubscriptionsOnOneManager", 1, true, false, false, 1},
+      {"RemovedItsOwn", 2, true, true, false, 0},
+      {"PublishersGoneFirst", 2, false, false, true, 0},
+  };
+  std::vector<Publisher*> many;
+  for (int i = 0; i < 1000; ++i) many.push_back(new Publisher);
+  for (const auto& c : cases) {
+    std::vector<Publisher*> own;
+    for (int i = 0; i < c.subscribed; ++i) own.push_back(new Publisher);
+    auto* r = new Recorder("r");
+    std::vector<std::pair<Publisher*, NUVCallbackId>> ids;
+    for (Publisher* p : own) {
+      ids.emplace_back(p, r->Subscribe(p, "E"));
+      if (c.twiceEach) ids.emplace_back(p, r->Subscribe(p, "F"));
+    }
+    if (c.removed)
+      for (const auto& [p, id] : ids) r->RemoveCallback(p, id);
+    if (c.gone)
+      for (Publisher*& p : own) std::exchange(p, nullptr)->Release();
+    const uint64_t before = NUVCallbackManagerAccess::ManagersLeft();
+    r->Release();
+    EXPECT_EQ(NUVCallbackManagerAccess::ManagersLeft() - before, c.visits) << c.name;
+    for (Publisher* p : own) {
+      if (!p) continue;
+      EXPECT_EQ(p->GetCallbackManager()->CountCallbacks(), 0) << c.name;
+      p->Release();
+    }
+  }
+  for (Publisher* p : many) p->Release();
 }
 
 TEST_F(EventsTest, PublisherWithoutManagerGivesNoSubscription) {

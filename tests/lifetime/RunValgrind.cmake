@@ -1,7 +1,8 @@
-# Runs one session script through nuvhost under valgrind's memory checker: any invalid access,
-# use of an undefined value, or definitely or indirectly lost block fails the test, and so does
-# a script that does not run to its end. Without valgrind the test is skipped.
-#   -DNUVHOST=... -DSCRIPT=... -DWORK=<scratch folder> -DVALGRIND=<valgrind, or empty>
+# Runs nuvhost under valgrind's memory checker: any invalid access, use of an undefined value,
+# or definitely or indirectly lost block fails the test. With SCRIPT, one session script, which
+# must run to its end; without, a short record run, which must write its GIF. Without valgrind
+# the test is skipped.
+#   -DNUVHOST=... [-DSCRIPT=...] -DWORK=<scratch folder> -DVALGRIND=<valgrind, or empty>
 #   -DSUPPRESSIONS=<suppression file, or empty>
 if(NOT VALGRIND OR NOT EXISTS "${VALGRIND}")
   unset(VALGRIND)
@@ -24,11 +25,18 @@ set(suppression_args "")
 if(SUPPRESSIONS)
   set(suppression_args --suppressions=${SUPPRESSIONS})
 endif()
+if(SCRIPT)
+  set(run script ${SCRIPT} --log ${WORK}/log.jsonl)
+  set(what ${SCRIPT})
+else()
+  set(run record -o ${WORK}/turn.gif --duration 0.1 --size 32x24)
+  set(what "nuvhost record")
+endif()
 execute_process(
   COMMAND ${VALGRIND} --tool=memcheck --error-exitcode=1 --leak-check=full
     --errors-for-leak-kinds=definite,indirect --track-origins=yes ${suppression_args}
     --log-file=${WORK}/valgrind.txt
-    ${NUVHOST} script ${SCRIPT} --settings-dir ${WORK}/settings --log ${WORK}/log.jsonl
+    ${NUVHOST} ${run} --settings-dir ${WORK}/settings
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
@@ -44,26 +52,32 @@ endif()
 if(NOT err STREQUAL "")
   string(APPEND failures "standard error:\n${err}\n")
 endif()
-# The script went through the whole product: the turn played in both senses, the panel opened
-# and closed, the settings were saved, and no line failed.
-if(EXISTS ${WORK}/log.jsonl)
-  file(READ ${WORK}/log.jsonl log)
+if(NOT SCRIPT)
+  if(NOT EXISTS ${WORK}/turn.gif)
+    string(APPEND failures "no GIF was written\n")
+  endif()
 else()
-  set(log "")
+  # The script went through the whole product: the turn played in both senses, the panel
+  # opened and closed, the settings were saved, and no line failed.
+  if(EXISTS ${WORK}/log.jsonl)
+    file(READ ${WORK}/log.jsonl log)
+  else()
+    set(log "")
+  endif()
+  foreach(expected "\"state\":3" "\"state\":1" "\"panel\":{\"event\":\"opened\""
+                   "\"panel\":{\"event\":\"closed\"" "\"saved\":" "\"dispatch\":\"VIEWER_DESTROYED\"")
+    string(FIND "${log}" "${expected}" at)
+    if(at EQUAL -1)
+      string(APPEND failures "the session log has no ${expected}\n")
+    endif()
+  endforeach()
+  foreach(unexpected "\"error\":" "\"check\":")
+    string(FIND "${log}" "${unexpected}" at)
+    if(NOT at EQUAL -1)
+      string(APPEND failures "the session log has ${unexpected}\n")
+    endif()
+  endforeach()
 endif()
-foreach(expected "\"state\":3" "\"state\":1" "\"panel\":{\"event\":\"opened\""
-                 "\"panel\":{\"event\":\"closed\"" "\"saved\":" "\"dispatch\":\"VIEWER_DESTROYED\"")
-  string(FIND "${log}" "${expected}" at)
-  if(at EQUAL -1)
-    string(APPEND failures "the session log has no ${expected}\n")
-  endif()
-endforeach()
-foreach(unexpected "\"error\":" "\"check\":")
-  string(FIND "${log}" "${unexpected}" at)
-  if(NOT at EQUAL -1)
-    string(APPEND failures "the session log has ${unexpected}\n")
-  endif()
-endforeach()
 if(failures)
-  message(FATAL_ERROR "${SCRIPT}:\n${failures}\nvalgrind's report (${WORK}/valgrind.txt):\n${report}")
+  message(FATAL_ERROR "${what}:\n${failures}\nvalgrind's report (${WORK}/valgrind.txt):\n${report}")
 endif()

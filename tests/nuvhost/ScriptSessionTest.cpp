@@ -8,6 +8,7 @@
 
 #include "HostError.h"
 #include "HostPlatform/toolkit/NUVCheckReports.h"
+#include "JsonWriter.h"
 #include "PanelCommands.h"
 #include "ScriptRunner.h"
 #include "ScriptSessionFixture.h"
@@ -43,6 +44,19 @@ const ErrorCase errorData[] = {
     {"EditorTwoWords", {"OnEditorChanged 12 s"}, "line 1: usage: OnEditorChanged TEXT"},
     {"AdvanceWithoutTime", {"advance"}, "line 1: usage: advance MS"},
     {"AdvanceNegative", {"advance -5"}, "line 1: advance: '-5' is not a number of milliseconds"},
+    // The clock stops at the largest time a log line holds and never wraps back.
+    {"AdvancePastTheEnd",
+     {"advance 9223372036854775807", "advance 1"},
+     "line 2: advance: '1' ms would take the clock past its end at 9223372036854775807 ms "
+     "(now 9223372036854775807)"},
+    {"AdvanceBeyondTheEndAtOnce",
+     {"advance 9223372036854775808"},
+     "line 1: advance: '9223372036854775808' ms would take the clock past its end at "
+     "9223372036854775807 ms (now 0)"},
+    {"AdvanceThatWouldWrapAround",
+     {"advance 5", "advance 18446744073709551615"},
+     "line 2: advance: '18446744073709551615' ms would take the clock past its end at "
+     "9223372036854775807 ms (now 5)"},
     {"WaitOnVirtualClock",
      {"wait 10"},
      "line 1: wait needs the real clock (--clock real; with the virtual clock, use advance)"},
@@ -124,19 +138,65 @@ TEST_P(ScriptErrors, NameTheLineAndAreLogged) {
 INSTANTIATE_TEST_SUITE_P(Lines, ScriptErrors, testing::ValuesIn(errorData),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ScriptErrorWords, ControlCharactersAreEscaped) {
+std::string Times(int count, const std::string& text) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
+// What an error shows of a word: the word itself, its controls as escapes, and no more than
+// 200 of its characters, wherever in the host or the platform the message is made. Standard
+// error and the log get the same message.
+TEST(ScriptErrorWords, AreShownShortAndPrintable) {
+  const std::string panel[] = {"Init object", "Init path", "OnSimulationOptions"};
+  const std::string x200 = std::string(200, 'x');
   const struct {
     const char* name;
-    std::string line;
-    const char* expected;
+    std::vector<std::string> lines;
+    std::string expected;
   } cases[] = {
-      {"Nul", std::string("Pl\0ay", 5), "line 1: unknown command 'Pl\\x00ay'"},
-      {"TerminalControls", "SetIndex \"\x1b[2J\r\t\x7f\"",
+      {"Nul", {std::string("Pl\0ay", 5)}, "line 1: unknown command 'Pl\\x00ay'"},
+      {"TerminalControls",
+       {"SetIndex \"\x1b[2J\r\t\x7f\""},
        "line 1: SetIndex: '\\x1b[2J\\r\\t\\x7f' is not an integer"},
+      {"TenMegabyteCommand",
+       {std::string(10'000'000, 'x')},
+       "line 1: unknown command '" + x200 + "...'"},
+      {"TwoHundredCharactersWhole", {x200}, "line 1: unknown command '" + x200 + "'"},
+      // Characters, not bytes, and a cut never inside one: the message stays UTF-8.
+      {"TwoByteCharacters",
+       {"SetIndex " + Times(300, "\u00e9")},
+       "line 1: SetIndex: '" + Times(200, "\u00e9") + "...' is not an integer"},
+      {"FourByteCharacters",
+       {"OnJumpToTime " + Times(201, "\U0001F600")},
+       "line 1: OnJumpToTime: '" + Times(200, "\U0001F600") + "...' is not a number"},
+      {"BytesThatAreNoCharacterCountOne",
+       {Times(300, "\xff")},
+       "line 1: unknown command '" + Times(200, "\xff") + "...'"},
+      // The cut counts the word's own characters; escapes are written after.
+      {"ControlsAfterTheCut",
+       {std::string(199, 'x') + "\x01\x02"},
+       "line 1: unknown command '" + std::string(199, 'x') + "\\x01...'"},
+      {"AdvanceWord",
+       {"advance " + std::string(300, '9')},
+       "line 1: advance: '" + std::string(200, '9') + "...' is not a number of milliseconds"},
+      {"CameraWord",
+       {"camera " + std::string(300, 'c') + " 0 0 0 1 0 0 0 1 10"},
+       "line 1: camera: '" + std::string(200, 'c') + "...' is not a number"},
+      {"PanelValue",
+       {"panel set Angle " + std::string(300, 'v')},
+       "line 1: panel set: '" + std::string(200, 'v') + "...' is not a number"},
+      // The platform's own message quotes the property as it was given.
+      {"PanelProperty",
+       {panel[0], panel[1], panel[2], "panel get " + std::string(300, 'p')},
+       "line 4: panel get " + std::string(200, 'p') + "...: no property '" + std::string(200, 'p') +
+           "...' in NUVRbaTurntableWidget"},
   };
   for (const auto& c : cases) {
     ScriptSession session;
-    EXPECT_EQ(session.Run({c.line}), c.expected) << c.name;
+    EXPECT_EQ(session.Run(c.lines), c.expected) << c.name;
+    EXPECT_EQ(session.LastLogLine(), R"({"t":0,"error":)" + JsonWriter::Quote(c.expected) + "}")
+        << c.name;
   }
 }
 

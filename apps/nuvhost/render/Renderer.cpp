@@ -13,6 +13,17 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NUV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define NUV_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef NUV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace nuvhost::render {
 
 namespace {
@@ -37,6 +48,19 @@ struct LineVertex {
 
 OSMesaContext Context(void* context) {
   return static_cast<OSMesaContext>(context);
+}
+
+// Mesa's off-screen GL leaves a small table of its own, made while it creates a context, behind
+// when the context is destroyed (480 bytes, with what it holds: the buffers first made current).
+// The leak checker of sanitizer builds cannot tell that allocation by its stack (Mesa has neither
+// frame pointers nor symbols, so the stack ends at an unnamed frame of the library), so it leaves
+// out what is allocated during the creation call, and only that: a leak of ours, or of anything
+// Mesa allocates later, is still reported. Valgrind matches the stack itself (valgrind.supp).
+void* CreateContext(const int* attributes) {
+#ifdef NUV_LEAK_CHECKED
+  __lsan::ScopedDisabler creating;
+#endif
+  return OSMesaCreateContextAttribs(attributes, nullptr);
 }
 
 vec3 ToVec(const float (&v)[3]) {
@@ -166,7 +190,7 @@ Renderer::Renderer(int width, int height, int samples) : width_(width), height_(
                             OSMESA_CONTEXT_MINOR_VERSION,
                             1,
                             0};
-  context_ = OSMesaCreateContextAttribs(attributes, nullptr);
+  context_ = CreateContext(attributes);
   if (context_ == nullptr) {
     error_ = "cannot create an off-screen GL context (OSMesa)";
     return;
