@@ -105,7 +105,7 @@ std::string Difference(const Tick& t) {
 }
 
 // The axis Bind makes from the chosen component of the up direction: a unit world axis carrying
-// its sign, through the target.
+// its sign, through the target (+X, +Y, +Z, -X, -Y, -Z for `which` 0 to 5).
 NUVMathLine WorldAxis(int which, const NUVMathPointf& target) {
   NUVMathVector direction(which == 0 || which == 3 ? 1. : 0., which == 1 || which == 4 ? 1. : 0.,
                           which == 2 || which == 5 ? 1. : 0.);
@@ -127,7 +127,11 @@ class RandomTicks {
     // Now and then a camera on its target, or on the axis above it.
     const int special = Pick(32);
     if (special == 0) t.startOrigin = t.target;
-    t.axis = WorldAxis(which, t.target);
+    // Any other line, for `which` 6.
+    t.axis = which < 6 ? WorldAxis(which, t.target)
+                       : NUVMathLine(NUVMathPoint(t.target),
+                                     NUVMathVector(Uniform(-1.f, 1.f), Uniform(-1.f, 1.f),
+                                                   Uniform(-1.f, 1.f)));
     if (special == 1) {
       const float along = Uniform(-50.f, 50.f);
       t.startOrigin = NUVMathPointf(t.target.x + along * static_cast<float>(t.axis.direction.x),
@@ -158,9 +162,9 @@ class RandomTicks {
 };
 
 TEST(PoseArithmetic, SameBitsAsTheFormulaItReplacedOverAMillionTicksOnEveryAxis) {
-  constexpr int kTicksPerAxis = 200000;  // 1.2 * 10^6 in all
+  constexpr int kTicksPerAxis = 200000;  // 1.2 * 10^6 on the world axes, as many on others
   RandomTicks ticks(20261224);
-  for (int which = 0; which < 6; ++which)
+  for (int which = 0; which < 7; ++which)
     for (int i = 0; i < kTicksPerAxis; ++i) {
       const std::string difference = Difference(ticks.Next(which));
       ASSERT_EQ(difference, "") << "axis " << which << ", tick " << i;
@@ -195,6 +199,25 @@ const struct EdgeCase {
      {1, 0, 0}},
     {"InfiniteAngle", kInf, 1.f, 10.f, {0, 1, 0}, {1, 2, 3}, {4, 5, 6}, {0, 1, 0}, {1, 0, 0}},
     {"NaNAngle", kNaN, 1.f, 10.f, {-1, 0, 0}, {1, 2, 3}, {4, 5, 6}, {1, 0, 0}, {0, 1, 0}},
+    {"ObliqueAxis", 200.f, 2.5f, 10.f, {1, 1, 0}, {1, 2, 3}, {4, 5, 6}, {0, 0, 1}, {1, 0, 0}},
+    {"AxisWithANegativeZero",
+     360.f,
+     2.5f,
+     10.f,
+     {-0., 0, 1},
+     {1, 2, 3},
+     {4, 5, 6},
+     {0, 0, 1},
+     {1, 0, 0}},
+    {"InfiniteStartOrigin",
+     360.f,
+     2.5f,
+     10.f,
+     {0, 1, 0},
+     {1, 2, 3},
+     {kInf, 5, 6},
+     {0, 0, 1},
+     {1, 0, 0}},
     {"NullAxisTurnsNothing",
      360.f,
      2.5f,

@@ -37,7 +37,10 @@ class NUVRbaTurntablePose {
             const NUVMathDirection& startUp, const NUVMathDirectionf& startSight) const;
 
  private:
+  // What the rotation turns about: nothing (the identity), a world axis, or another line.
+  enum class Kind { None, PlusX, PlusY, PlusZ, MinusX, MinusY, MinusZ, Other };
+
   NUVMathPoint point;
-  NUVMathVector direction;  // unit when `turns`
-  bool turns;
+  NUVMathVector direction;  // unit unless `kind` is None
+  Kind kind;
 };
