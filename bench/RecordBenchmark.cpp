@@ -1,8 +1,9 @@
 // `nuvhost record` against the clock: the time a 10-second turn of the built-in scene at 640x480
 // takes to record, to a GIF and to numbered PNGs, per second of turn, and the time of one redraw
 // of the viewer (the frame the renderer draws for the main viewpoint) as a share of the
-// turntable's 34 ms tick. Each figure is the best of its repeats, the one the machine's other
-// work disturbed least, and reports an error above its bound.
+// turntable's 34 ms tick, each on the clock and in CPU time. A figure is the best of its repeats
+// (the one the machine's other work disturbed least; for a redraw's CPU time, the median) and
+// reports an error above its bound.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,9 +32,9 @@ const double kTickMs = 34.;
 // (README), so that a recording or a redraw that does twice the work fails. The time on the
 // clock keeps the product's own limits: a GIF recorded faster than the turn plays, a redraw
 // within half a tick.
-const double kGifCpuBound = 0.37;     // CPU seconds per second of turn, measured 0.23
-const double kPngCpuBound = 1.25;     // measured 0.77
-const double kRedrawCpuBound = 0.04;  // CPU time of a redraw as a share of the tick, 0.022
+const double kGifCpuBound = 0.37;     // CPU seconds per second of turn, measured 0.19 to 0.23
+const double kPngCpuBound = 1.25;     // measured 0.67 to 0.77
+const double kRedrawCpuBound = 0.04;  // share of the tick, measured 0.023 to 0.029
 const double kGifClockBound = 1.;
 const double kRedrawClockBound = 0.5;
 
