@@ -114,11 +114,13 @@ long PlayingForwardReports(const nuvtest::RecordingPlayerUI& player) {
 
 // One tick per iteration, on a turn that loops (loop mode 2), started `history` ticks before
 // the measure with runs of `ticksPerRun` ticks: 10 ticks into the first run, 10^6 ticks and
-// 10^4 loops later, and 10^6 ticks into a single run twice as long.
+// 10^4 loops later, and 10^6 ticks into a single run, one of 10^8 ticks (about 39 days), which
+// no measure is long enough to leave: there the measure fails if any run ends.
+constexpr int64_t kSingleRunTicks = 100000000;
+
 void BM_Tick(benchmark::State& state) {
   const int64_t history = state.range(0);
   const int64_t ticksPerRun = state.range(1);
-
   nuvtest::ResetPlatform();
   SettingsDirectory settings("tick_bench");
   nuvtest::TestScene scene;
@@ -160,7 +162,10 @@ void BM_Tick(benchmark::State& state) {
   state.counters["ticks_before"] = static_cast<double>(history);
   state.counters["loops_before"] = static_cast<double>(loopsBefore);
   state.counters["loops_measured"] = static_cast<double>(loopsMeasured);
-  if (news != 0 || allMallocs != 0) state.SkipWithError("a tick allocated on the heap");
+  if (news != 0 || allMallocs != 0)
+    state.SkipWithError("a tick allocated on the heap");
+  else if (ticksPerRun == kSingleRunTicks && (loopsBefore != 0 || loopsMeasured != 0))
+    state.SkipWithError("the single run ended: the measure was not where its label says");
 
   animator->Release();
 }
@@ -169,7 +174,7 @@ BENCHMARK(BM_Tick)
     ->ArgNames({"ticks_before", "ticks_per_run"})
     ->Args({10, 100})
     ->Args({1000000, 100})
-    ->Args({1000000, 2000000})
+    ->Args({1000000, kSingleRunTicks})
     ->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,8 +13,9 @@ inline bool IsFinite3(double x, double y, double z) {
   return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
 
+// Callers have ruled out NaN, so the plain comparison of std::max gives what fmax would.
 inline double MaxMagnitude3(double x, double y, double z) {
-  return std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z)));
+  return std::max(std::fabs(x), std::max(std::fabs(y), std::fabs(z)));
 }
 
 inline bool IsNormalSquare(double s) {

@@ -24,7 +24,6 @@ const char* const kAmbienceKey = "TurntableAmbienceLinked";
 
 const float kDefaultAngle = 360.0f;
 const float kDefaultDuration = 10.0f;
-const float kDegreesToRadians = 0.017453292f;  // pi / 180 as a float
 const int kTickDelayMs = 34;
 
 const int32_t kStateBackward = 1;
@@ -45,15 +44,6 @@ int32_t TruncateToIndex(float value) {
   if (value <= -2147483648.0f) return INT32_MIN;
   if (value != value) return 0;
   return static_cast<int32_t>(value);
-}
-
-NUVMathPointf ToPointf(const NUVMathPoint& p) {
-  return NUVMathPointf(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
-}
-
-NUVMathDirectionf ToDirectionf(const NUVMathVector& v) {
-  return NUVMathDirectionf(static_cast<float>(v.x), static_cast<float>(v.y),
-                           static_cast<float>(v.z));
 }
 
 }  // namespace
@@ -93,7 +83,8 @@ NUVRbaTurntableAnimator::NUVRbaTurntableAnimator()
       startUp(1.0, 0.0, 0.0),
       timerId(-1),
       startCaptured(false),
-      startSight() {
+      startSight(),
+      pose(axis) {
   LoadSettings();
 }
 
@@ -231,6 +222,7 @@ HRESULT NUVRbaTurntableAnimator::Bind() {
   }
   axisDirection.Normalize();
   axis = NUVMathLine(NUVMathPoint(target), axisDirection);
+  pose = NUVRbaTurntablePose(axis);
 
   if (savedViewpoint) {
     savedViewpoint->Release();
@@ -272,34 +264,19 @@ void NUVRbaTurntableAnimator::ApplyTime(float time) {
   else if (direction < 0.0f && time < 0.0f)
     currentTime = 0.0f;
 
-  // Single precision, one step at a time, in this order.
-  float angle = signedAngle * kDegreesToRadians;
-  angle = angle * currentTime;
-  angle = angle / runDuration;
-  const NUVMathTransformation rotation(static_cast<double>(angle), axis);
+  const float angle = NUVRbaTurntablePose::Angle(signedAngle, currentTime, runDuration);
 
   // A viewer without a camera has nothing to show; the time and the index still follow.
   if (NUV3DViewpoint* viewpoint = viewer->GetMain3DViewpoint()) {
     // Every pose comes from the start pose, so no error builds up from tick to tick.
-    const bool onTarget =
-        startOrigin.x == target.x && startOrigin.y == target.y && startOrigin.z == target.z;
-    // A camera standing on its target lies on the axis: it stays there exactly.
-    const NUVMathPointf origin =
-        onTarget ? startOrigin : ToPointf(rotation * NUVMathPoint(startOrigin));
-    const NUVMathDirectionf up = ToDirectionf(rotation * NUVMathVector(startUp));
-    NUVMathDirectionf sight(target - origin);
-    if (onTarget || sight.IsNull()) {
-      // Nothing to look along from the target itself: the sight turns like the up direction.
-      NUVMathDirection startSightValue;
-      startSight.GetValue(startSightValue);
-      sight = ToDirectionf(rotation * NUVMathVector(startSightValue));
-    }
+    const NUVRbaTurntablePose::Camera camera =
+        pose.At(static_cast<double>(angle), target, startOrigin, startUp, startSight);
 
     viewpoint->BeginModification();
-    viewpoint->SetOrigin(origin);
-    viewpoint->SetSightDirectionAs(sight);
+    viewpoint->SetOrigin(camera.origin);
+    viewpoint->SetSightDirectionAs(camera.sight);
     viewpoint->SetTarget(target);
-    viewpoint->SetUpDirection(up);
+    viewpoint->SetUpDirection(camera.up);
     viewpoint->EndModification(1);
     // The camera's observers may have ended the viewer, and with it the binding.
     if (viewer) viewer->Redraw();

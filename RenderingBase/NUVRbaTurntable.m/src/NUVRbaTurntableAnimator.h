@@ -5,6 +5,7 @@
 #include "NUVBaseUnknown_WR.h"
 #include "NUVCommand.h"
 #include "NUVMath.h"
+#include "NUVRbaTurntablePose.h"
 #include "NUVStatus.h"
 
 class NUVViewer;
@@ -87,6 +88,8 @@ class NUVRbaTurntableAnimator : public NUVCommand {
   bool startCaptured;
   // Sight at the start of the run, for a camera that stands on its own target.
   NUVMathDirectionf startSight;
+  // The pose arithmetic about `axis`, made again whenever Bind fixes the axis.
+  NUVRbaTurntablePose pose;
   // Whether the window Bind found still lives: the host may close it at any time, and a closed
   // window neither takes reports nor gives a viewer.
   NUVBaseUnknown_WR frameWindowAlive;
