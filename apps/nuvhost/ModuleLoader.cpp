@@ -44,7 +44,8 @@ std::string ModuleLoader::Load(const std::string& modulesDir) {
     const std::string path = (std::filesystem::path(dir) / kModuleFile).string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-      searched += (searched.empty() ? "" : ", ") + dir;
+      if (!searched.empty()) searched += ", ";
+      searched += dir;
       continue;
     }
     // RTLD_LOCAL: the module reaches the platform through the platform library it links, not
