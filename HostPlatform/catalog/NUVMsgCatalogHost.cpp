@@ -7,10 +7,7 @@
 #include <mutex>
 
 #include "HostPlatform/catalog/NUVMsgCatalogFile.h"
-
-#ifndef NUV_DEFAULT_RESOURCE_DIR
-#define NUV_DEFAULT_RESOURCE_DIR "resources"
-#endif
+#include "HostPlatform/runtime/NUVPlatformFiles.h"
 
 namespace {
 
@@ -55,7 +52,7 @@ std::vector<std::string> DirectoriesLocked(const State& state) {
     auto parts = SplitPath(list);
     if (!parts.empty()) return parts;
   }
-  return {NUV_DEFAULT_RESOURCE_DIR};
+  return {NUVPlatformFiles::ResourceDirectory()};
 }
 
 std::string LanguageLocked(const State& state) {

@@ -11,7 +11,8 @@
 //
 // A catalogue is one file per language, <directory>/msg/<language>/<catalogue>.msg (format:
 // NUVMsgCatalogFile.h). Directories are searched in order: those the host set, else the
-// colon-separated list in $NUV_RESOURCE_PATH, else the platform's resource directory. The
+// colon-separated list in $NUV_RESOURCE_PATH, else the platform's resource directory
+// (NUVPlatformFiles). The
 // language is the one the host set, else the first of $LANGUAGE (its first entry), $LC_ALL,
 // $LC_MESSAGES and $LANG that is set: its first two letters, "en" for "C", "POSIX" or anything
 // unreadable. English is searched after the user's language. Files are parsed once and kept.

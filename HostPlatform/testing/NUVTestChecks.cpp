@@ -11,13 +11,8 @@ CheckRecorder::~CheckRecorder() {
   NUVCheckReports::RemoveSink(sink_);
 }
 
-namespace {
-int hookSink = 0;
-}
-
 void SetCheckHook(std::function<void(const NUVCheckReport&)> hook) {
-  if (hookSink) NUVCheckReports::RemoveSink(hookSink);
-  hookSink = hook ? NUVCheckReports::AddSink(std::move(hook)) : 0;
+  NUVCheckReports::SetHook(std::move(hook));
 }
 
 void SetCheckEcho(bool echo) {

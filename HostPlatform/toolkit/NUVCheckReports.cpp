@@ -9,6 +9,7 @@ namespace {
 struct Sinks {
   std::vector<std::pair<int, NUVCheckReports::Sink>> sinks;
   int lastId = 0;
+  int hookId = 0;  // the host's sink, 0 for none
   bool echo = true;
 };
 
@@ -33,6 +34,12 @@ void NUVCheckReports::RemoveSink(int id) {
       return;
     }
   }
+}
+
+void NUVCheckReports::SetHook(Sink hook) {
+  Sinks& all = TheSinks();
+  if (all.hookId) RemoveSink(all.hookId);
+  all.hookId = hook ? AddSink(std::move(hook)) : 0;
 }
 
 void NUVCheckReports::SetEcho(bool echo) {

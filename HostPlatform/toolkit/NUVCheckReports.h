@@ -25,6 +25,10 @@ class NUV_HOST_API NUVCheckReports {
   static int AddSink(Sink sink);  // an id for RemoveSink
   static void RemoveSink(int id);
 
+  // The host application's own sink, one at a time: replaces the one set before; an empty
+  // hook removes it.
+  static void SetHook(Sink hook);
+
   // Whether reports are also written to standard error (the default).
   static void SetEcho(bool echo);
 

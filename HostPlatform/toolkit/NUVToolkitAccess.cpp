@@ -227,6 +227,9 @@ std::string NUVToolkitAccess::StandardButtonNames(unsigned int bits) {
   };
   std::string names;
   for (const auto& [bit, name] : kNames)
-    if (bits & bit) names += (names.empty() ? "" : "|") + std::string(name);
+    if (bits & bit) {
+      if (!names.empty()) names += '|';
+      names += name;
+    }
   return names;
 }

@@ -73,7 +73,10 @@ bool IsRegularFile(const std::string& path) {
 
 std::string Joined(const std::vector<std::string>& parts) {
   std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : ":") + part;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += ':';
+    text += part;
+  }
   return text;
 }
 
@@ -111,8 +114,10 @@ HRESULT NUVVidCtl::SetCustomStyle(const NUVString& styleFile, const NUVString& t
   const NUVSypStyleNode* chosen = parsed->FindTemplate(name);
   if (!chosen) {
     std::string known;
-    for (const NUVSypStyleNode& t : parsed->Templates())
-      known += (known.empty() ? "" : ", ") + NUVSypStyleFile::Shown(*t.Attribute("name"));
+    for (const NUVSypStyleNode& t : parsed->Templates()) {
+      if (!known.empty()) known += ", ";
+      known += NUVSypStyleFile::Shown(*t.Attribute("name"));
+    }
     NUVToolkitState::StyleError(path + ":" + std::to_string(parsed->RootLine()) +
                                 ": no template '" + NUVSypStyleFile::Shown(name) +
                                 "' (templates: " + (known.empty() ? "none" : known) + ")");

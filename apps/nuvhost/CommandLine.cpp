@@ -36,7 +36,8 @@ const char kUsage[] =
     "  --settings-dir DIR          where settings repositories live (default: $NUV_SETTINGS_DIR,\n"
     "                              else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost)\n"
     "  --modules DIR               where libNUVRbaTurntable.so is (default: $NUV_MODULE_PATH,\n"
-    "                              else the directory of nuvhost)\n"
+    "                              else the directory of nuvhost, then the folder of the\n"
+    "                              platform library, where an install puts it)\n"
     "  --log FILE                  write the session log to FILE ('-': standard output; a script\n"
     "                              logs to standard output by default)\n"
     "  --import-timeout S          give up reading MODEL after S seconds (play, record; default "
@@ -218,15 +219,16 @@ class Parser {
 
   static void Size(const std::string& text, Invocation& result) {
     const auto x = text.find('x');
-    const auto width =
-        x == std::string::npos ? std::nullopt : NumberWords::ParseInt(text.substr(0, x));
-    const auto height =
-        x == std::string::npos ? std::nullopt : NumberWords::ParseInt(text.substr(x + 1));
-    const auto fits = [](const std::optional<int>& v) { return v && *v >= 1 && *v <= 16384; };
+    // 0 for a missing or unreadable number, which does not fit.
+    const int width =
+        x == std::string::npos ? 0 : NumberWords::ParseInt(text.substr(0, x)).value_or(0);
+    const int height =
+        x == std::string::npos ? 0 : NumberWords::ParseInt(text.substr(x + 1)).value_or(0);
+    const auto fits = [](int v) { return v >= 1 && v <= 16384; };
     if (!fits(width) || !fits(height))
       throw HostError::Usage("--size: '" + text + "' is not WxH (1 to 16384 pixels each)");
-    result.width = *width;
-    result.height = *height;
+    result.width = width;
+    result.height = height;
   }
 
   std::span<const std::string> args_;

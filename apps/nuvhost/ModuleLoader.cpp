@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "HostError.h"
+#include "HostPlatform/runtime/NUVPlatformFiles.h"
 
 namespace nuvhost {
 
@@ -25,8 +26,10 @@ std::vector<std::string> ModuleLoader::SearchPath(const std::string& modulesDir)
     }
     if (!dirs.empty()) return dirs;
   }
-  const std::string own = ExecutableDirectory();
-  if (!own.empty()) dirs.push_back(own);
+  // Beside the executable (the build tree), then beside the platform library (an installed
+  // tree, where the modules live in the library folder).
+  for (const std::string& dir : {ExecutableDirectory(), NUVPlatformFiles::LibraryDirectory()})
+    if (!dir.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
   return dirs;
 }
 
@@ -44,7 +47,8 @@ std::string ModuleLoader::Load(const std::string& modulesDir) {
     const std::string path = (std::filesystem::path(dir) / kModuleFile).string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-      searched += (searched.empty() ? "" : ", ") + dir;
+      if (!searched.empty()) searched += ", ";
+      searched += dir;
       continue;
     }
     // RTLD_LOCAL: the module reaches the platform through the platform library it links, not

@@ -2,7 +2,7 @@
 
 #include "HostError.h"
 #include "HostPlatform/settings/NUVSettingStore.h"
-#include "HostPlatform/testing/NUVTestChecks.h"
+#include "HostPlatform/toolkit/NUVCheckReports.h"
 #include "ModuleLoader.h"
 #include "NUVSettingRepository.h"
 #include "PanelDriver.h"
@@ -60,7 +60,7 @@ void Session::Open() {
         if (!error.empty()) line.String("error", error);
         log_.Write(line);
       });
-  nuvtest::SetCheckHook([this](const NUVCheckReport& report) {
+  NUVCheckReports::SetHook([this](const NUVCheckReport& report) {
     JsonWriter line = log_.Line();
     line.BeginObject("check")
         .String("reporter", report.reporter)
@@ -74,7 +74,7 @@ void Session::Open() {
     log_.Write(line.EndObject());
   });
   // A session with a log has the reports there; without one, standard error shows them.
-  nuvtest::SetCheckEcho(!log_.IsOpen());
+  NUVCheckReports::SetEcho(!log_.IsOpen());
   modulePath_ = ModuleLoader::Load(options_.modulesDir);
   views_ = std::make_unique<HostViews>(log_, options_.camera);
   panel_ = std::make_unique<PanelDriver>(*this);
@@ -97,8 +97,8 @@ void Session::End() {
 
 void Session::Unhook() {
   NUVSettingStore::SetSaveObserver({});
-  nuvtest::SetCheckHook({});
-  nuvtest::SetCheckEcho(true);
+  NUVCheckReports::SetHook({});
+  NUVCheckReports::SetEcho(true);
   if (views_) views_->StopLogging();
   panel_.reset();
 }

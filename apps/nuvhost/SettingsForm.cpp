@@ -13,6 +13,15 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// "'ANSWER' is not WHAT", appended piece by piece.
+std::string Refused(std::string_view answer, std::string_view what) {
+  std::string text(1, '\'');
+  text += answer;
+  text += "' is not ";
+  text += what;
+  return text;
+}
+
 }  // namespace
 
 std::string SettingsForm::Prompt(Field field) {
@@ -35,14 +44,13 @@ std::string SettingsForm::Take(Field field, std::string_view answer, RunSettings
   switch (field) {
     case Field::Angle: {
       const auto angle = NumberWords::ParseFloat(answer);
-      if (!angle) return "'" + std::string(answer) + "' is not a number of degrees";
+      if (!angle) return Refused(answer, "a number of degrees");
       settings.angle = *angle;
       return {};
     }
     case Field::Duration: {
       const auto seconds = NumberWords::ParseFloat(answer);
-      if (!seconds || !(*seconds > 0.f))
-        return "'" + std::string(answer) + "' is not a number of seconds above 0";
+      if (!seconds || !(*seconds > 0.f)) return Refused(answer, "a number of seconds above 0");
       settings.duration = *seconds;
       return {};
     }
@@ -57,7 +65,7 @@ std::string SettingsForm::Take(Field field, std::string_view answer, RunSettings
         settings.clockwise = false;
         return {};
       }
-      return "'" + std::string(answer) + "' is not cw or ccw";
+      return Refused(answer, "cw or ccw");
     case Field::Mode:
       if (answer == "turntable") {
         settings.mode = RunSettings::Mode::Turntable;
@@ -67,7 +75,7 @@ std::string SettingsForm::Take(Field field, std::string_view answer, RunSettings
         settings.mode = RunSettings::Mode::Orbital;
         return {};
       }
-      return "'" + std::string(answer) + "' is not turntable or orbital";
+      return Refused(answer, "turntable or orbital");
   }
   return {};
 }

@@ -4,6 +4,15 @@
 
 namespace {
 
+// The keys of process p: "p<p>_<i>" for its i-th save, "p<p>_count" for how many it made.
+std::string ProcessKey(int p, const std::string& suffix) {
+  std::string key = "p";
+  key += std::to_string(p);
+  key += '_';
+  key += suffix;
+  return key;
+}
+
 using nuvtest::SaveFaultMode;
 using nuvtest::SaveStep;
 
@@ -162,9 +171,9 @@ TEST_F(SettingsTest, ConcurrentSaversOfSeveralProcessesLoseNoKey) {
       NUVSettingRepository* repository =
           NUVSettingRepository::GetRepository("Shared", 0, 1, nullptr);
       for (int i = 0; i < kSaves; ++i) {
-        const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+        const std::string key = ProcessKey(p, std::to_string(i));
         if (WriteInt(repository, key.c_str(), p * 100 + i) != S_OK) return 1;
-        const std::string count = "p" + std::to_string(p) + "_count";
+        const std::string count = ProcessKey(p, "count");
         if (WriteInt(repository, count.c_str(), i + 1) != S_OK) return 1;
         if (repository->SaveRepository() != S_OK) return 2;
       }
@@ -179,10 +188,10 @@ TEST_F(SettingsTest, ConcurrentSaversOfSeveralProcessesLoseNoKey) {
   int missing = 0;
   for (int p = 0; p < kProcesses; ++p) {
     for (int i = 0; i < kSaves; ++i) {
-      const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+      const std::string key = ProcessKey(p, std::to_string(i));
       if (ReadInt(repository, key.c_str()) != p * 100 + i) ++missing;
     }
-    EXPECT_EQ(ReadInt(repository, ("p" + std::to_string(p) + "_count").c_str()), kSaves);
+    EXPECT_EQ(ReadInt(repository, (ProcessKey(p, "count")).c_str()), kSaves);
   }
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(NUVSettingStore::List(*repository).size(), size_t{kProcesses * (kSaves + 1)});

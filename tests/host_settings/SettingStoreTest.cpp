@@ -11,9 +11,9 @@ std::string Describe(const std::vector<NUVSettingStore::StoredValue>& list) {
   for (const auto& value : list) {
     text += value.key + (value.isFloat ? " f" : " i");
     if (value.isFloat)
-      for (const float f : value.floats) text += " " + std::to_string(f);
+      for (const float f : value.floats) (text += ' ') += std::to_string(f);
     else
-      for (const int i : value.ints) text += " " + std::to_string(i);
+      for (const int i : value.ints) (text += ' ') += std::to_string(i);
     text += ";";
   }
   return text;

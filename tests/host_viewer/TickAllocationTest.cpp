@@ -11,7 +11,9 @@
 #include "NUVIMavletPlayerUI.h"
 
 // Every global allocation of this program is counted, so that a test can tell whether a stretch
-// of code allocated at all.
+// of code allocated at all. The replaced operators pair malloc with free themselves, which GCC
+// takes for a new released with free once it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 long allocations = 0;
 }

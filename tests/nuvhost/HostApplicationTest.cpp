@@ -23,7 +23,7 @@ struct RunCase {
 };
 
 const RunCase runData[] = {
-    {"Version", {"--version"}, 0, "nuvhost 0.1.0\n", ""},
+    {"Version", {"--version"}, 0, "nuvhost 0.2.0\n", ""},
     {"Help", {"--help"}, 0, "usage:\n  nuvhost play", ""},
     {"NoCommand", {}, 2, "", "nuvhost: no command given (try 'nuvhost --help')\n"},
     {"UsageErrorBeforeAnythingRuns",

@@ -129,7 +129,8 @@ std::string Corner(int i, char separator) {
   std::string text;
   for (int axis = 0; axis < 3; ++axis) {
     const float v = (i >> axis & 1) ? kBoxMax[axis] : kBoxMin[axis];
-    text += (axis ? std::string(1, separator) : std::string()) + std::to_string(v);
+    if (axis) text += separator;
+    text += std::to_string(v);
   }
   return text;
 }

@@ -6,6 +6,10 @@
 // A perspective camera: origin, unit sight direction, unit up direction and the focus distance
 // along the sight (the distance to the point looked at). Copies and assignments carry the whole
 // camera; the observers of a viewpoint stay with that viewpoint.
+//
+// A host provides: the four readings; BeginModification, the four setters and
+// EndModification(1), after which the camera has exactly that origin, sight, up and target;
+// a copy and an assignment that bring back the whole camera.
 class NUV_HOST_API NUV3DViewpoint : public NUVViewpoint {
  public:
   NUV3DViewpoint();

@@ -10,6 +10,9 @@ typedef void (*NUVTimeOutCallback)(NUVCommand* command, int value, void* data);
 // The application's event loop. Time-outs are one-shot; there is at most one pending time-out
 // per (delay, command): arming again re-arms it from now. Arming and removing are allowed from
 // inside any call-back.
+//
+// A host provides: one event loop on the user-interface thread whose time-outs call back on
+// it in due order; MainApplication may answer null, and the module then arms nothing.
 class NUV_HOST_API NUVApplication {
  public:
   // The application object, or null when there is none.

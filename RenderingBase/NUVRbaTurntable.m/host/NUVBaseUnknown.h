@@ -26,6 +26,8 @@ class NUVMetaClass;
 class NUVWeakControl;
 
 // Root of the component model: reference counting and interface lookup.
+//
+// A host provides: AddRef, Release and QueryInterface as the platform objects implement them.
 class NUV_HOST_API IUnknown {
  public:
   virtual HRESULT QueryInterface(const IID& iid, void** object) = 0;
@@ -42,6 +44,9 @@ extern NUV_HOST_API const IID IID_NUVBaseUnknown;
 // Base of every platform object. An object is created holding one reference; the last
 // Release destroys it. Objects live on the class allocator below, which answers null
 // instead of throwing, so every `new` of a component must be tested.
+//
+// A host provides: the counting, interface lookup and the class allocator; every object the
+// module is given or makes follows these rules.
 class NUV_HOST_API NUVBaseUnknown : public IUnknown {
  public:
   NUVBaseUnknown();
@@ -88,6 +93,8 @@ class NUV_HOST_API NUVBaseUnknown : public IUnknown {
 
 // Strong handle on an interface I, identified by `iid`. Built from any object, it holds the
 // object's answer for that interface: null when the object offers none.
+//
+// Header-only: the host provides nothing beyond QueryInterface and the counting.
 template <class I, const IID& iid>
 class NUVHandle {
  public:

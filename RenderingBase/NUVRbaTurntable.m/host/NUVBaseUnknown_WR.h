@@ -5,6 +5,8 @@
 // Weak reference to a platform object: it keeps no reference on the object and becomes null
 // when the object is destroyed (already while its destructor runs). Turn it into a strong
 // handle to use the object; the handle keeps the object alive while it is held.
+//
+// A host provides: weak references that are null from the start of the object's destruction.
 class NUV_HOST_API NUVBaseUnknown_WR {
  public:
   NUVBaseUnknown_WR() = default;

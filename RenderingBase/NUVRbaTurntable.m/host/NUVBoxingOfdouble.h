@@ -6,6 +6,8 @@ class NUVMetaClass;
 
 // A double held by a platform object, so that it passes where a component is expected (the
 // property values of introspection descriptions).
+//
+// A host provides: the boxed value and its meta class, for the toolkit's property bindings.
 class NUV_HOST_API NUVBoxingOfdouble : public NUVBaseUnknown {
  public:
   explicit NUVBoxingOfdouble(double value = 0.0);

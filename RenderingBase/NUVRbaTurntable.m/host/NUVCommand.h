@@ -26,6 +26,9 @@ NUVCommandMethod NUVCommandMethodOf(void (T::*method)(const char*, void*, NUVNot
 // A command is both a subscriber (AddCallback, RemoveCallback) and a publisher of events
 // (its callback manager). When a command is destroyed, its own subscriptions and the
 // time-outs armed for it go with it, so no call-back reaches a dead subscriber.
+//
+// A host provides: subscriptions whose call-backs reach the subscriber's member until removed,
+// ids other than 0, and removal from inside the call-back being delivered.
 class NUV_HOST_API NUVCommand : public NUVBaseUnknown {
  public:
   explicit NUVCommand(NUVCommand* parent = nullptr, const char* name = nullptr);

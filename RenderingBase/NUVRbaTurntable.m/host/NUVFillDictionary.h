@@ -21,6 +21,9 @@ enum NUVFillDictionaryFlags {
 // One entry of the platform's dictionary, made by a static object of a module while the module
 // is loaded. Entries are kept in the order they are made and are never withdrawn, not even
 // when the object is destroyed.
+//
+// A host provides: a dictionary that keeps the module's entries in order and lets its player
+// find them by interface and by type name.
 class NUV_HOST_API NUVFillDictionary {
  public:
   // A component: its meta class (which names it and holds its type name), the meta class of

@@ -6,6 +6,9 @@ class NUVViewer;
 
 // A frame window of the layout. It holds a viewer and may offer the player interface
 // NUVIMavletPlayerUI through interface lookup.
+//
+// A host provides: GetViewer, and the window's player display through interface lookup
+// (none offered: the module skips its reports).
 class NUV_HOST_API NUVFrmWindow : public NUVCommand {
  public:
   NUVFrmWindow();

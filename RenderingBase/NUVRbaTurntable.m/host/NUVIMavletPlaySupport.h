@@ -11,6 +11,9 @@ extern NUV_HOST_API const IID IID_NUVIMavletPlaySupport;
 // What the host's player asks an experience before offering it: whether it may be played, with
 // which player, and which player customisation component (by type name) drives it. The order
 // of the declarations is the order of dispatch and must not change.
+//
+// A host's player finds the play support in the dictionary by this interface and asks it
+// before offering the experience.
 class NUV_HOST_API NUVIMavletPlaySupport : public NUVBaseUnknown {
  public:
   static NUVMetaClass* MetaObject();

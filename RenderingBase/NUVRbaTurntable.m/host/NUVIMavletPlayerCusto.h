@@ -14,6 +14,9 @@ extern NUV_HOST_API const IID IID_NUVIMavletPlayerCusto;
 // player bar's buttons to it. Every operation returns a status: S_OK, E_FAIL when refused,
 // E_NOTIMPL when the component does not provide it. The order of the declarations is the
 // order of dispatch and must not change.
+//
+// A host's player makes the component through its factory, makes both Init calls (the one with
+// a path while the window to animate is current) before Play or OnPlayBack, and ends with Clear.
 class NUV_HOST_API NUVIMavletPlayerCusto : public NUVBaseUnknown {
  public:
   static NUVMetaClass* MetaObject();

@@ -9,6 +9,9 @@ extern NUV_HOST_API const IID IID_NUVISYPIntrospectable;
 // Access to an object through its introspection description: the properties and events it
 // publishes to the toolkit. A toolkit widget offers it when its class has a description. The
 // order of the declarations is the order of dispatch and must not change.
+//
+// A host's toolkit provides: property reads and writes and event subscriptions by name,
+// through the class's registered description.
 class NUV_HOST_API NUVISYPIntrospectable : public NUVBaseUnknown {
  public:
   static NUVMetaClass* MetaObject();

@@ -8,6 +8,8 @@
 struct NUVMathDirectionf;
 struct NUVMathDirection;
 
+// A host provides: the declared operations of these values, in the precision of their types
+// (the module's geometry relies on single precision staying single).
 struct NUV_HOST_API NUVMathVectorf {
   float x = 0.f, y = 0.f, z = 0.f;
   NUVMathVectorf() = default;

@@ -14,6 +14,8 @@ enum ENUMTypeOfClass {
 
 // Description of a class in the component runtime: identity, name and ancestry. Meta classes are
 // made once per class name and live for the life of the process.
+//
+// A host provides: one meta class per name, with IsAKindOf following the declared ancestry.
 class NUV_HOST_API NUVMetaClass {
  public:
   const GUID& GetClassId() const;

@@ -5,6 +5,9 @@
 
 // The platform's message catalogues: the user-visible texts of each framework, by catalogue
 // name and key, in the user's language.
+//
+// A host provides: BuildMessage from the catalogue files it installs, the caller's default
+// for a missing key or catalogue.
 class NUV_HOST_API NUVMsgCatalog {
  public:
   // The text of `key` in the catalogue `catalogName`, in the user's language, else in English;

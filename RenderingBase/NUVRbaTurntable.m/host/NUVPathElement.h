@@ -8,6 +8,8 @@ extern NUV_HOST_API const IID IID_NUVPathElement;
 
 // A path of objects from a root down to the object meant, such as the document, the product
 // and the part under the mouse. The path holds one reference on each of its objects.
+//
+// A host provides: paths it builds from the root to the frame window it means, for Init.
 class NUV_HOST_API NUVPathElement : public NUVBaseUnknown {
  public:
   NUVPathElement() = default;

@@ -4,6 +4,8 @@
 #include "NUVUnicodeString.h"
 
 // How an experience presents itself on the player bar. Icons are resource file names.
+//
+// A host's player shows what the component fills in; members it leaves are the host's.
 struct NUVPlayExperience {
   NUVUnicodeString title;
   NUVUnicodeString tooltip;

@@ -1,6 +1,8 @@
 #pragma once
 
 // A set of the values of the enumeration E whose values are single bits.
+//
+// Header-only: nothing to provide.
 template <class E>
 class NUVSYPEnumBitField {
  public:

@@ -6,6 +6,8 @@
 class NUVMetaClass;
 
 // Arguments of a toolkit event, given to its handler: the name of the event raised.
+//
+// A host's toolkit provides: the arguments of each event it raises.
 class NUV_HOST_API NUVSYPEventArgs : public NUVBaseUnknown {
  public:
   explicit NUVSYPEventArgs(const NUVUnicodeString& eventName = NUVUnicodeString());

@@ -9,6 +9,8 @@ class NUVMetaClass;
 // toolkit binds the event; the toolkit owns it and gives it back with Release. A handler may
 // outlive its target: it then drops what it is given and answers IsTargetGone with nonzero.
 // The order of the declarations is the order of the slots and must not change.
+//
+// A host's toolkit provides: the binding of handlers to named events and their release.
 class NUV_HOST_API NUVSYPEventHandler : public NUVBaseUnknown {
  public:
   NUVSYPEventHandler();

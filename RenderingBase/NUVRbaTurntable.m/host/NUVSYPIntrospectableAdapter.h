@@ -8,6 +8,8 @@ class NUVMetaClass;
 // made by the object when it is asked for the interface. Its meta class derives from the
 // interface's, so NUVSysDynamicCast of the interface's implementation object (GetImpl(1)) to
 // NUVISYPIntrospectable::MetaObject() finds the adapter.
+//
+// A host's toolkit provides: the adapter's implementation over the registered description.
 class NUV_HOST_API NUVSYPIntrospectableAdapter : public NUVISYPIntrospectable {
  public:
   // Extends `object` (not referenced: the object cuts the link when it ends).

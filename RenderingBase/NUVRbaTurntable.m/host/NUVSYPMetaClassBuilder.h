@@ -54,6 +54,8 @@ struct NUVSYPMetaClassBuilderEventHandlerStruct {
 // class fills it in its constructor. The toolkit finds the builder's factory in the dictionary
 // under "<class name>SYPMetaClassBuilder", makes a builder, reads it and deletes it. The builder
 // keeps copies of what it is given, so the tables may be temporaries of the constructor.
+//
+// A host's toolkit provides: reading the builder's tables into the class's description.
 class NUV_HOST_API NUVSYPMetaClassBuilder {
  public:
   NUVSYPMetaClassBuilder();

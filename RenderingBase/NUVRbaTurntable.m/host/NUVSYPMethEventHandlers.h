@@ -11,6 +11,8 @@
 // MetaObject). Instantiate NUVSYPWRefMethEventHandler; the two others leave parts open.
 
 // Delivery and argument class: the arguments must be of class A.
+//
+// Header-only, on NUVSYPEventHandler: nothing more to provide.
 template <class W, class A>
 class NUVSYPTypedArgEventHandler : public NUVSYPEventHandler {
  public:

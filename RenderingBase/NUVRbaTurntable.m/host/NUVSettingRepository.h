@@ -7,6 +7,9 @@ class NUVISysSettingController;
 // A named store of typed settings, kept in one file of the settings directory. Reads come from
 // memory; SaveRepository writes this process's changes to the file, merged into what other
 // processes saved meanwhile.
+//
+// A host provides: repositories by name whose reads of absent keys leave the destination
+// unchanged, and saves that keep other processes' values.
 class NUV_HOST_API NUVSettingRepository : public NUVBaseUnknown {
  public:
   // The repository `name` (letters, digits and underscores only), opened on first request and

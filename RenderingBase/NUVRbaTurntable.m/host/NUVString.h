@@ -6,6 +6,8 @@
 
 // Narrow text of the platform: UTF-8 bytes, a value with copy semantics. Lengths count the
 // narrow characters (bytes), not the letters they encode.
+//
+// A host provides: the value semantics and the declared conversions.
 class NUV_HOST_API NUVString {
  public:
   NUVString() = default;

@@ -4,6 +4,9 @@
 
 // Elapsed-time measurements on the application's clock, in milliseconds, as unsigned 32-bit
 // counts (they wrap around after about 49.7 days).
+//
+// A host provides: measurements on the clock its time-outs follow, so that the module's ticks
+// read the time that passed; a failed read (non-zero) ends the module's chain of ticks.
 
 // With -1: creates a measurement counting from now and returns its handle (never -1). With the
 // handle of a live measurement: restarts it from now and returns the same handle. Returns -1

@@ -33,6 +33,8 @@ NUVBaseUnknown* NUVMakeInstanceOf() {
 
 // A static object of this type registers T's instance maker while its module is loaded:
 //   static NUVInstanceMakerRegistration<MyPlaySupport> myPlaySupportMaker;
+//
+// A host provides: ToCreateBOA making objects in that order, and the registrations it reads.
 template <class T>
 class NUVInstanceMakerRegistration {
  public:

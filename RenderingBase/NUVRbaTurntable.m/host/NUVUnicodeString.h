@@ -12,6 +12,8 @@
 // Number conversions read and write like the C library's scanf and printf with one conversion,
 // but never with undefined behaviour: a number that does not fit, a missing number or an
 // unsupported format is a failure that leaves the destination unchanged.
+//
+// A host provides: the value semantics and the conversions declared here.
 class NUV_HOST_API NUVUnicodeString {
  public:
   NUVUnicodeString() = default;

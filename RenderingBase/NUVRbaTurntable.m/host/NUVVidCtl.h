@@ -9,6 +9,9 @@ class NUVMetaClass;
 // controls of a template of the style, binds each to a property or an event that the control's
 // class publishes by name, and calls OnStyleBuilt once the style's named objects exist. The
 // order of the virtual declarations is the order of the slots and must not change.
+//
+// A host's toolkit provides: style files found in its resource folders, the controls they
+// name, and the bindings by name.
 class NUV_HOST_API NUVVidCtl : public NUVVidWidget {
  public:
   explicit NUVVidCtl(NUVCommand* parent = nullptr, const char* name = nullptr);

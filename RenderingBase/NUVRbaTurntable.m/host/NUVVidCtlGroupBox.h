@@ -6,6 +6,8 @@
 class NUVMetaClass;
 
 // A framed box with a title that holds other controls; hiding it hides what it holds.
+//
+// A host's toolkit provides: the box, found by the name the style gives it.
 class NUV_HOST_API NUVVidCtlGroupBox : public NUVVidCtl {
  public:
   explicit NUVVidCtlGroupBox(NUVCommand* parent = nullptr, const char* name = nullptr);

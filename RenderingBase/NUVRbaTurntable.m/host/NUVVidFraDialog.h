@@ -8,6 +8,8 @@ class NUVMetaClass;
 // A dialog window: a window with a row of standard buttons below its content. Activating a
 // standard button other than Apply, Help and Reset closes the dialog as its frame would; the
 // Escape key activates the escape button.
+//
+// A host's toolkit provides: the dialog, its standard buttons and their events.
 class NUV_HOST_API NUVVidFraDialog : public NUVVidFraWindow {
  public:
   enum StandardButton {

@@ -10,6 +10,8 @@ class NUVMetaClass;
 // window holds one reference on its content. Showing it (SetVisibleFlag with 1) opens it;
 // closing it by its frame hides it and destroys its content; an auto-closing window is also
 // taken down (destroyed) when it is closed or when its content ends.
+//
+// A host's toolkit provides: showing, closing and taking down the window as said above.
 class NUV_HOST_API NUVVidFraWindow : public NUVVidWidget {
  public:
   NUVVidFraWindow(NUVCommand* parent, const NUVString& name);

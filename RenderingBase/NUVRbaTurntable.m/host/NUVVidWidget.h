@@ -15,6 +15,9 @@ class NUVMetaClass;
 //
 // A widget whose class has an introspection description offers NUVISYPIntrospectable.
 // The order of the virtual declarations is the order of the slots and must not change.
+//
+// A host's toolkit provides: RequestDelayedDestruction, carried out by its idle work after the
+// call-back in progress.
 class NUV_HOST_API NUVVidWidget : public NUVCommand {
  public:
   explicit NUVVidWidget(NUVCommand* parent = nullptr, const char* name = nullptr);

@@ -6,6 +6,9 @@ class NUV3DViewpoint;
 class NUVCallbackManager;
 
 // Shows a 3D scene through its main 3D viewpoint.
+//
+// A host provides: a main 3D viewpoint (asked afresh each time, null makes binding fail), a
+// Redraw that shows the camera the module just set, and a callback manager for its events.
 class NUV_HOST_API NUVViewer : public NUVCommand {
  public:
   // The camera the viewer displays, or null. The viewer keeps the reference.

@@ -3,6 +3,9 @@
 #include "NUVBaseUnknown.h"
 
 // Base of the viewpoints a viewer shows.
+//
+// A host provides: copies and assignments of the whole viewpoint (the module keeps a copy
+// and later assigns it back).
 class NUV_HOST_API NUVViewpoint : public NUVBaseUnknown {
  public:
   NUVViewpoint();

@@ -3,6 +3,9 @@
 #include "NUVViewer.h"
 
 // The visualisation viewer, and the names of the events it publishes.
+//
+// A host provides: both events dispatched to the viewer's subscribers, VIEWER_DESTROYED
+// while the viewer still accepts RemoveCallback.
 class NUV_HOST_API NUVVizViewer : public NUVViewer {
  public:
   // Raised while the viewer is being destroyed; it still accepts RemoveCallback then.

@@ -39,7 +39,7 @@ long FrameNumber(const std::string& name) {
 
 PngFrameWriter::PngFrameWriter(std::string folder, int width, int height)
     : folder_(std::move(folder)), width_(width), height_(height) {
-  if (folder_.empty()) folder_ = ".";
+  if (folder_.empty()) folder_.assign(1, '.');
   if (width <= 0 || height <= 0) {
     error_ = folder_ + ": image size " + std::to_string(width) + "x" + std::to_string(height) +
              " is not valid";

@@ -1,0 +1,44 @@
+#include "HostPlatform/runtime/NUVPlatformFiles.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+
+// Both relative to the library's folder: where the install puts the resources, and where the
+// build tree links them (the build tree keeps every library in one folder).
+#ifndef NUV_INSTALLED_RESOURCE_DIR
+#define NUV_INSTALLED_RESOURCE_DIR "../share/NUVRbaTurntable/resources"
+#endif
+#ifndef NUV_BUILD_RESOURCE_DIR
+#define NUV_BUILD_RESOURCE_DIR NUV_INSTALLED_RESOURCE_DIR
+#endif
+
+namespace {
+
+// Any object of this library: the loader says which file it came from.
+const char kInThisLibrary = 0;
+
+}  // namespace
+
+std::string NUVPlatformFiles::LibraryDirectory() {
+  Dl_info info{};
+  if (!dladdr(&kInThisLibrary, &info) || !info.dli_fname || !*info.dli_fname) return {};
+  std::error_code error;
+  const std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error);
+  if (error) return {};
+  return library.parent_path().lexically_normal().string();
+}
+
+std::string NUVPlatformFiles::ResourceDirectory() {
+  const std::filesystem::path library = LibraryDirectory();
+  if (library.empty()) return {};
+  const std::filesystem::path installed = library / NUV_INSTALLED_RESOURCE_DIR;
+  for (const std::filesystem::path& candidate : {installed, library / NUV_BUILD_RESOURCE_DIR}) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(candidate, error)) continue;
+    const std::filesystem::path found = std::filesystem::weakly_canonical(candidate, error);
+    return (error ? candidate.lexically_normal() : found).string();
+  }
+  return installed.lexically_normal().string();
+}

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# install_and_package.sh BUILD SOURCE WORK CMAKE CPACK READELF
+#
+# 1. cmake --install BUILD into WORK/prefix; the example host, built against that prefix with
+#    find_package(NUVRbaTurntable 0.2), loads the installed module and plays one turn.
+# 2. cpack makes the .deb, dpkg -x unpacks it, and a copy of nothing but that root runs
+#    `nuvhost record` with an empty environment; no run path or compiled-in text of what it
+#    runs names the source or build tree, and every library of the package it loads is the
+#    root's.
+set -euo pipefail
+build=$1 source=$2 work=$3 cmake=$4 cpack=$5 readelf=$6
+
+fail() {
+  echo "install_and_package: $*" >&2
+  exit 1
+}
+expect_line() {  # FILE LINE
+  grep -qxF -- "$2" "$1" || fail "$1 lacks the line '$2'; it holds:$(printf '\n%s' "$(cat "$1")")"
+}
+
+if ! command -v dpkg >/dev/null; then
+  echo "SKIPPED: dpkg is not installed" >&2
+  exit 77
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# 1. The installed package, used by a host application's own build.
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
+  fail "cmake --install failed (see $work/install.log)"
+for file in bin/nuvhost include/NUVRbaTurntable/host/NUVIMavletPlayerCusto.h \
+  share/NUVRbaTurntable/resources/NUVRbaTurntableWidget.sypstyle share/man/man1/nuvhost.1; do
+  [ -e "$prefix/$file" ] || fail "the install lacks $file"
+done
+libdir=$(dirname "$(find "$prefix" -name 'libHostPlatform.so' | head -n 1)")
+[ -e "$libdir/libNUVRbaTurntable.so" ] || fail "the module is not beside the platform library"
+PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists 'nuvrbaturntable >= 0.2' ||
+  fail "pkg-config does not find nuvrbaturntable 0.2 in $libdir/pkgconfig"
+
+"$cmake" -S "$source/examples/minimal-host" -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" \
+  >"$work/example-configure.log" 2>&1 || fail "the example does not configure (see $work/example-configure.log)"
+"$cmake" --build "$work/example" >"$work/example-build.log" 2>&1 ||
+  fail "the example does not build (see $work/example-build.log)"
+mkdir -p "$work/example-settings"
+env -u NUV_MODULE_PATH -u NUV_RESOURCE_PATH NUV_SETTINGS_DIR="$work/example-settings" \
+  "$work/example/minimal-host" >"$work/example.out" 2>&1 || fail "the example failed: $(cat "$work/example.out")"
+expect_line "$work/example.out" "module: $libdir/libNUVRbaTurntable.so"
+expect_line "$work/example.out" "play support: Rendering_PlayerCusto drives it"
+expect_line "$work/example.out" "player: state 3 (playing forward)"
+expect_line "$work/example.out" "player: index 100"
+expect_line "$work/example.out" "turn ended at 10.030 s on the virtual clock"
+expect_line "$work/example.out" "final: origin 0.000 -10.000 0.000, sight 0.000 1.000 0.000, up 0.000 0.000 1.000"
+[ "$(tail -n 3 "$work/example.out" | head -n 1)" = "player: state 2 (stopped)" ] ||
+  fail "the turn did not end stopped: $(cat "$work/example.out")"
+[ -s "$work/example-settings/RenderingOptionsSettings.toml" ] ||
+  fail "Clear did not save the turntable's settings"
+
+# 2. The Debian package, unpacked into a scratch root that is all there is.
+(cd "$build" && "$cpack" -G DEB -B "$work/deb") >"$work/cpack.log" 2>&1 ||
+  fail "cpack failed (see $work/cpack.log)"
+deb=$(ls "$work"/deb/*.deb)
+dpkg -x "$deb" "$work/extracted"
+mkdir -p "$work/alone" "$work/home"
+cp -a "$work/extracted" "$work/alone/root"
+root=$work/alone/root
+nuvhost=$(find "$root" -path '*/bin/nuvhost')
+[ -n "$nuvhost" ] || fail "$deb holds no bin/nuvhost"
+while IFS= read -r file; do
+  if "$readelf" -d "$file" 2>/dev/null | grep -E 'RPATH|RUNPATH' | grep -qF -e "$source" -e "$build"; then
+    fail "${file#"$root"}: its run path names the build: $("$readelf" -d "$file" | grep -E 'RPATH|RUNPATH')"
+  fi
+  if "$readelf" -p .rodata "$file" 2>/dev/null | grep -qF -e "$source" -e "$build"; then
+    fail "${file#"$root"}: a compiled-in text names $source"
+  fi
+done < <(find "$root" -type f \( -name '*.so*' -o -path '*/bin/*' \))
+
+env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C LD_DEBUG=files \
+  "$nuvhost" record -o "$work/turn.gif" --size 64x48 --duration 2 \
+  >"$work/record.out" 2>"$work/record.err" ||
+  fail "nuvhost record failed from the package: $(grep -v '^ *[0-9]*:' "$work/record.err")"
+[ "$(head -c 6 "$work/turn.gif")" = "GIF89a" ] || fail "nuvhost record wrote no GIF"
+# The loader's account of each library it started: both of the package's come from the root.
+for library in libHostPlatform libNUVRbaTurntable; do
+  paths=$(sed -n "s/.*calling init: \(.*\/$library\.so[^ ]*\)$/\1/p" "$work/record.err" | sort -u)
+  [ -n "$paths" ] || fail "$library was not loaded"
+  while IFS= read -r path; do
+    case $path in "$root"/*) ;; *) fail "$library was loaded from $path, outside the scratch root" ;; esac
+  done <<<"$paths"
+done
+echo "install_and_package: the example and nuvhost ran from the installed files alone"
