@@ -2,12 +2,18 @@
 
 #include <vector>
 
+#include "ErrorWords.h"
 #include "HostError.h"
 #include "NumberWords.h"
 
 namespace nuvhost {
 
 namespace {
+
+// How an error shows a word of the command line: quoted, cut short, one line.
+std::string Quote(const std::string& word) {
+  return ErrorWords::Printable(ErrorWords::Quoted(word));
+}
 
 const char kUsage[] =
     "usage:\n"
@@ -70,9 +76,10 @@ class Parser {
     else if (command == "script")
       result.command = Invocation::Command::Script;
     else if (command.starts_with("-"))
-      throw HostError::Usage("option " + command + " before the command (try 'nuvhost --help')");
+      throw HostError::Usage("option " + ErrorWords::Printable(ErrorWords::Cut(command)) +
+                             " before the command (try 'nuvhost --help')");
     else
-      throw HostError::Usage("unknown command '" + command + "' (try 'nuvhost --help')");
+      throw HostError::Usage("unknown command " + Quote(command) + " (try 'nuvhost --help')");
 
     std::vector<std::string> positional;
     bool clockGiven = false;
@@ -101,7 +108,7 @@ class Parser {
         else if (mode == "orbital")
           result.run.mode = RunSettings::Mode::Orbital;
         else
-          throw HostError::Usage("--mode: '" + mode + "' is not turntable or orbital");
+          throw HostError::Usage("--mode: " + Quote(mode) + " is not turntable or orbital");
         RunOption(result, arg);
       } else if (arg == "--loop") {
         const std::string& loop = Value(arg);
@@ -112,7 +119,7 @@ class Parser {
         else if (loop == "bounce")
           result.run.loopMode = 3;
         else
-          throw HostError::Usage("--loop: '" + loop + "' is not once, loop or bounce");
+          throw HostError::Usage("--loop: " + Quote(loop) + " is not once, loop or bounce");
         RunOption(result, arg);
       } else if (arg == "--camera") {
         if (args_.size() - next_ < 10)
@@ -136,7 +143,7 @@ class Parser {
         else if (clock == "real")
           result.clock = NUVApplicationHost::Clock::Real;
         else
-          throw HostError::Usage("--clock: '" + clock + "' is not virtual or real");
+          throw HostError::Usage("--clock: " + Quote(clock) + " is not virtual or real");
         clockGiven = true;
       } else if (arg == "--import-timeout") {
         const float seconds = Float(arg);
@@ -148,8 +155,8 @@ class Parser {
         const std::string& word = Value(arg);
         const auto megabytes = NumberWords::ParseInt(word);
         if (!megabytes || *megabytes < 1)
-          throw HostError::Usage("--import-memory: '" + word +
-                                 "' is not a whole number of MB, 1 or more");
+          throw HostError::Usage("--import-memory: " + Quote(word) +
+                                 " is not a whole number of MB, 1 or more");
         result.importMemoryMb = *megabytes;
         if (result.firstImportOption.empty()) result.firstImportOption = arg;
       } else if (arg == "-o") {
@@ -157,7 +164,7 @@ class Parser {
           throw HostError::Usage("-o is for record only");
         result.output = NonEmpty(arg);
       } else {
-        throw HostError::Usage("unknown option '" + arg + "' (try 'nuvhost --help')");
+        throw HostError::Usage("unknown option " + Quote(arg) + " (try 'nuvhost --help')");
       }
     }
 
@@ -165,7 +172,7 @@ class Parser {
       case Invocation::Command::Script:
         if (positional.empty()) throw HostError::Usage("script: no script file given");
         if (positional.size() > 1)
-          throw HostError::Usage("script: unexpected argument '" + positional[1] + "'");
+          throw HostError::Usage("script: unexpected argument " + Quote(positional[1]));
         result.scriptPath = positional[0];
         // A script sets what it plays with its own commands.
         if (!result.run.firstOption.empty())
@@ -181,7 +188,7 @@ class Parser {
         [[fallthrough]];
       case Invocation::Command::Play:
         if (positional.size() > 1)
-          throw HostError::Usage(args_[0] + ": unexpected argument '" + positional[1] + "'");
+          throw HostError::Usage(args_[0] + ": unexpected argument " + Quote(positional[1]));
         if (!positional.empty()) {
           if (positional[0] == "-") throw HostError::Usage(args_[0] + ": '-' is not a model file");
           result.model = positional[0];
@@ -209,7 +216,7 @@ class Parser {
   float Float(const std::string& option) {
     const std::string& word = Value(option);
     const auto value = NumberWords::ParseFloat(word);
-    if (!value) throw HostError::Usage(option + ": '" + word + "' is not a number");
+    if (!value) throw HostError::Usage(option + ": " + Quote(word) + " is not a number");
     return *value;
   }
 
@@ -226,7 +233,7 @@ class Parser {
         x == std::string::npos ? 0 : NumberWords::ParseInt(text.substr(x + 1)).value_or(0);
     const auto fits = [](int v) { return v >= 1 && v <= 16384; };
     if (!fits(width) || !fits(height))
-      throw HostError::Usage("--size: '" + text + "' is not WxH (1 to 16384 pixels each)");
+      throw HostError::Usage("--size: " + Quote(text) + " is not WxH (1 to 16384 pixels each)");
     result.width = width;
     result.height = height;
   }

@@ -104,6 +104,31 @@ const ErrorCase errorData[] = {
 
 class CommandLineErrors : public testing::TestWithParam<ErrorCase> {};
 
+// A word of any length or content comes back cut to 200 characters, on one line.
+TEST(CommandLineWords, LongAndControlWordsAreCutAndEscaped) {
+  const std::string longWord(100000, 'a');
+  const std::string shown = "'" + std::string(200, 'a') + "...'";
+  const struct {
+    const char* name;
+    Args input;
+    std::string expected;
+  } cases[] = {
+      {"UnknownOption",
+       {"play", "--" + longWord},
+       "unknown option '--" + std::string(198, 'a') + "...' (try 'nuvhost --help')"},
+      {"AngleWord", {"play", "--angle", longWord}, "--angle: " + shown + " is not a number"},
+      {"Mode", {"play", "--mode", longWord}, "--mode: " + shown + " is not turntable or orbital"},
+      {"Size",
+       {"play", "--size", longWord},
+       "--size: " + shown + " is not WxH (1 to 16384 pixels each)"},
+      {"ExtraModel", {"play", "a.obj", longWord}, "play: unexpected argument " + shown},
+      {"ControlCharacters",
+       {"play", "--loop", "a\nb\x1b"},
+       "--loop: 'a\\x0ab\\x1b' is not once, loop or bounce"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.input), c.expected) << c.name;
+}
+
 TEST_P(CommandLineErrors, NameTheFault) {
   EXPECT_EQ(ErrorOf(GetParam().input), GetParam().expected);
 }
