@@ -7,7 +7,8 @@
 
 namespace nuvhost {
 
-RecordOutput::RecordOutput(const std::string& path, int width, int height) : path_(path) {
+RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha)
+    : path_(path) {
   using render::OutputFile;
   if (IsFolder(path)) {
     std::string folder = path;
@@ -24,6 +25,7 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height) : pat
     if (target.kind == OutputFile::Kind::BlockDevice)
       throw HostError::Usage(path + ": is a block device, which a recording is not written over");
     gif_ = std::make_unique<render::GifWriter>(path, width, height);
+    gif_->KeepAlpha(alpha);
   }
   const std::string error = Error();
   if (!error.empty()) throw HostError::Failure(error);

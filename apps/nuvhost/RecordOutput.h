@@ -21,7 +21,8 @@ class RecordOutput : public FrameSink {
   // Throws a HostError naming the path when the output cannot be started: a usage error for a
   // destination of the wrong kind (PNG frames onto anything but a folder, a block device), a
   // failure otherwise.
-  RecordOutput(const std::string& path, int width, int height);
+  // alpha: the frames have a transparent background to keep.
+  RecordOutput(const std::string& path, int width, int height, bool alpha = false);
   ~RecordOutput() override;
 
   static bool IsFolder(const std::string& path) { return !path.empty() && path.back() == '/'; }

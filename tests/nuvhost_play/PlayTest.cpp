@@ -36,7 +36,8 @@ std::string Status(const char* state, int index, double time, double duration,
 class PlayLines : public PlayFixture {};
 
 TEST_F(PlayLines, StatusLinesOfOneShortRunThenQuit) {
-  const Invocation invocation = Parse({"play", "--duration", "1", "--log", PathOf("log.jsonl")});
+  const Invocation invocation =
+      Parse({"play", "--duration", "1", "--save-settings", "--log", PathOf("log.jsonl")});
   PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, false);
   run.Open();
   run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
@@ -58,7 +59,8 @@ TEST_F(PlayLines, StatusLinesOfOneShortRunThenQuit) {
   expected.push_back(Status("paused", 100, 1, 1));
   EXPECT_EQ(Lines(text), expected);
 
-  // Quitting cleared the experience: the settings were saved, and the log says so last.
+  // Quitting cleared the experience: the settings (kept by --save-settings) were saved, and the
+  // log says so last.
   const std::vector<std::string> log = Lines(Read(PathOf("log.jsonl")));
   ASSERT_GE(log.size(), 2u);
   EXPECT_NE(log[log.size() - 2].find("\"saved\":{\"repository\":\"RenderingOptionsSettings\""),
