@@ -1,5 +1,7 @@
 #include "RecordOutput.h"
 
+#include <filesystem>
+
 #include "HostError.h"
 #include "render/GifWriter.h"
 #include "render/OutputFile.h"
@@ -24,6 +26,16 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
     const OutputFile::Target target = OutputFile::Resolve(path);
     if (target.kind == OutputFile::Kind::BlockDevice)
       throw HostError::Usage(path + ": is a block device, which a recording is not written over");
+    // The folders of a new file are made, as those of PNG frames are.
+    const std::filesystem::path parent = std::filesystem::path(target.path).parent_path();
+    std::error_code ec;
+    if (target.kind == OutputFile::Kind::Missing && !parent.empty() &&
+        !std::filesystem::exists(parent, ec)) {
+      std::filesystem::create_directories(parent, ec);
+      if (ec)
+        throw HostError::Failure(path + ": cannot make the folder " + parent.string() + " (" +
+                                 ec.message() + ")");
+    }
     gif_ = std::make_unique<render::GifWriter>(path, width, height);
     gif_->KeepAlpha(alpha);
   }
