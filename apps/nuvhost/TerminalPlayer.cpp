@@ -11,9 +11,11 @@
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "NUVMavletEnums.h"
+#include "NUVSettingRepository.h"
 #include "PanelDriver.h"
 #include "PlayerLoop.h"
 #include "PlayerRun.h"
+#include "Session.h"
 #include "SettingsForm.h"
 #include "SignalPipe.h"
 #include "TerminalGuard.h"
@@ -138,6 +140,23 @@ std::optional<std::string> TerminalPlayer::AskLine(const std::string& prompt) {
   }
 }
 
+std::optional<SettingsForm::Shown> TerminalPlayer::ShownSettings() {
+  // What the turntable keeps, as the panel would show it; the panel itself opens only once the
+  // form is answered.
+  NUVSettingRepository* repository = Session::TurntableSettings();
+  if (!repository) return std::nullopt;
+  SettingsForm::Shown shown;
+  int clockwise = 0, linked = 0;
+  repository->ReadSetting("TurntableAngleValue", &shown.angle, 1);
+  repository->ReadSetting("TurntableDurationValue", &shown.duration, 1);
+  repository->ReadSetting("TurntableClockwiseValue", &clockwise, 1);
+  repository->ReadSetting("TurntableAmbienceLinked", &linked, 1);
+  // Stored clockwise 1 is a turn the other way round from the panel's Clockwise.
+  shown.clockwise = clockwise != 1;
+  shown.turntable = linked == 1;
+  return shown;
+}
+
 void TerminalPlayer::OpenSettings() {
   if (!run_.Panel()) {
     note_ = "settings: the settings panel is not available";
@@ -145,8 +164,8 @@ void TerminalPlayer::OpenSettings() {
   }
   if (guard_) guard_->Suspend();
   Write("Turntable settings (Enter keeps a value, q cancels)\n");
-  const std::optional<RunSettings> settings =
-      SettingsForm::Fill([this](const std::string& prompt) { return AskLine(prompt); });
+  const std::optional<RunSettings> settings = SettingsForm::Fill(
+      [this](const std::string& prompt) { return AskLine(prompt); }, ShownSettings());
   if (settings) {
     try {
       PanelDriver::ApplySettings(run_.GetSession(), *settings, PanelDriver::UnaskedSense::Kept);

@@ -8,6 +8,7 @@
 
 #include "KeyDecoder.h"
 #include "NUVStatus.h"
+#include "SettingsForm.h"
 #include "render/TerminalView.h"
 
 class NUVIMavletPlayerCusto;
@@ -61,6 +62,8 @@ class TerminalPlayer {
   void Speed(bool faster);
   void NextLoopMode();
   void OpenSettings();
+  // What the settings panel shows, for the form's questions; nothing when it does not open.
+  std::optional<SettingsForm::Shown> ShownSettings();
   std::optional<std::string> AskLine(const std::string& prompt);
   bool DetectSixels();
   void Layout(int columns, int rows);

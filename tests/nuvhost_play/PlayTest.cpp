@@ -174,7 +174,8 @@ TEST_F(TerminalKeys, SettingsFormGoesThroughThePanel) {
   EXPECT_EQ(Status().Index(), 51);
 
   const std::string shown = Shown();
-  EXPECT_NE(shown.find("angle in degrees: 'abc' is not a number of degrees; angle in degrees: "),
+  EXPECT_NE(shown.find("angle in degrees [360]: 'abc' is not a number of degrees; angle in "
+                       "degrees [360]: duration in seconds [10]: sense, cw or ccw [cw]: "),
             std::string::npos)
       << shown;
   const std::string log = Read(PathOf("log.jsonl"));
