@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "KeyDecoder.h"
 #include "NUVStatus.h"
@@ -80,6 +81,7 @@ class TerminalPlayer {
   render::TerminalMode mode_ = render::TerminalMode::Symbols;
   int cellWidth_ = 10;
   int cellHeight_ = 20;
+  std::vector<std::string> help_;  // the key help's lines at this width
   int columns_ = 0;
   int rows_ = 0;
   std::unique_ptr<render::TerminalView> view_;

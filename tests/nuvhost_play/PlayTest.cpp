@@ -202,11 +202,19 @@ TEST_F(TerminalKeys, ScreenShowsTheStatusTheViewAndTheKeys) {
       << screen;
   EXPECT_NE(screen.find("\x1b[2;1H\x1b["), std::string::npos) << "the view under the status";
   EXPECT_NE(screen.find("\x1b[38;2;"), std::string::npos) << "in truecolour";
-  EXPECT_NE(
-      screen.find("\x1b[20;1H" + std::string(TerminalPlayer::KeysHelp()).substr(0, 60) + "\x1b[K"),
-      std::string::npos);
-  // A narrow terminal cuts the lines rather than wrap them.
+  // The key help wraps between its items over the last rows.
+  EXPECT_NE(screen.find("\x1b[19;1Hspace play/pause  b back  <- -> step  Home End  + - speed\x1b[K"
+                        "\x1b[20;1Hl loop  o settings  q quit\x1b[K"),
+            std::string::npos)
+      << screen;
+  // A narrow terminal cuts the status line; the help takes more rows.
   const std::string narrow = player_->Screen(20, 10);
+  EXPECT_NE(narrow.find("\x1b[6;1Hspace play/pause\x1b[K\x1b[7;1Hb back  <- -> step\x1b[K"),
+            std::string::npos)
+      << narrow;
+  EXPECT_NE(narrow.find("\x1b[9;1Hl loop  o settings\x1b[K\x1b[10;1Hq quit\x1b[K"),
+            std::string::npos)
+      << narrow;
   EXPECT_NE(narrow.find("\x1b[0mstate playing forwar\x1b[K"), std::string::npos) << narrow;
 }
 
