@@ -84,7 +84,7 @@ HRESULT NUVSettingRepository::WriteSetting(const char* key, const int* values, i
 HRESULT NUVSettingRepository::SaveRepository(const char* name) {
   if (!impl_->writable) return E_FAIL;
   if (name && impl_->name != name) return E_FAIL;
-  if (!impl_->values.HasChanges()) return S_OK;
+  if (!impl_->values.HasChanges() || NUVSettingStore::SavesHeld()) return S_OK;
   try {
     toml::table saved;
     std::string error;

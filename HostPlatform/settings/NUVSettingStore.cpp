@@ -17,6 +17,9 @@ struct Registry {
   std::string directory;
   std::function<void(const NUVSettingRepository&, const std::string&)> observer;
   std::function<void(const NUVSettingStore::Report&)> reports;
+  bool held = false;
+  // What the open repositories held when the hold began.
+  std::map<const NUVSettingRepository*, NUVSettingValues> beforeHold;
 };
 
 // Never destroyed: repositories outlive every caller, up to the end of the process.
@@ -64,6 +67,29 @@ std::string NUVSettingStore::FilePath(const NUVSettingRepository& repository) {
 std::vector<NUVSettingStore::StoredValue> NUVSettingStore::List(
     const NUVSettingRepository& repository, Order order) {
   return repository.impl_->values.List(order);
+}
+
+void NUVSettingStore::HoldSaves() {
+  Registry& registry = TheRegistry();
+  if (registry.held) return;
+  registry.held = true;
+  registry.beforeHold.clear();
+  for (const auto& [name, repository] : registry.open)
+    registry.beforeHold.emplace(repository, repository->impl_->values);
+}
+
+void NUVSettingStore::ReleaseSaves(bool keep) {
+  Registry& registry = TheRegistry();
+  if (!registry.held) return;
+  registry.held = false;
+  if (!keep)
+    for (auto& [repository, values] : registry.beforeHold)
+      const_cast<NUVSettingRepository*>(repository)->impl_->values = std::move(values);
+  registry.beforeHold.clear();
+}
+
+bool NUVSettingStore::SavesHeld() {
+  return TheRegistry().held;
 }
 
 void NUVSettingStore::SetSaveObserver(
@@ -118,5 +144,7 @@ NUVSettingRepository* NUVSettingStore::Open(const char* name, bool writable) {
 void NUVSettingStore::Forget() {
   std::map<std::string, NUVSettingRepository*, std::less<>> open;
   open.swap(TheRegistry().open);
+  TheRegistry().beforeHold.clear();
+  TheRegistry().held = false;
   for (auto& entry : open) entry.second->Release();
 }

@@ -59,6 +59,14 @@ class NUV_HOST_API NUVSettingStore {
   // error.
   static void SetReportObserver(std::function<void(const Report&)> observer);
 
+  // While held, a save writes nothing: the values written stay in memory, marked. For a run
+  // whose settings are its own, not to be kept. Release(keep): the hold ends; with keep, the
+  // next save writes what was written during the hold; without, the open repositories go back
+  // to what they held when the hold began, as if nothing had been written.
+  static void HoldSaves();
+  static void ReleaseSaves(bool keep);
+  static bool SavesHeld();
+
   // Letters, digits and underscores, 1 to 64 of them: what repository and key names may hold.
   static bool IsValidName(std::string_view name);
 

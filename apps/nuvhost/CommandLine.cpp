@@ -1,5 +1,9 @@
 #include "CommandLine.h"
 
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "ErrorWords.h"
@@ -19,10 +23,11 @@ const char kUsage[] =
     "usage:\n"
     "  nuvhost play   [MODEL] [OPTIONS]          play with the real clock, live progress in the\n"
     "                                            terminal\n"
-    "  nuvhost record [MODEL] -o FILE [OPTIONS]  one run, rendered frame by frame, to an animated\n"
-    "                                            GIF (or a folder of numbered PNGs when FILE ends\n"
-    "                                            in /); '-', a FIFO or a device gets the GIF as a\n"
-    "                                            stream\n"
+    "  nuvhost record [MODEL] -o FILE [OPTIONS]  one run, rendered frame by frame, to FILE in\n"
+    "                                            the format of its extension: .gif (an animated\n"
+    "                                            GIF, also for a name without an extension),\n"
+    "                                            or numbered PNG frames when FILE ends in /;\n"
+    "                                            '-', a FIFO or a device gets the GIF as a stream\n"
     "  nuvhost script FILE [OPTIONS]             run a session script; '-' reads standard input\n"
     "  nuvhost --help | --version\n"
     "\n"
@@ -32,13 +37,27 @@ const char kUsage[] =
     "                              settings panel as its controls take them: the angle within\n"
     "                              1..360 degrees, the duration within 1..60 s (--duration 90\n"
     "                              turns in 60 s); with any of them the turn is clockwise\n"
-    "                              unless --ccw\n"
+    "                              unless --ccw; like --loop, for this run only: the stored\n"
+    "                              settings stay as they were\n"
+    "  --mode turntable|orbital    turntable: the lights go with the camera, so the model seems\n"
+    "                              to turn under fixed studio lights; orbital: the lights stay\n"
+    "                              in the scene as the camera goes round it\n"
     "  --loop once|loop|bounce     loop mode (play, record)\n"
+    "  --save-settings             store --angle, --duration, --ccw, --mode and --loop as the\n"
+    "                              settings, as the settings panel would\n"
     "  --camera OX OY OZ SX SY SZ UX UY UZ FOCUS\n"
     "                              start camera: origin, sight, up, focus distance\n"
     "                              (default: play and record frame the scene from above;\n"
     "                              a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
     "  --size WxH                  image size of the viewer (default 640x480)\n"
+    "  --background COLOR          #rrggbb, a name (black, white, grey, red, green, blue, ...)\n"
+    "                              or transparent (PNG, GIF; not MP4)\n"
+    "  --elevation DEG             height of the framed view above the ground, -89 to 89\n"
+    "                              (default 28)\n"
+    "  --zoom F                    1 frames the scene, 2 comes twice as close (0.01 to 100)\n"
+    "  --fov DEG                   vertical field of view, 1 to 170 (default 40); --camera\n"
+    "                              wins over --elevation and --zoom\n"
+    "  --msaa 1|2|4|8              samples per pixel (default 4; 1 is fastest)\n"
     "  --settings-dir DIR          where settings repositories live (default: $NUV_SETTINGS_DIR,\n"
     "                              else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost)\n"
     "  --modules DIR               where libNUVRbaTurntable.so is (default: $NUV_MODULE_PATH,\n"
@@ -159,6 +178,7 @@ class Parser {
                                  " is not a whole number of MB, 1 or more");
         result.importMemoryMb = *megabytes;
         if (result.firstImportOption.empty()) result.firstImportOption = arg;
+      } else if (RecordingOption(arg, result)) {
       } else if (arg == "-o") {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("-o is for record only");
@@ -180,11 +200,26 @@ class Parser {
                                  " is for play and record; a script sets it with its commands");
         if (!result.firstImportOption.empty())
           throw HostError::Usage(result.firstImportOption + " is for play and record");
+        if (!result.firstLookOption.empty())
+          throw HostError::Usage(result.firstLookOption + " is for play and record");
+        if (result.saveSettings) throw HostError::Usage("--save-settings is for play and record");
         break;
       case Invocation::Command::Record:
         if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");
         if (result.output == "-" && result.logPath == "-")
           throw HostError::Usage("-o - and --log - would both write to standard output");
+        result.format = RecordFormat::Of(result.output);
+        if (result.format != RecordFormat::Kind::Gif && result.format != RecordFormat::Kind::Png)
+          throw HostError::Usage(ErrorWords::Cut(result.output) + ": record cannot write " +
+                                 RecordFormat::Describe(result.format) +
+                                 " (it writes .gif, or PNG frames into a folder given with a "
+                                 "final '/')");
+        if (result.background && result.background->transparent &&
+            !RecordFormat::HasAlpha(result.format))
+          throw HostError::Usage("--background transparent: " + ErrorWords::Cut(result.output) +
+                                 " is " + RecordFormat::Describe(result.format) +
+                                 ", which has no transparency (use .webm, .webp, .gif or PNG "
+                                 "frames)");
         [[fallthrough]];
       case Invocation::Command::Play:
         if (positional.size() > 1)
@@ -216,8 +251,99 @@ class Parser {
   float Float(const std::string& option) {
     const std::string& word = Value(option);
     const auto value = NumberWords::ParseFloat(word);
-    if (!value) throw HostError::Usage(option + ": " + Quote(word) + " is not a number");
+    if (!value) {
+      // A plain number too large for a float is not "not a number".
+      double wide = 0.;
+      const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), wide);
+      const bool plain =
+          !word.empty() && word.find_first_not_of("0123456789.-+eE") == std::string::npos;
+      if (plain && end == word.data() + word.size() &&
+          (error == std::errc::result_out_of_range ||
+           (error == std::errc() && std::isfinite(wide))))
+        throw HostError::Usage(option + ": " + Quote(word) + " is out of range");
+      throw HostError::Usage(option + ": " + Quote(word) + " is not a number");
+    }
     return *value;
+  }
+
+  // A number within [low, high].
+  float Within(const std::string& option, float low, float high, bool openLow = false) {
+    const float value = Float(option);
+    if (value < low || value > high || (openLow && value == low)) {
+      throw HostError::Usage(option + ": must be " + (openLow ? "above " : "from ") +
+                             Shortest(low) + (openLow ? " and at most " : " to ") + Shortest(high));
+    }
+    return value;
+  }
+
+  static std::string Shortest(float value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::to_string(value);
+  }
+
+  // The options of recordings and their look; false for another option.
+  bool RecordingOption(const std::string& arg, Invocation& result) {
+    const auto look = [&] {
+      if (result.firstLookOption.empty()) result.firstLookOption = arg;
+    };
+    if (arg == "--save-settings") {
+      result.saveSettings = true;
+    } else if (arg == "--background") {
+      result.background = Background(Value(arg));
+      look();
+    } else if (arg == "--elevation") {
+      result.elevation = Within(arg, -89.f, 89.f);
+      look();
+    } else if (arg == "--zoom") {
+      result.zoom = Within(arg, 0.01f, 100.f);
+      look();
+    } else if (arg == "--fov") {
+      result.fov = Within(arg, 1.f, 170.f);
+      look();
+    } else if (arg == "--msaa") {
+      const std::string& word = Value(arg);
+      const auto samples = NumberWords::ParseInt(word);
+      if (!samples || (*samples != 1 && *samples != 2 && *samples != 4 && *samples != 8))
+        throw HostError::Usage("--msaa: " + Quote(word) + " is not 1, 2, 4 or 8");
+      result.msaa = *samples;
+      look();
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  static Invocation::Colour Background(const std::string& word) {
+    static const struct {
+      const char* name;
+      unsigned rgb;
+    } kNames[] = {
+        {"black", 0x000000}, {"white", 0xffffff},   {"gray", 0x808080},   {"grey", 0x808080},
+        {"red", 0xff0000},   {"green", 0x008000},   {"blue", 0x0000ff},   {"yellow", 0xffff00},
+        {"cyan", 0x00ffff},  {"magenta", 0xff00ff}, {"orange", 0xffa500}, {"purple", 0x800080},
+        {"navy", 0x000080},  {"silver", 0xc0c0c0},
+    };
+    Invocation::Colour colour;
+    std::string lower = word;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "transparent") {
+      colour.transparent = true;
+      return colour;
+    }
+    std::optional<unsigned> rgb;
+    for (const auto& named : kNames)
+      if (lower == named.name) rgb = named.rgb;
+    if (!rgb && lower.size() == 7 && lower[0] == '#' &&
+        lower.find_first_not_of("0123456789abcdef", 1) == std::string::npos)
+      rgb = static_cast<unsigned>(std::stoul(lower.substr(1), nullptr, 16));
+    if (!rgb)
+      throw HostError::Usage("--background: " + Quote(word) +
+                             " is not #rrggbb, a colour name (black, white, grey, red, ...) or "
+                             "transparent");
+    for (int i = 0; i < 3; ++i)
+      colour.rgb[i] = static_cast<float>((*rgb >> (16 - 8 * i)) & 0xffu) / 255.f;
+    return colour;
   }
 
   static void RunOption(Invocation& result, const std::string& option) {

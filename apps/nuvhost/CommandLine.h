@@ -6,6 +6,7 @@
 
 #include "CameraPose.h"
 #include "HostPlatform/application/NUVApplicationHost.h"
+#include "RecordFormat.h"
 
 namespace nuvhost {
 
@@ -44,6 +45,21 @@ struct Invocation {
   std::optional<int> importMemoryMb;
   std::string firstImportOption;  // the first of --import-timeout, --import-memory given
   NUVApplicationHost::Clock clock = NUVApplicationHost::Clock::Virtual;
+
+  // Recordings and their look.
+  RecordFormat::Kind format = RecordFormat::Kind::Gif;  // record: of -o's name
+  // --angle, --duration, --ccw, --mode and --loop are stored as the settings too.
+  bool saveSettings = false;
+  struct Colour {
+    float rgb[3] = {0.13f, 0.14f, 0.17f};
+    bool transparent = false;
+  };
+  std::optional<Colour> background;  // none given: the renderer's own
+  std::optional<float> elevation;    // degrees above the ground of the framed view
+  float zoom = 1.0f;                 // 1: the scene framed; 2: twice as close
+  std::optional<float> fov;          // vertical field of view, degrees
+  int msaa = 4;                      // samples per pixel
+  std::string firstLookOption;       // the first of these framing options given
 };
 
 // Reads the command line (without the program name). Throws a usage HostError naming the

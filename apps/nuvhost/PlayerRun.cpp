@@ -2,10 +2,13 @@
 
 #include "CallStatus.h"
 #include "HostError.h"
+#include "HostPlatform/settings/NUVSettingStore.h"
+#include "HostPlatform/toolkit/NUVToolkitAccess.h"
 #include "NUVFrmWindow.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "NUVMavletEnums.h"
 #include "NUVPathElement.h"
+#include "NUVSettingRepository.h"
 #include "NUVViewer.h"
 #include "PanelDriver.h"
 #include "TurnDuration.h"
@@ -33,17 +36,32 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
   limits.seconds = invocation.importSeconds;
   if (invocation.importMemoryMb) limits.memoryMb = *invocation.importMemoryMb;
   const render::Scene scene = ViewScene::Load(invocation.model, limits);
+  ViewFraming framing;
+  if (invocation.elevation) framing.elevation = *invocation.elevation;
+  framing.zoom = invocation.zoom;
+  if (invocation.fov) framing.fieldOfView = *invocation.fov;
+  // --camera places the eye itself: the framing options then only keep the field of view.
   const CameraPose camera =
-      invocation.cameraGiven ? invocation.camera
-                             : ViewScene::StartCamera(scene, invocation.width, invocation.height);
-  if (render)
-    renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height);
+      invocation.cameraGiven
+          ? invocation.camera
+          : ViewScene::StartCamera(scene, invocation.width, invocation.height, framing);
+  if (render) {
+    render::Renderer::Look look;
+    look.fieldOfView = framing.fieldOfView;
+    if (invocation.background) {
+      for (int i = 0; i < 3; ++i) look.background[i] = invocation.background->rgb[i];
+      look.background[3] = invocation.background->transparent ? 0.f : 1.f;
+    }
+    renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height,
+                                               invocation.msaa, look);
+  }
   session_ = std::make_unique<Session>(OptionsOf(invocation, clock, camera), log_);
 }
 
 PlayerRun::~PlayerRun() {
   Unhook();
   session_.reset();
+  EndHold();
 }
 
 PanelCommands* PlayerRun::Panel() {
@@ -72,7 +90,28 @@ void PlayerRun::Open() {
       *window, [this](PlayerReports::Kind kind, int value) { OnReport(kind, value); });
   if (!reports_) throw HostError::Failure("the player's display cannot be made");
 
+  if (renderer_) {
+    render::Renderer::Look look = renderer_->GetLook();
+    look.lights =
+        TurntableMode() ? render::Renderer::Lights::WithCamera : render::Renderer::Lights::InScene;
+    renderer_->SetLook(look);
+  }
+  // The command line's settings are for this run: the module saves what it plays with, so its
+  // saves are held until someone changes the live settings panel (whose values the module then
+  // saves as usual), unless --save-settings.
+  if (!invocation_.run.firstOption.empty() && !invocation_.saveSettings) {
+    NUVSettingStore::HoldSaves();
+    holding_ = true;
+  }
   PanelDriver::ApplySettings(*session_, invocation_.run);
+  if (holding_) {
+    NUVToolkitAccess::Observer observer;
+    observer.propertyChanged = [this](NUVVidWidget*, const std::string&) {
+      NUVSettingStore::ReleaseSaves(true);
+      holding_ = false;
+    };
+    observer_ = NUVToolkitAccess::AddObserver(std::move(observer));
+  }
   Require("Init object", [window](NUVIMavletPlayerCusto& c) { return c.Init(window); });
   Require("Init path", [window](NUVIMavletPlayerCusto& c) {
     NUVPathElement* path = new NUVPathElement;
@@ -118,6 +157,22 @@ void PlayerRun::OnReport(PlayerReports::Kind kind, int value) {
   if (listener_) listener_(kind, value);
 }
 
+bool PlayerRun::TurntableMode() const {
+  if (invocation_.run.mode) return *invocation_.run.mode == RunSettings::Mode::Turntable;
+  int linked = 0;
+  if (NUVSettingRepository* repository = Session::TurntableSettings())
+    repository->ReadSetting("TurntableAmbienceLinked", &linked, 1);
+  return linked == 1;
+}
+
+void PlayerRun::EndHold() {
+  if (observer_ != 0) NUVToolkitAccess::RemoveObserver(observer_);
+  observer_ = 0;
+  // Whatever the run wrote of its own settings is forgotten.
+  if (holding_) NUVSettingStore::ReleaseSaves(false);
+  holding_ = false;
+}
+
 void PlayerRun::Unhook() {
   listener_ = {};
   if (reports_) {
@@ -138,6 +193,7 @@ void PlayerRun::Quit() {
     Call("Clear", [](NUVIMavletPlayerCusto& c) { return c.Clear(); });
   Unhook();
   session_->End();
+  EndHold();
   log_.Close();
 }
 
@@ -147,6 +203,7 @@ void PlayerRun::Abandon(const std::string& error) {
   log_.WriteText("error", error);
   Unhook();
   session_->End();
+  EndHold();
   try {
     log_.Close();
   } catch (const HostError&) {

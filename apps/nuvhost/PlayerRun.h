@@ -64,6 +64,11 @@ class PlayerRun {
  private:
   void OnReport(PlayerReports::Kind kind, int value);
   void Unhook();
+  // Whether the turn is in turntable mode (the lights go with the camera): --mode, else what
+  // the settings hold.
+  bool TurntableMode() const;
+  // Lifts the hold on settings saves of a run whose settings are its own.
+  void EndHold();
 
   const Invocation& invocation_;
   SessionLog log_;
@@ -74,6 +79,8 @@ class PlayerRun {
   StatusLine status_;
   ReportListener listener_;
   bool quit_ = false;
+  bool holding_ = false;
+  int observer_ = 0;  // the toolkit observer that ends the hold on a live change
 };
 
 }  // namespace nuvhost

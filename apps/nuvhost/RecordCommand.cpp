@@ -34,8 +34,9 @@ void RecordCommand::Run() {
   // before it begins. A FIFO waits here for its reader, and a signal ends the wait.
   std::unique_ptr<RecordOutput> started;
   try {
-    started =
-        std::make_unique<RecordOutput>(invocation_.output, invocation_.width, invocation_.height);
+    started = std::make_unique<RecordOutput>(
+        invocation_.output, invocation_.width, invocation_.height,
+        invocation_.background && invocation_.background->transparent);
   } catch (const HostError&) {
     if (stopped())
       throw HostError(128 + stopSignal, invocation_.output +

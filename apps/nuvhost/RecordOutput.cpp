@@ -1,5 +1,7 @@
 #include "RecordOutput.h"
 
+#include <filesystem>
+
 #include "HostError.h"
 #include "render/GifWriter.h"
 #include "render/OutputFile.h"
@@ -7,7 +9,8 @@
 
 namespace nuvhost {
 
-RecordOutput::RecordOutput(const std::string& path, int width, int height) : path_(path) {
+RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha)
+    : path_(path) {
   using render::OutputFile;
   if (IsFolder(path)) {
     std::string folder = path;
@@ -23,7 +26,18 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height) : pat
     const OutputFile::Target target = OutputFile::Resolve(path);
     if (target.kind == OutputFile::Kind::BlockDevice)
       throw HostError::Usage(path + ": is a block device, which a recording is not written over");
+    // The folders of a new file are made, as those of PNG frames are.
+    const std::filesystem::path parent = std::filesystem::path(target.path).parent_path();
+    std::error_code ec;
+    if (target.kind == OutputFile::Kind::Missing && !parent.empty() &&
+        !std::filesystem::exists(parent, ec)) {
+      std::filesystem::create_directories(parent, ec);
+      if (ec)
+        throw HostError::Failure(path + ": cannot make the folder " + parent.string() + " (" +
+                                 ec.message() + ")");
+    }
     gif_ = std::make_unique<render::GifWriter>(path, width, height);
+    gif_->KeepAlpha(alpha);
   }
   const std::string error = Error();
   if (!error.empty()) throw HostError::Failure(error);

@@ -15,13 +15,14 @@ class PngFrameWriter;
 // The file `record` writes: an animated GIF that loops for ever, or, for a path ending in '/',
 // a folder of numbered PNG frames (which keep no delays). A GIF replaces a regular file only
 // once it is complete, and is streamed to a character device, a FIFO, a socket or, for "-",
-// standard output; PNG frames go to a folder only.
+// standard output; PNG frames go to a folder only. The missing folders of either are made.
 class RecordOutput : public FrameSink {
  public:
   // Throws a HostError naming the path when the output cannot be started: a usage error for a
   // destination of the wrong kind (PNG frames onto anything but a folder, a block device), a
   // failure otherwise.
-  RecordOutput(const std::string& path, int width, int height);
+  // alpha: the frames have a transparent background to keep.
+  RecordOutput(const std::string& path, int width, int height, bool alpha = false);
   ~RecordOutput() override;
 
   static bool IsFolder(const std::string& path) { return !path.empty() && path.back() == '/'; }

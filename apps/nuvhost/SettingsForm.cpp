@@ -1,5 +1,7 @@
 #include "SettingsForm.h"
 
+#include <charconv>
+
 #include "NumberWords.h"
 
 namespace nuvhost {
@@ -22,18 +24,28 @@ std::string Refused(std::string_view answer, std::string_view what) {
   return text;
 }
 
+std::string Number(float value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::to_string(value);
+}
+
 }  // namespace
 
-std::string SettingsForm::Prompt(Field field) {
+std::string SettingsForm::Prompt(Field field, const std::optional<Shown>& shown) {
+  const auto current = [&](const std::string& value) {
+    return shown ? " [" + value + "]: " : std::string(": ");
+  };
   switch (field) {
     case Field::Angle:
-      return "angle in degrees: ";
+      return "angle in degrees" + current(shown ? Number(shown->angle) : "");
     case Field::Duration:
-      return "duration in seconds: ";
+      return "duration in seconds" + current(shown ? Number(shown->duration) : "");
     case Field::Sense:
-      return "sense, cw or ccw: ";
+      return "sense, cw or ccw" + current(shown && !shown->clockwise ? "ccw" : "cw");
     case Field::Mode:
-      return "mode, turntable or orbital: ";
+      return "mode, turntable or orbital" +
+             current(shown && shown->turntable ? "turntable" : "orbital");
   }
   return {};
 }
@@ -80,16 +92,16 @@ std::string SettingsForm::Take(Field field, std::string_view answer, RunSettings
   return {};
 }
 
-std::optional<RunSettings> SettingsForm::Fill(const Ask& ask) {
+std::optional<RunSettings> SettingsForm::Fill(const Ask& ask, const std::optional<Shown>& shown) {
   RunSettings settings;
   for (const Field field : {Field::Angle, Field::Duration, Field::Sense, Field::Mode}) {
-    std::string prompt = Prompt(field);
+    std::string prompt = Prompt(field, shown);
     for (;;) {
       const std::optional<std::string> answer = ask(prompt);
       if (!answer || Trimmed(*answer) == "q") return std::nullopt;
       const std::string problem = Take(field, *answer, settings);
       if (problem.empty()) break;
-      prompt = problem + "; " + Prompt(field);
+      prompt = problem + "; " + Prompt(field, shown);
     }
   }
   return settings;

@@ -19,10 +19,19 @@ class SettingsForm {
   // input.
   using Ask = std::function<std::optional<std::string>(const std::string& prompt)>;
 
-  // The settings answered, or nothing when cancelled.
-  static std::optional<RunSettings> Fill(const Ask& ask);
+  // What the panel shows now, given in each question: "angle in degrees [90]: ".
+  struct Shown {
+    float angle = 360.f;
+    float duration = 10.f;
+    bool clockwise = true;
+    bool turntable = false;
+  };
 
-  static std::string Prompt(Field field);
+  // The settings answered, or nothing when cancelled.
+  static std::optional<RunSettings> Fill(const Ask& ask,
+                                         const std::optional<Shown>& shown = std::nullopt);
+
+  static std::string Prompt(Field field, const std::optional<Shown>& shown = std::nullopt);
   // Takes one answer into `settings`; answers why it cannot, or an empty text.
   static std::string Take(Field field, std::string_view answer, RunSettings& settings);
 };

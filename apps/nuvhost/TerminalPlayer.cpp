@@ -11,9 +11,11 @@
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "NUVMavletEnums.h"
+#include "NUVSettingRepository.h"
 #include "PanelDriver.h"
 #include "PlayerLoop.h"
 #include "PlayerRun.h"
+#include "Session.h"
 #include "SettingsForm.h"
 #include "SignalPipe.h"
 #include "TerminalGuard.h"
@@ -38,6 +40,27 @@ std::string Fitted(const std::string& text, int columns) {
   return text.size() > static_cast<std::size_t>(columns)
              ? text.substr(0, static_cast<std::size_t>(columns))
              : text;
+}
+
+// The items of `text` (separated by two spaces) on lines of at most `columns`, an item longer
+// than a line cut.
+std::vector<std::string> Wrapped(const std::string& text, int columns) {
+  std::vector<std::string> lines;
+  if (columns <= 0) return lines;
+  std::string line;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("  ", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = Fitted(text.substr(at, end - at), columns);
+    at = end == text.size() ? end : end + 2;
+    if (!line.empty() && line.size() + 2 + item.size() > static_cast<std::size_t>(columns)) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : "  ") + item;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 std::string MoveTo(int row) {
@@ -138,6 +161,23 @@ std::optional<std::string> TerminalPlayer::AskLine(const std::string& prompt) {
   }
 }
 
+std::optional<SettingsForm::Shown> TerminalPlayer::ShownSettings() {
+  // What the turntable keeps, as the panel would show it; the panel itself opens only once the
+  // form is answered.
+  NUVSettingRepository* repository = Session::TurntableSettings();
+  if (!repository) return std::nullopt;
+  SettingsForm::Shown shown;
+  int clockwise = 0, linked = 0;
+  repository->ReadSetting("TurntableAngleValue", &shown.angle, 1);
+  repository->ReadSetting("TurntableDurationValue", &shown.duration, 1);
+  repository->ReadSetting("TurntableClockwiseValue", &clockwise, 1);
+  repository->ReadSetting("TurntableAmbienceLinked", &linked, 1);
+  // Stored clockwise 1 is a turn the other way round from the panel's Clockwise.
+  shown.clockwise = clockwise != 1;
+  shown.turntable = linked == 1;
+  return shown;
+}
+
 void TerminalPlayer::OpenSettings() {
   if (!run_.Panel()) {
     note_ = "settings: the settings panel is not available";
@@ -145,8 +185,8 @@ void TerminalPlayer::OpenSettings() {
   }
   if (guard_) guard_->Suspend();
   Write("Turntable settings (Enter keeps a value, q cancels)\n");
-  const std::optional<RunSettings> settings =
-      SettingsForm::Fill([this](const std::string& prompt) { return AskLine(prompt); });
+  const std::optional<RunSettings> settings = SettingsForm::Fill(
+      [this](const std::string& prompt) { return AskLine(prompt); }, ShownSettings());
   if (settings) {
     try {
       PanelDriver::ApplySettings(run_.GetSession(), *settings, PanelDriver::UnaskedSense::Kept);
@@ -223,8 +263,11 @@ bool TerminalPlayer::Press(const KeyDecoder::Event& key) {
 void TerminalPlayer::Layout(int columns, int rows) {
   columns_ = std::max(columns, 1);
   rows_ = std::max(rows, 3);
+  // The key help wraps over as many lines as it needs, leaving the view one row at least.
+  help_ = Wrapped(KeysHelp(), columns_);
+  if (static_cast<int>(help_.size()) > rows_ - 2) help_.resize(static_cast<std::size_t>(rows_ - 2));
   ViewRenderer* renderer = run_.Renderer();
-  int viewColumns = columns_, viewRows = rows_ - 2;
+  int viewColumns = columns_, viewRows = rows_ - 1 - static_cast<int>(help_.size());
   if (renderer)
     render::TerminalView::Fit(renderer->Width(), renderer->Height(), viewColumns, viewRows);
   view_ =
@@ -245,7 +288,14 @@ std::string TerminalPlayer::Screen(int columns, int rows) {
     screen += view_->Render(renderer->Frame(), renderer->Width(), renderer->Height());
     screen += "\x1b[0m";
   }
-  screen += MoveTo(rows_) + Fitted(note_.empty() ? KeysHelp() : note_, columns_) + "\x1b[K";
+  const int first = rows_ - static_cast<int>(help_.size()) + 1;
+  for (std::size_t i = 0; i < help_.size(); ++i) {
+    const int row = first + static_cast<int>(i);
+    // A note takes the last row, the help rows above it are left empty.
+    const std::string text =
+        note_.empty() ? help_[i] : (row == rows_ ? Fitted(note_, columns_) : std::string());
+    screen += MoveTo(row) + text + "\x1b[K";
+  }
   return screen;
 }
 

@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "KeyDecoder.h"
 #include "NUVStatus.h"
+#include "SettingsForm.h"
 #include "render/TerminalView.h"
 
 class NUVIMavletPlayerCusto;
@@ -61,6 +63,8 @@ class TerminalPlayer {
   void Speed(bool faster);
   void NextLoopMode();
   void OpenSettings();
+  // What the settings panel shows, for the form's questions; nothing when it does not open.
+  std::optional<SettingsForm::Shown> ShownSettings();
   std::optional<std::string> AskLine(const std::string& prompt);
   bool DetectSixels();
   void Layout(int columns, int rows);
@@ -77,6 +81,7 @@ class TerminalPlayer {
   render::TerminalMode mode_ = render::TerminalMode::Symbols;
   int cellWidth_ = 10;
   int cellHeight_ = 20;
+  std::vector<std::string> help_;  // the key help's lines at this width
   int columns_ = 0;
   int rows_ = 0;
   std::unique_ptr<render::TerminalView> view_;

@@ -8,14 +8,16 @@
 
 namespace nuvhost {
 
-ViewRenderer::ViewRenderer(const render::Scene& scene, int width, int height)
+ViewRenderer::ViewRenderer(const render::Scene& scene, int width, int height, int samples,
+                           const render::Renderer::Look& look)
     : width_(width),
       height_(height),
-      renderer_(width, height),
+      renderer_(width, height, samples),
       frame_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
   if (!renderer_.Ok())
     throw HostError::Failure("cannot render the view at " + std::to_string(width) + "x" +
                              std::to_string(height) + ": " + renderer_.Error());
+  renderer_.SetLook(look);
   renderer_.SetScene(scene);
   camera_ = scene.StartCamera(static_cast<float>(width) / static_cast<float>(height));
   std::string error;

@@ -27,7 +27,9 @@ class ViewRenderer {
   // Takes the scene and draws one frame of it, so that what the GL does on its first frame
   // (compiling its shaders) is done before any clock runs. Throws a HostError (failure) when
   // off-screen rendering is not possible at this size.
-  ViewRenderer(const render::Scene& scene, int width, int height);
+  // samples: multisampling per pixel; look: background, field of view and lights.
+  ViewRenderer(const render::Scene& scene, int width, int height, int samples = 4,
+               const render::Renderer::Look& look = {});
   // Detaches from the viewer.
   ~ViewRenderer();
   ViewRenderer(const ViewRenderer&) = delete;
@@ -37,6 +39,8 @@ class ViewRenderer {
   void Attach(NUVViewer& viewer);
   void Detach();
   void SetListener(Listener listener) { listener_ = std::move(listener); }
+  void SetLook(const render::Renderer::Look& look) { renderer_.SetLook(look); }
+  const render::Renderer::Look& GetLook() const { return renderer_.GetLook(); }
 
   // Draws the viewer's main viewpoint now, as a Redraw would, without telling the listener.
   bool Draw(NUVViewer& viewer);

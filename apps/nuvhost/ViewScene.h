@@ -11,6 +11,13 @@ class NUV3DViewpoint;
 
 namespace nuvhost {
 
+// How the start camera frames the scene: the defaults give the three-quarter view from above.
+struct ViewFraming {
+  float elevation = 28.0f;  // degrees above the ground plane
+  float zoom = 1.0f;        // 1: the bounding sphere fills the image; 2: twice as close
+  float fieldOfView = render::Scene::kFieldOfViewDegrees;  // vertical, degrees
+};
+
 // What the viewer of `play` and `record` shows: the built-in scene or a model file, and the
 // start camera framed on it.
 class ViewScene {
@@ -20,9 +27,10 @@ class ViewScene {
   // when it cannot be read, holds nothing to show, or the import fails or runs past a limit.
   static render::Scene Load(const std::string& path, const render::ImportLimits& limits = {});
 
-  // The scene's three-quarter view from above, the whole of its bounding sphere in a
-  // width x height image.
-  static CameraPose StartCamera(const render::Scene& scene, int width, int height);
+  // The scene's three-quarter view, the whole of its bounding sphere in a width x height image
+  // (at zoom 1), seen through the field of view of the framing.
+  static CameraPose StartCamera(const render::Scene& scene, int width, int height,
+                                const ViewFraming& framing = {});
 
   // The camera the renderer draws for `viewpoint`.
   static render::Camera CameraOf(const NUV3DViewpoint& viewpoint);

@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "HostError.h"
+#include "RecordFormat.h"
 
 namespace nuvhost {
 namespace {
@@ -100,6 +101,27 @@ const ErrorCase errorData[] = {
      {"script", "a.nuv", "--ccw"},
      "--ccw is for play and record; a script sets it with its commands"},
     {"VersionWithMore", {"--version", "x"}, "--version takes no other argument"},
+    {"AngleTooLargeForAFloat", {"play", "--angle", "1e40"}, "--angle: '1e40' is out of range"},
+    // The output's extension chooses the format.
+    {"ExtensionItCannotWrite",
+     {"record", "-o", "turn.avi"},
+     "turn.avi: record cannot write '.avi' files (it writes .gif, .mp4, .webm, .webp, or PNG "
+     "frames into a folder given with a final '/')"},
+    {"SinglePngFile",
+     {"record", "-o", "dir/turn.PNG"},
+     "dir/turn.PNG: PNG frames go into a folder: end the output with '/'"},
+    {"BackgroundUnknown",
+     {"play", "--background", "#12345"},
+     "--background: '#12345' is not #rrggbb, a colour name (black, white, grey, red, ...) or "
+     "transparent"},
+    {"ElevationOutOfRange", {"play", "--elevation", "90"}, "--elevation: must be from -89 to 89"},
+    {"ZoomZero", {"play", "--zoom", "0"}, "--zoom: must be from 0.01 to 100"},
+    {"FovTooWide", {"play", "--fov", "180"}, "--fov: must be from 1 to 170"},
+    {"MsaaThree", {"play", "--msaa", "3"}, "--msaa: '3' is not 1, 2, 4 or 8"},
+    {"LookInScript", {"script", "a.nuv", "--zoom", "2"}, "--zoom is for play and record"},
+    {"SaveSettingsInScript",
+     {"script", "a.nuv", "--save-settings"},
+     "--save-settings is for play and record"},
 };
 
 class CommandLineErrors : public testing::TestWithParam<ErrorCase> {};
@@ -154,6 +176,45 @@ TEST(CommandLine, ScriptWithEveryOptionItTakes) {
   EXPECT_EQ(got.camera.sight[1], 1.f);
   EXPECT_EQ(got.camera.up[2], 1.f);
   EXPECT_EQ(got.camera.focus, 10.f);
+}
+
+struct FormatCase {
+  const char* name;
+  const char* output;
+  RecordFormat::Kind expected;
+};
+
+const FormatCase formatData[] = {
+    {"Gif", "turn.gif", RecordFormat::Kind::Gif},
+    {"GifInCapitals", "dir.v2/TURN.GIF", RecordFormat::Kind::Gif},
+    {"NoExtensionIsAGif", "dir.v2/turn", RecordFormat::Kind::Gif},
+    {"HiddenNameIsAGif", ".turn", RecordFormat::Kind::Gif},
+    {"StandardOutputIsAGif", "-", RecordFormat::Kind::Gif},
+    {"Folder", "frames/", RecordFormat::Kind::Png},
+};
+
+class RecordFormats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(RecordFormats, ComeFromTheOutputsName) {
+  EXPECT_EQ(CommandLine::Parse(Args{"record", "-o", GetParam().output}).format,
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RecordFormats, testing::ValuesIn(formatData),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, BackgroundsByNameAndHexAndTransparent) {
+  const Invocation hex = CommandLine::Parse(Args{"play", "--background", "#FF8000"});
+  ASSERT_TRUE(hex.background);
+  EXPECT_EQ(hex.background->rgb[0], 1.f);
+  EXPECT_NEAR(hex.background->rgb[1], 128.f / 255.f, 1e-6);
+  EXPECT_EQ(hex.background->rgb[2], 0.f);
+  EXPECT_FALSE(hex.background->transparent);
+  const Invocation named = CommandLine::Parse(Args{"play", "--background", "White"});
+  ASSERT_TRUE(named.background);
+  EXPECT_EQ(named.background->rgb[2], 1.f);
+  EXPECT_TRUE(CommandLine::Parse(Args{"record", "-o", "f/", "--background", "transparent"})
+                  .background->transparent);
 }
 
 TEST(CommandLine, ScriptDefaults) {

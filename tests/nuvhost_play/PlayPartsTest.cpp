@@ -96,6 +96,26 @@ TEST(SettingsForm, AsksEachSettingAndAgainAfterAWrongAnswer) {
                          "sense, cw or ccw: ", "mode, turntable or orbital: "}));
 }
 
+TEST(SettingsForm, QuestionsShowTheCurrentValues) {
+  SettingsForm::Shown shown;
+  shown.angle = 90.f;
+  shown.duration = 2.5f;
+  shown.clockwise = false;
+  shown.turntable = true;
+  std::vector<std::string> prompts;
+  SettingsForm::Fill(
+      [&](const std::string& prompt) {
+        prompts.push_back(prompt);
+        return std::optional<std::string>(prompts.size() == 1 ? "x" : "");
+      },
+      shown);
+  EXPECT_EQ(prompts,
+            (std::vector<std::string>{"angle in degrees [90]: ",
+                                      "'x' is not a number of degrees; angle in degrees [90]: ",
+                                      "duration in seconds [2.5]: ", "sense, cw or ccw [ccw]: ",
+                                      "mode, turntable or orbital [turntable]: "}));
+}
+
 TEST(SettingsForm, QuitOrEndOfInputCancels) {
   for (const std::optional<std::string>& last :
        {std::optional<std::string>("q"), std::optional<std::string>()}) {

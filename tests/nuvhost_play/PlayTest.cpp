@@ -36,7 +36,8 @@ std::string Status(const char* state, int index, double time, double duration,
 class PlayLines : public PlayFixture {};
 
 TEST_F(PlayLines, StatusLinesOfOneShortRunThenQuit) {
-  const Invocation invocation = Parse({"play", "--duration", "1", "--log", PathOf("log.jsonl")});
+  const Invocation invocation =
+      Parse({"play", "--duration", "1", "--save-settings", "--log", PathOf("log.jsonl")});
   PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, false);
   run.Open();
   run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
@@ -58,7 +59,8 @@ TEST_F(PlayLines, StatusLinesOfOneShortRunThenQuit) {
   expected.push_back(Status("paused", 100, 1, 1));
   EXPECT_EQ(Lines(text), expected);
 
-  // Quitting cleared the experience: the settings were saved, and the log says so last.
+  // Quitting cleared the experience: the settings (kept by --save-settings) were saved, and the
+  // log says so last.
   const std::vector<std::string> log = Lines(Read(PathOf("log.jsonl")));
   ASSERT_GE(log.size(), 2u);
   EXPECT_NE(log[log.size() - 2].find("\"saved\":{\"repository\":\"RenderingOptionsSettings\""),
@@ -172,7 +174,8 @@ TEST_F(TerminalKeys, SettingsFormGoesThroughThePanel) {
   EXPECT_EQ(Status().Index(), 51);
 
   const std::string shown = Shown();
-  EXPECT_NE(shown.find("angle in degrees: 'abc' is not a number of degrees; angle in degrees: "),
+  EXPECT_NE(shown.find("angle in degrees [360]: 'abc' is not a number of degrees; angle in "
+                       "degrees [360]: duration in seconds [10]: sense, cw or ccw [cw]: "),
             std::string::npos)
       << shown;
   const std::string log = Read(PathOf("log.jsonl"));
@@ -199,11 +202,19 @@ TEST_F(TerminalKeys, ScreenShowsTheStatusTheViewAndTheKeys) {
       << screen;
   EXPECT_NE(screen.find("\x1b[2;1H\x1b["), std::string::npos) << "the view under the status";
   EXPECT_NE(screen.find("\x1b[38;2;"), std::string::npos) << "in truecolour";
-  EXPECT_NE(
-      screen.find("\x1b[20;1H" + std::string(TerminalPlayer::KeysHelp()).substr(0, 60) + "\x1b[K"),
-      std::string::npos);
-  // A narrow terminal cuts the lines rather than wrap them.
+  // The key help wraps between its items over the last rows.
+  EXPECT_NE(screen.find("\x1b[19;1Hspace play/pause  b back  <- -> step  Home End  + - speed\x1b[K"
+                        "\x1b[20;1Hl loop  o settings  q quit\x1b[K"),
+            std::string::npos)
+      << screen;
+  // A narrow terminal cuts the status line; the help takes more rows.
   const std::string narrow = player_->Screen(20, 10);
+  EXPECT_NE(narrow.find("\x1b[6;1Hspace play/pause\x1b[K\x1b[7;1Hb back  <- -> step\x1b[K"),
+            std::string::npos)
+      << narrow;
+  EXPECT_NE(narrow.find("\x1b[9;1Hl loop  o settings\x1b[K\x1b[10;1Hq quit\x1b[K"),
+            std::string::npos)
+      << narrow;
   EXPECT_NE(narrow.find("\x1b[0mstate playing forwar\x1b[K"), std::string::npos) << narrow;
 }
 

@@ -106,12 +106,23 @@ TEST_F(Record, FolderGetsNumberedPngFramesOfThisRunOnly) {
 }
 
 TEST_F(Record, OutputThatCannotBeWrittenIsOneLineAndNothingIsLeft) {
-  const std::string path = PathOf("missing/run.gif");
+  Write("file", "not a folder");
+  const std::string path = PathOf("file/run.gif");
   std::string err;
   EXPECT_EQ(Run({"record", "-o", path}, &err), 1);
-  EXPECT_EQ(err.rfind("nuvhost: " + path + ": cannot create the file", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("nuvhost: " + path + ": cannot ", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-  EXPECT_FALSE(std::filesystem::exists(PathOf("missing")));
+  EXPECT_EQ(Read(PathOf("file")), "not a folder");
+}
+
+// A GIF into folders that do not exist yet is handled as PNG frames are: they are made.
+TEST_F(Record, MissingFoldersAreMadeForAGifAsForFrames) {
+  std::string err;
+  ASSERT_EQ(
+      Run({"record", "-o", PathOf("new/sub/run.gif"), "--size", "32x24", "--duration", "1"}, &err),
+      0)
+      << err;
+  EXPECT_EQ(ReadGif(PathOf("new/sub/run.gif")).delays.size(), 29u);
 }
 
 TEST_F(Record, EarlierGifStaysWhenTheRunFails) {

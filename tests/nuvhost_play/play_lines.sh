@@ -11,8 +11,8 @@ mkdir -p "$work/once" "$work/term"
 unset NUV_MODULE_PATH NUV_SETTINGS_DIR
 fail() { echo "play_lines: $*" >&2; exit 1; }
 
-# One run of one second.
-"$nuvhost" play --duration 1 --settings-dir "$work/once" >"$work/once/lines.txt" 2>"$work/once/err.txt" ||
+# One run of one second, its settings kept (--save-settings).
+"$nuvhost" play --duration 1 --save-settings --settings-dir "$work/once" >"$work/once/lines.txt" 2>"$work/once/err.txt" ||
   fail "a short run ended with status $?"
 [ ! -s "$work/once/err.txt" ] || fail "standard error: $(cat "$work/once/err.txt")"
 pattern='^state (playing forward|paused)  index [0-9]+  time [0-9]+\.[0-9]{2}/1\.00 s  loop once$'
@@ -29,7 +29,7 @@ grep -q 'TurntableDurationValue' "$work/once/RenderingOptionsSettings.toml" || f
 
 # A looping run, ended by SIGTERM once it has printed a few lines.
 mkfifo "$work/term/lines"
-"$nuvhost" play --loop loop --duration 1 --settings-dir "$work/term" --log "$work/term/log.jsonl" \
+"$nuvhost" play --loop loop --duration 1 --save-settings --settings-dir "$work/term" --log "$work/term/log.jsonl" \
   >"$work/term/lines" 2>"$work/term/err.txt" &
 pid=$!
 exec 3<"$work/term/lines"

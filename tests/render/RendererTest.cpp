@@ -198,6 +198,56 @@ TEST(Renderer, PutsUpAtTheTopAndRightOnTheRight) {
   EXPECT_NEAR(gy, kHeight / 2.0f, 3.0f);
 }
 
+// A wall standing across the Y axis, seen head-on from in front and from behind: with the
+// lights on the camera both views shade it alike; with the lights in the scene they do not.
+TEST(Renderer, LightsGoWithTheCameraOrStayInTheScene) {
+  Scene scene;
+  const glm::vec3 grey(0.8f, 0.8f, 0.8f);
+  scene.AddTriangle({-1, 0, 0}, {1, 0, 0}, {1, 0, 2}, grey);
+  scene.AddTriangle({-1, 0, 0}, {1, 0, 2}, {-1, 0, 2}, grey);
+  const auto centre = [&](Renderer::Lights lights, float side) {
+    Renderer renderer(kWidth, kHeight, 1);
+    Renderer::Look look;
+    look.lights = lights;
+    renderer.SetLook(look);
+    renderer.SetScene(scene);
+    Camera camera;
+    camera.origin[0] = 0, camera.origin[1] = -4.f * side, camera.origin[2] = 1;
+    camera.sight[0] = 0, camera.sight[1] = side, camera.sight[2] = 0;
+    camera.focus = 4;
+    const std::vector<std::uint8_t> rgba = renderer.Render(camera);
+    EXPECT_FALSE(rgba.empty()) << renderer.Error();
+    return rgba.empty() ? Pixel{} : At(rgba, kWidth / 2, kHeight / 2);
+  };
+  const Pixel front = centre(Renderer::Lights::WithCamera, 1.f);
+  const Pixel back = centre(Renderer::Lights::WithCamera, -1.f);
+  EXPECT_NEAR(front.r, back.r, 1);
+  EXPECT_GT(front.r, 60) << "lit";
+  const Pixel sceneFront = centre(Renderer::Lights::InScene, 1.f);
+  const Pixel sceneBack = centre(Renderer::Lights::InScene, -1.f);
+  EXPECT_GT(std::abs(sceneFront.r - sceneBack.r), 8);
+}
+
+TEST(Renderer, ClearsToTheBackgroundOfItsLook) {
+  Renderer renderer(kWidth, kHeight, 1);
+  Renderer::Look look;
+  look.background[0] = 1.f, look.background[1] = 0.f, look.background[2] = 0.f;
+  look.background[3] = 0.f;
+  renderer.SetLook(look);
+  renderer.SetScene(MakeBuiltinScene());
+  const std::vector<std::uint8_t> rgba = renderer.Render(MakeBuiltinScene().StartCamera(kAspect));
+  ASSERT_FALSE(rgba.empty()) << renderer.Error();
+  // The top corners show the sky above the ground.
+  for (const std::size_t corner : {std::size_t{0}, std::size_t{kWidth - 1}}) {
+    EXPECT_EQ(rgba[corner * 4], 255);
+    EXPECT_EQ(rgba[corner * 4 + 1], 0);
+    EXPECT_EQ(rgba[corner * 4 + 3], 0) << "transparent";
+  }
+  // The object in the middle is opaque.
+  const std::size_t middle = (static_cast<std::size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
+  EXPECT_EQ(rgba[middle + 3], 255);
+}
+
 TEST(Renderer, RefusesASizeItCannotDraw) {
   const Renderer renderer(0, 480);
   EXPECT_FALSE(renderer.Ok());

@@ -104,17 +104,30 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   }
   writtenCs_ = dueCs;
 
-  quantiser_.Quantise(rgba, 256, palette_, indices_);
+  bool seeThrough = false;
+  if (keepAlpha_)
+    for (std::size_t p = 0; p < pixels && !seeThrough; ++p) seeThrough = rgba[p * 4 + 3] < 128;
+  // One index is kept for the transparent pixels.
+  quantiser_.Quantise(rgba, seeThrough ? 255 : 256, palette_, indices_);
+  const int used = static_cast<int>(palette_.size() / 3);
+  int transparent = NO_TRANSPARENT_COLOR;
+  if (seeThrough) {
+    transparent = used;
+    palette_.insert(palette_.end(), {0, 0, 0});
+    for (std::size_t p = 0; p < pixels; ++p)
+      if (rgba[p * 4 + 3] < 128) indices_[p] = static_cast<std::uint8_t>(transparent);
+  }
   int colours = 2;
   while (colours * 3 < static_cast<int>(palette_.size())) colours *= 2;
   palette_.resize(static_cast<std::size_t>(colours) * 3, 0);
 
   GifFileType* gif = File(gif_);
   GraphicsControlBlock control;
-  control.DisposalMode = DISPOSE_DO_NOT;
+  // Each frame is whole: with transparency, what the frame before showed must not shine through.
+  control.DisposalMode = keepAlpha_ ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = static_cast<int>(delayCs);
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = transparent;
   GifByteType extension[4];
   const std::size_t extensionLength = EGifGCBToExtension(&control, extension);
 

@@ -31,6 +31,10 @@ class GifWriter {
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
   int FrameCount() const { return frames_; }
+  // Pixels of alpha under a half become the frame's transparent colour from the next frame on,
+  // and each frame is cleared before the next shows, so a transparent background stays so.
+  void KeepAlpha(bool keep) { keepAlpha_ = keep; }
+
   // Whether the GIF goes to a stream rather than replacing a file.
   bool Streaming() const { return file_.Streaming(); }
 
@@ -54,6 +58,7 @@ class GifWriter {
   int height_;
   void* gif_ = nullptr;
   int frames_ = 0;
+  bool keepAlpha_ = false;
   std::int64_t totalMs_ = 0;
   std::int64_t writtenCs_ = 0;
   std::string error_;

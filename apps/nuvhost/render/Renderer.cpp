@@ -32,7 +32,6 @@ using glm::vec3;
 
 constexpr float kPi = 3.14159265358979f;
 
-const float kBackground[4] = {0.13f, 0.14f, 0.17f, 1.0f};
 const vec3 kGroundColour(0.30f, 0.32f, 0.36f);
 const vec3 kMinorLine(0.42f, 0.44f, 0.49f);
 const vec3 kMajorLine(0.56f, 0.58f, 0.63f);
@@ -463,7 +462,7 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
   }
   if (framebuffer_ != 0) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, width_, height_);
-  glClearColor(kBackground[0], kBackground[1], kBackground[2], kBackground[3]);
+  glClearColor(look_.background[0], look_.background[1], look_.background[2], look_.background[3]);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   const vec3 extentCentre = ToVec(extentCentre_);
@@ -476,20 +475,31 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
 
   const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
   const glm::mat4 projection =
-      glm::perspective(glm::radians(Scene::kFieldOfViewDegrees), aspect, nearPlane, farPlane);
+      glm::perspective(glm::radians(look_.fieldOfView), aspect, nearPlane, farPlane);
   const glm::mat4 view = glm::lookAt(eye, eye + sight, up);
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(glm::value_ptr(projection));
   glMatrixMode(GL_MODELVIEW);
-  // The headlight shines from the eye; the key light stays put in the world, from above, in
-  // front and to the left, so faces change shade as the camera goes round.
+  // WithCamera: the fill light shines from the eye and the key light keeps its place seen from
+  // the eye (above, to the left), so the model's shading turns with it as under studio lights.
+  // InScene: both stay put in the world, the key from above, in front and to the left, the fill
+  // from behind and to the right, so faces change shade as the camera goes round.
   glLoadIdentity();
-  const float headlight[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-  glLightfv(GL_LIGHT0, GL_POSITION, headlight);
-  glLoadMatrixf(glm::value_ptr(view));
-  const vec3 key = upAxis_ == 2 ? vec3(-0.5f, -0.7f, 1.0f) : vec3(-0.5f, 1.0f, 0.7f);
-  const float keyPosition[4] = {key.x, key.y, key.z, 0.0f};
-  glLightfv(GL_LIGHT1, GL_POSITION, keyPosition);
+  if (look_.lights == Lights::WithCamera) {
+    const float fill[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    const float key[4] = {-0.5f, 0.8f, 0.7f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, fill);
+    glLightfv(GL_LIGHT1, GL_POSITION, key);
+    glLoadMatrixf(glm::value_ptr(view));
+  } else {
+    glLoadMatrixf(glm::value_ptr(view));
+    const vec3 key = upAxis_ == 2 ? vec3(-0.5f, -0.7f, 1.0f) : vec3(-0.5f, 1.0f, 0.7f);
+    const vec3 fill = upAxis_ == 2 ? vec3(0.7f, 0.6f, 0.4f) : vec3(0.7f, 0.4f, -0.6f);
+    const float fillPosition[4] = {fill.x, fill.y, fill.z, 0.0f};
+    const float keyPosition[4] = {key.x, key.y, key.z, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, fillPosition);
+    glLightfv(GL_LIGHT1, GL_POSITION, keyPosition);
+  }
 
   if (hasScene_) {
     glDisable(GL_LIGHTING);

@@ -17,6 +17,16 @@ namespace nuvhost::render {
 // The first frame is slow (the GL compiles its shaders then): draw one before timing matters.
 class Renderer {
  public:
+  // Where the two lights are: with the camera (the model seems to turn under fixed studio
+  // lights) or in the scene (the camera goes round a lit scene).
+  enum class Lights { WithCamera, InScene };
+  // What frames look like besides the scene and the camera.
+  struct Look {
+    float background[4] = {0.13f, 0.14f, 0.17f, 1.0f};  // RGBA; alpha 0 for a transparent one
+    float fieldOfView = Scene::kFieldOfViewDegrees;     // vertical, in degrees
+    Lights lights = Lights::InScene;
+  };
+
   // samples > 1 asks for that much multisampling; the renderer falls back to none where the GL
   // cannot give it. On failure Ok() is false and Error() says why.
   Renderer(int width, int height, int samples = 4);
@@ -29,6 +39,9 @@ class Renderer {
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Samples() const { return samples_; }
+
+  void SetLook(const Look& look) { look_ = look; }
+  const Look& GetLook() const { return look_; }
 
   // Uploads the scene's geometry, the ground grid under it and the axes once, so that a frame
   // only replays them.
@@ -49,6 +62,7 @@ class Renderer {
   int width_ = 0;
   int height_ = 0;
   int samples_ = 1;
+  Look look_;
   void* context_ = nullptr;
   std::string error_;
   std::vector<std::uint8_t> ownBuffer_;

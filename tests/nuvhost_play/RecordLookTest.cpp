@@ -1,0 +1,174 @@
+// What a recording's options change: the run's settings, which stay out of the stored ones
+// unless asked, the background (transparent in GIF and PNG frames) and the framing.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+
+#include "PlayFixture.h"
+#include "ViewScene.h"
+#include "render/BuiltinScene.h"
+
+namespace nuvhost {
+namespace {
+
+class RecordLook : public PlayFixture {
+ protected:
+  std::string Settings() const { return Read(PathOf("settings/RenderingOptionsSettings.toml")); }
+
+  // nuvhost as a child process, as a user runs it one run after another: what the module keeps
+  // in memory goes with each run. Standard error in `err`.
+  int RunProcess(std::vector<std::string> words, std::string& err) const {
+    words.insert(words.begin(), NUVHOST_BINARY);
+    words.insert(words.end(), {"--settings-dir", SettingsDir(), "--modules", NUVHOST_MODULE_DIR});
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, PathOf("child.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    err = Read(PathOf("child.err"));
+    return WEXITSTATUS(status);
+  }
+};
+
+TEST_F(RecordLook, RunOptionsLeaveTheStoredSettingsAsTheyWereUnlessSaved) {
+  std::string err;
+  ASSERT_EQ(RunProcess({"record", "-o", PathOf("a.gif"), "--size", "32x24", "--duration", "1",
+                        "--angle", "180", "--save-settings"},
+                       err),
+            0)
+      << err;
+  const std::string stored = Settings();
+  ASSERT_NE(stored.find("TurntableAngleValue = 180"), std::string::npos) << stored;
+  ASSERT_NE(stored.find("TurntableDurationValue = 1"), std::string::npos) << stored;
+
+  ASSERT_EQ(RunProcess({"record", "-o", PathOf("b.gif"), "--size", "32x24", "--duration", "2",
+                        "--angle", "90", "--ccw", "--mode", "turntable", "--loop", "bounce"},
+                       err),
+            0)
+      << err;
+  EXPECT_EQ(Settings(), stored) << "byte for byte";
+  // The next plain run turns as stored: 180 degrees in 1 s.
+  ASSERT_EQ(RunProcess({"record", "-o", PathOf("c.gif"), "--size", "32x24"}, err), 0) << err;
+  EXPECT_EQ(ReadGif(PathOf("c.gif")).delays.size(), 30u);
+  EXPECT_EQ(Settings(), stored);
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+Png ReadPng(const std::string& path) {
+  Png png;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
+  image.format = PNG_FORMAT_RGBA;
+  png.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr)) return {};
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  return png;
+}
+
+TEST_F(RecordLook, TransparentBackgroundHasAlphaZeroAtTheCorners) {
+  std::string err;
+  ASSERT_EQ(Run({"record", "-o", PathOf("frames/"), "--size", "64x48", "--duration", "1",
+                 "--background", "transparent"},
+                &err),
+            0)
+      << err;
+  const Png first = ReadPng(PathOf("frames/frame_00000.png"));
+  ASSERT_EQ(first.width, 64);
+  EXPECT_EQ(first.rgba[3], 0);
+  EXPECT_EQ(first.rgba[63 * 4 + 3], 0);
+  EXPECT_EQ(first.rgba[(24 * 64 + 32) * 4 + 3], 255) << "the object is opaque";
+
+  ASSERT_EQ(Run({"record", "-o", PathOf("clear.gif"), "--size", "64x48", "--duration", "1",
+                 "--background", "transparent"},
+                &err),
+            0)
+      << err;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(PathOf("clear.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  ASSERT_EQ(gif->ImageCount, 29);
+  for (int i : {0, gif->ImageCount - 1}) {
+    GraphicsControlBlock control;
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+    EXPECT_EQ(control.DisposalMode, DISPOSE_BACKGROUND) << "no frame shows through the next";
+    ASSERT_NE(control.TransparentColor, NO_TRANSPARENT_COLOR);
+    const GifByteType* pixels = gif->SavedImages[i].RasterBits;
+    EXPECT_EQ(pixels[0], control.TransparentColor);
+    EXPECT_EQ(pixels[63], control.TransparentColor);
+    EXPECT_NE(pixels[24 * 64 + 32], control.TransparentColor);
+  }
+  DGifCloseFile(gif, &error);
+}
+
+TEST_F(RecordLook, BackgroundColourFillsTheCorners) {
+  std::string err;
+  ASSERT_EQ(Run({"record", "-o", PathOf("red/"), "--size", "64x48", "--duration", "1",
+                 "--background", "#ff0000", "--msaa", "1"},
+                &err),
+            0)
+      << err;
+  const Png first = ReadPng(PathOf("red/frame_00000.png"));
+  ASSERT_EQ(first.width, 64);
+  EXPECT_EQ(std::vector<std::uint8_t>(first.rgba.begin(), first.rgba.begin() + 4),
+            (std::vector<std::uint8_t>{255, 0, 0, 255}));
+}
+
+struct FramingCase {
+  const char* name;
+  ViewFraming framing;
+  float elevation;      // degrees the eye is above the centre, as seen from it
+  float distanceRatio;  // to the default framing's
+};
+
+const FramingCase framingData[] = {
+    {"Default", {}, 28.f, 1.f},
+    {"Raised", {60.f, 1.f, 40.f}, 60.f, 1.f},
+    {"FromBelow", {-20.f, 1.f, 40.f}, -20.f, 1.f},
+    {"ZoomedIn", {28.f, 2.f, 40.f}, 28.f, 0.5f},
+    // A narrower field of view frames the scene from further off.
+    {"Narrow",
+     {28.f, 1.f, 20.f},
+     28.f,
+     std::sin(0.5f * 40.f * 3.14159265f / 180.f) / std::sin(0.5f * 20.f * 3.14159265f / 180.f)},
+};
+
+class Framings : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framings, PlaceTheStartCamera) {
+  const render::Scene scene = render::MakeBuiltinScene();
+  const CameraPose base = ViewScene::StartCamera(scene, 640, 480);
+  const CameraPose pose = ViewScene::StartCamera(scene, 640, 480, GetParam().framing);
+  EXPECT_NEAR(std::asin(-pose.sight[2]) * 180.f / 3.14159265f, GetParam().elevation, 1e-3);
+  EXPECT_NEAR(pose.focus / base.focus, GetParam().distanceRatio, 1e-4);
+  // It still looks at the scene's centre.
+  const glm::vec3 centre = scene.Centre();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(pose.origin[i] + pose.sight[i] * pose.focus, centre[i], 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, Framings, testing::ValuesIn(framingData),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nuvhost
