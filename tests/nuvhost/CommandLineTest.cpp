@@ -105,8 +105,8 @@ const ErrorCase errorData[] = {
     // The output's extension chooses the format.
     {"ExtensionItCannotWrite",
      {"record", "-o", "turn.avi"},
-     "turn.avi: record cannot write '.avi' files (it writes .gif, .mp4, .webm, .webp, or PNG "
-     "frames into a folder given with a final '/')"},
+     "turn.avi: record cannot write '.avi' files (it writes .gif, or PNG frames into a folder "
+     "given with a final '/')"},
     {"SinglePngFile",
      {"record", "-o", "dir/turn.PNG"},
      "dir/turn.PNG: PNG frames go into a folder: end the output with '/'"},
