@@ -1,9 +1,6 @@
 #include "LifetimeFixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <new>
 
 #include "HostPlatform/application/NUVApplicationHost.h"

@@ -1,9 +1,5 @@
 #include "ModuleFixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-
 #include "HostPlatform/testing/NUVTestSettings.h"
 #include "SharedAnimator.h"
 
