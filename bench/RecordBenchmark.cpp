@@ -19,6 +19,7 @@
 #include "NUVViewer.h"
 #include "PlayerRun.h"
 #include "RecordCommand.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -67,11 +68,14 @@ bool AboveBound(benchmark::State& state, const char* what, double figure, double
   return true;
 }
 
-std::string ScratchFolder() {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("record_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "settings");
-  return dir.string();
+// A scratch folder with a settings folder; false, the benchmark skipped, when it cannot be made.
+bool MakeScratch(benchmark::State& state, nuvtestsupport::TempDir& scratch) {
+  if (!scratch.Make("record_bench")) {
+    state.SkipWithError(scratch.Error().c_str());
+    return false;
+  }
+  std::filesystem::create_directories(scratch.PathOf("settings"));
+  return true;
 }
 
 Invocation RecordInvocation(const std::string& dir, const std::string& output) {
@@ -83,7 +87,9 @@ Invocation RecordInvocation(const std::string& dir, const std::string& output) {
 // Seconds of recording per second of turn, on the clock and in CPU time: the best of the
 // repeats (and the mean on the clock).
 void BM_RecordTenSecondTurn(benchmark::State& state) {
-  const std::string dir = ScratchFolder();
+  nuvtestsupport::TempDir scratch;
+  if (!MakeScratch(state, scratch)) return;
+  const std::string& dir = scratch.Path();
   const bool folder = state.range(0) == 1;
   const Invocation invocation = RecordInvocation(dir, dir + (folder ? "/frames/" : "/turn.gif"));
   Best best, cpu;
@@ -111,8 +117,7 @@ void BM_RecordTenSecondTurn(benchmark::State& state) {
     recordedS += recorded;
     frames = command.Frames();
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  scratch.Remove();
   if (state.error_occurred()) return;
   state.counters["frames"] = frames;
   state.counters["turn_s"] = recordedS / static_cast<double>(state.iterations());
@@ -138,7 +143,9 @@ BENCHMARK(BM_RecordTenSecondTurn)
 // machine, and the slow redraws are those the other work disturbed), shown with the mean, and
 // the median CPU time of a redraw.
 void BM_ViewerRedraw(benchmark::State& state) {
-  const std::string dir = ScratchFolder();
+  nuvtestsupport::TempDir scratch;
+  if (!MakeScratch(state, scratch)) return;
+  const std::string& dir = scratch.Path();
   const Invocation invocation = RecordInvocation(dir, dir + "/unused.gif");
   Best fastest;
   double spentMs = 0.;
@@ -165,8 +172,7 @@ void BM_ViewerRedraw(benchmark::State& state) {
     if (!run.Renderer()->Error().empty()) state.SkipWithError(run.Renderer()->Error().c_str());
     run.Quit();
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  scratch.Remove();
   if (state.error_occurred()) return;
   if (cpuMs.empty()) return;
   std::nth_element(cpuMs.begin(), cpuMs.begin() + cpuMs.size() / 2, cpuMs.end());

@@ -16,6 +16,7 @@
 #include "HostPlatform/catalog/NUVMsgCatalogFile.h"
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
 #include "NUVMsgCatalog.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ void Require(bool holds, const char* what, const std::string& detail) {
   if (holds) return;
   std::fprintf(stderr, "MsgCatalogFile: %s %s\n", what, detail.c_str());
   std::abort();
-}
-
-void RemoveResourceFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(resourceFolder, ignored);
 }
 
 // The keys the lines of `content` start with, as far as key characters go.
@@ -56,10 +52,10 @@ std::vector<std::string> KeysNamed(const std::string& content) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "nuvfuzz-msg-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  resourceFolder = pattern;
-  std::atexit(RemoveResourceFolder);
+  // Removed at exit.
+  static nuvtestsupport::TempDir folder;
+  Require(folder.Make("nuvfuzz-msg"), "no resource folder:", folder.Error());
+  resourceFolder = folder.Path();
   std::filesystem::create_directories(resourceFolder + "/msg/en");
   catalogPath = NUVMsgCatalogHost::FilePath(resourceFolder, "en", kCatalog);
   NUVMsgCatalogHost::SetResourceDirectories({resourceFolder});

@@ -38,6 +38,7 @@
 #include "ScriptTokenizer.h"
 #include "Session.h"
 #include "SessionLog.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -61,11 +62,6 @@ void Require(bool holds, const char* what, const std::string& detail = {}) {
   if (holds) return;
   std::fprintf(stderr, "SessionScript: %s %s\n", what, detail.c_str());
   std::abort();
-}
-
-void RemoveWorkFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(workFolder, ignored);
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -249,11 +245,10 @@ std::vector<std::string> CheckLog() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "nuvfuzz-session-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  workFolder = pattern;
-  std::atexit(RemoveWorkFolder);
+  // Removed at exit.
+  static nuvtestsupport::TempDir folder;
+  Require(folder.Make("nuvfuzz-session"), "no work folder:", folder.Error());
+  workFolder = folder.Path();
   settingsFolder = workFolder + "/settings";
   logPath = workFolder + "/log.jsonl";
   modulesFolder = nuvhost::ModuleLoader::ExecutableDirectory();

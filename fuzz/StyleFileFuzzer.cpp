@@ -31,6 +31,7 @@
 #include "NUVRbaTurntableWidget.h"
 #include "NUVRbaTurntableWidgetSYPIntro.h"
 #include "NUVString.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -51,11 +52,6 @@ void Require(bool holds, const char* what, const std::string& detail = {}) {
   if (holds) return;
   std::fprintf(stderr, "StyleFile: %s %s\n", what, detail.c_str());
   std::abort();
-}
-
-void RemoveResourceFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(resourceFolder, ignored);
 }
 
 // "<path>:<line>: <problem>" on one line; the line is 1 or more.
@@ -149,10 +145,10 @@ void Drive(NUVRbaTurntableWidget* widget, const NUVBaseUnknown_WR& alive,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "nuvfuzz-style-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  resourceFolder = pattern;
-  std::atexit(RemoveResourceFolder);
+  // Removed at exit.
+  static nuvtestsupport::TempDir folder;
+  Require(folder.Make("nuvfuzz-style"), "no resource folder:", folder.Error());
+  resourceFolder = folder.Path();
   stylePath = resourceFolder + "/" + kStyleFile;
   // The module's catalogues give the labels; its style file is the one this fuzzer writes.
   const std::filesystem::path moduleResources =

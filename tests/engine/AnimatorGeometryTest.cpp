@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "EngineFixture.h"
+#include "ExpectNear.h"
 #include "HostPlatform/viewer/NUVViewerAccess.h"
 #include "HostPlatform/viewer/NUVViewpointAccess.h"
 #include "NUV3DViewpoint.h"
@@ -11,6 +12,8 @@
 
 namespace engine {
 namespace {
+
+using nuvtestsupport::ExpectNear;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -25,17 +28,9 @@ class GeometryTest : public EngineTest {
   }
 };
 
-void ExpectNear(const NUVMathPointf& p, double x, double y, double z, double tolerance = 1e-5) {
-  EXPECT_NEAR(p.x, x, tolerance);
-  EXPECT_NEAR(p.y, y, tolerance);
-  EXPECT_NEAR(p.z, z, tolerance);
-}
-
-void ExpectNear(const NUVMathDirectionf& d, double x, double y, double z, double tolerance = 1e-6) {
-  EXPECT_NEAR(d.x, x, tolerance);
-  EXPECT_NEAR(d.y, y, tolerance);
-  EXPECT_NEAR(d.z, z, tolerance);
-}
+// Float coordinates of the camera: a position some 10 units out, and unit directions.
+constexpr double kPointTolerance = 1e-5;
+constexpr double kDirectionTolerance = 1e-6;
 
 const struct AxisCase {
   const char* name;
@@ -115,9 +110,9 @@ TEST_P(PoseTest, CameraAndIndexForATime) {
   a.ApplyTime(c.time);
   const nuvtest::Camera camera = Scene().GetCamera();
   const double r = c.degrees * kPi / 180.;
-  ExpectNear(camera.origin, 10. * std::sin(r), -10. * std::cos(r), 0.);
-  ExpectNear(camera.sight, -std::sin(r), std::cos(r), 0.);
-  ExpectNear(camera.up, 0., 0., 1.);
+  ExpectNear(camera.origin, 10. * std::sin(r), -10. * std::cos(r), 0., kPointTolerance);
+  ExpectNear(camera.sight, -std::sin(r), std::cos(r), 0., kDirectionTolerance);
+  ExpectNear(camera.up, 0., 0., 1., kDirectionTolerance);
   EXPECT_NEAR(camera.focus, 10.f, 1e-5);
   EXPECT_EQ(a.currentTime, c.time);
   EXPECT_EQ(a.GetPercent(), c.index);
@@ -226,8 +221,8 @@ TEST_F(GeometryTest, ZeroFocusDistanceTurnsTheSightLikeTheUpDirection) {
   EXPECT_EQ(camera.origin.x, 1.f);
   EXPECT_EQ(camera.origin.y, 2.f);
   EXPECT_EQ(camera.origin.z, 3.f);
-  ExpectNear(camera.sight, -1., 0., 0.);
-  ExpectNear(camera.up, 0., 0., 1.);
+  ExpectNear(camera.sight, -1., 0., 0., kDirectionTolerance);
+  ExpectNear(camera.up, 0., 0., 1., kDirectionTolerance);
   EXPECT_EQ(camera.focus, 0.f);
 }
 

@@ -1,7 +1,5 @@
 #include "EngineFixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +14,9 @@ namespace engine {
 
 void EngineTest::SetUp() {
   nuvtest::ResetPlatform();
-  std::string pattern = (std::filesystem::temp_directory_path() / "engine_tests_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern << ": cannot make a settings directory";
-  settingsDir_ = pattern;
+  ASSERT_TRUE(settingsDir_.Make("engine_tests")) << settingsDir_.Error();
   nuvtest::ForgetRepositories();
-  nuvtest::SetSettingsDirectory(settingsDir_);
+  nuvtest::SetSettingsDirectory(settingsDir_.Path());
   scene_ = std::make_unique<nuvtest::TestScene>();
 }
 
@@ -30,8 +26,7 @@ void EngineTest::TearDown() {
   scene_.reset();
   nuvtest::ForgetRepositories();
   nuvtest::SetSettingsDirectory("");
-  std::error_code ignored;
-  if (!settingsDir_.empty()) std::filesystem::remove_all(settingsDir_, ignored);
+  settingsDir_.Remove();
   nuvtest::ResetPlatform();
 }
 
@@ -108,7 +103,7 @@ void EngineTest::SaveStoredAndForget() {
 
 std::map<std::string, std::string> EngineTest::SettingsFiles() const {
   std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(settingsDir_)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(settingsDir_.Path())) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream content;

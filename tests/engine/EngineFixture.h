@@ -15,6 +15,7 @@
 #include "NUVCommand.h"
 #include "NUVNotification.h"
 #include "NUVRbaTurntableAnimator.h"
+#include "TempDir.h"
 
 namespace engine {
 
@@ -73,7 +74,7 @@ class EngineTest : public ::testing::Test {
   // Every file of the settings directory with its content.
   std::map<std::string, std::string> SettingsFiles() const;
 
-  std::string settingsDir_;
+  nuvtestsupport::TempDir settingsDir_;
   std::unique_ptr<nuvtest::TestScene> scene_;
   std::vector<NUVRbaTurntableAnimator*> animators_;
 };

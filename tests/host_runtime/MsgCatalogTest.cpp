@@ -10,6 +10,7 @@
 
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
 #include "NUVMsgCatalog.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -53,9 +54,8 @@ class EnvironmentGuard {
 class MsgCatalogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "nuvcatalogXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(temp_.Make("nuvcatalog")) << temp_.Error();
+    dir_ = temp_.Path();
     NUVMsgCatalogHost::SetResourceDirectories({dir_.string()});
     NUVMsgCatalogHost::ClearCache();
   }
@@ -63,7 +63,7 @@ class MsgCatalogTest : public ::testing::Test {
     NUVMsgCatalogHost::SetResourceDirectories({});
     NUVMsgCatalogHost::SetLanguage("");
     NUVMsgCatalogHost::ClearCache();
-    fs::remove_all(dir_);
+    temp_.Remove();
   }
   std::string Write(const std::string& language, const std::string& catalog,
                     const std::string& content) {
@@ -74,6 +74,7 @@ class MsgCatalogTest : public ::testing::Test {
   }
 
   EnvironmentGuard environment_;
+  nuvtestsupport::TempDir temp_;
   fs::path dir_;
 };
 

@@ -18,14 +18,14 @@
 #include "HostPlatform/settings/NUVSettingStore.h"
 #include "HostPlatform/testing/NUVTestSettings.h"
 #include "NUVSettingRepository.h"
+#include "TempDir.h"
 
 // Each test gets its own settings directory and starts like a new process.
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nuvsettings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(temp_.Make("nuvsettings")) << temp_.Error();
+    dir_ = temp_.Path();
     nuvtest::SetSettingsDirectory(dir_);
     nuvtest::ForgetRepositories();
     nuvtest::SetSaveFault(nuvtest::SaveStep::Lock, nuvtest::SaveFaultMode::Off);
@@ -35,7 +35,7 @@ class SettingsTest : public ::testing::Test {
     nuvtest::SetSettingsDirectory("");
     nuvtest::SetSaveFault(nuvtest::SaveStep::Lock, nuvtest::SaveFaultMode::Off);
     NUVSettingStore::SetSaveObserver({});
-    std::filesystem::remove_all(dir_);
+    temp_.Remove();
   }
 
   static NUVSettingRepository* Open(const char* name = "Test") {
@@ -90,5 +90,6 @@ class SettingsTest : public ::testing::Test {
     return lines;
   }
 
+  nuvtestsupport::TempDir temp_;
   std::string dir_;
 };

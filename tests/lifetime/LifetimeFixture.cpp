@@ -1,12 +1,8 @@
 #include "LifetimeFixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <new>
 
-#include "../support/SharedAnimator.h"
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
 #include "HostPlatform/runtime/NUVDictionary.h"
@@ -17,6 +13,7 @@
 #include "NUVPathElement.h"
 #include "NUVSettingRepository.h"
 #include "NUVSysDynamicCast.h"
+#include "SharedAnimator.h"
 
 namespace lifetime {
 
@@ -31,11 +28,9 @@ bool SameCamera(const nuvtest::Camera& a, const nuvtest::Camera& b) {
 
 void LifetimeTest::SetUp() {
   nuvtest::ResetPlatform();
-  std::string pattern = (std::filesystem::temp_directory_path() / "lifetime_tests_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern << ": cannot make a settings directory";
-  settingsDir_ = pattern;
+  ASSERT_TRUE(settingsDir_.Make("lifetime_tests")) << settingsDir_.Error();
   nuvtest::ForgetRepositories();
-  nuvtest::SetSettingsDirectory(settingsDir_);
+  nuvtest::SetSettingsDirectory(settingsDir_.Path());
   NUVMsgCatalogHost::SetResourceDirectories({NUV_TEST_RESOURCE_DIR});
   NUVMsgCatalogHost::SetLanguage("en");
   NUVMsgCatalogHost::ClearCache();
@@ -67,8 +62,7 @@ void LifetimeTest::TearDown() {
   NUVMsgCatalogHost::ClearCache();
   nuvtest::ForgetRepositories();
   nuvtest::SetSettingsDirectory("");
-  std::error_code ignored;
-  if (!settingsDir_.empty()) std::filesystem::remove_all(settingsDir_, ignored);
+  settingsDir_.Remove();
   nuvtest::ResetPlatform();
 }
 

@@ -11,6 +11,7 @@
 #include "NUVBaseUnknown_WR.h"
 #include "NUVRbaTurntableAnimator.h"
 #include "NUVRbaTurntablePlayerCusto.h"
+#include "TempDir.h"
 
 class NUVVidFraDialog;
 
@@ -80,7 +81,7 @@ class LifetimeTest : public ::testing::Test {
     NUVBaseUnknown_WR weak;
   };
 
-  std::string settingsDir_;
+  nuvtestsupport::TempDir settingsDir_;
   std::vector<std::unique_ptr<nuvtest::TestScene>> scenes_;
   std::vector<Held> components_;
   int widgetsAtStart_ = 0;

@@ -1,17 +1,12 @@
 #include "ModuleFixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-
-#include "../support/SharedAnimator.h"
 #include "HostPlatform/testing/NUVTestSettings.h"
+#include "SharedAnimator.h"
 
 void ModuleTest::SetUp() {
   nuvtest::ResetPlatform();
-  char pattern[] = "/tmp/nuv-module-XXXXXX";
-  settingsDir_ = mkdtemp(pattern);
-  nuvtest::SetSettingsDirectory(settingsDir_);
+  ASSERT_TRUE(settingsDir_.Make("nuv-module")) << settingsDir_.Error();
+  nuvtest::SetSettingsDirectory(settingsDir_.Path());
   nuvtest::ForgetRepositories();
   scene_ = std::make_unique<nuvtest::TestScene>();
   // The animator outlives every test's scene: forget the window of an earlier one too.
@@ -26,7 +21,7 @@ void ModuleTest::TearDown() {
   scene_.reset();
   nuvtest::ForgetRepositories();
   nuvtest::SetSettingsDirectory("");
-  std::filesystem::remove_all(settingsDir_);
+  settingsDir_.Remove();
 }
 
 HRESULT ModuleTest::InitObject() {

@@ -10,6 +10,7 @@
 #include "NUVPathElement.h"
 #include "NUVRbaTurntableAnimator.h"
 #include "NUVRbaTurntablePlayerCusto.h"
+#include "TempDir.h"
 
 // A fresh platform on the virtual clock with a settings directory of the test's own and one
 // scene, and a player customisation on the process-wide animator, brought back to a known
@@ -31,7 +32,7 @@ class ModuleTest : public ::testing::Test {
   HRESULT InitObject();
 
  private:
-  std::string settingsDir_;
+  nuvtestsupport::TempDir settingsDir_;
   std::unique_ptr<nuvtest::TestScene> scene_;
   NUVRbaTurntablePlayerCusto* custo_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostApplication.h"
+#include "TempDir.h"
 
 namespace nuvhost {
 namespace {
@@ -108,21 +109,13 @@ const ModelCase modelData[] = {
 
 class HostApplicationModel : public testing::TestWithParam<ModelCase> {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "nuvhost_model_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  std::filesystem::path folder_;
+  void SetUp() override { ASSERT_TRUE(folder_.Make("nuvhost_model")) << folder_.Error(); }
+  void TearDown() override { folder_.Remove(); }
+  nuvtestsupport::TempDir folder_;
 };
 
 TEST_P(HostApplicationModel, FailsWithOneLineNamingTheModel) {
-  const std::string path = (folder_ / "model.ply").string();
+  const std::string path = folder_.PathOf("model.ply");
   if (GetParam().model)
     std::ofstream(path, std::ios::binary) << GetParam().model;
   else

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace {
 
 std::string Read(const std::string& path) {
@@ -110,11 +112,10 @@ std::string Expand(std::string text, const std::string& dir) {
 class SettingsRun : public testing::TestWithParam<RunCase> {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nuvhost-settings-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(temp_.Make("nuvhost-settings")) << temp_.Error();
+    dir_ = temp_.Path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { temp_.Remove(); }
 
   // Runs nuvhost with `args`; answers its exit status, or -1 when it did not exit by itself.
   int Run(const std::vector<std::string>& args) {
@@ -136,6 +137,7 @@ class SettingsRun : public testing::TestWithParam<RunCase> {
     return WEXITSTATUS(status);
   }
 
+  nuvtestsupport::TempDir temp_;
   std::string dir_;
 };
 

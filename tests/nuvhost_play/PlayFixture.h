@@ -14,22 +14,20 @@
 
 #include "CommandLine.h"
 #include "HostApplication.h"
+#include "TempDir.h"
 
 namespace nuvhost {
 
-// A scratch folder per test process (ctest runs cases side by side), removed afterwards, with a
-// settings folder, and the command lines of nuvhost run in this process on the module as built.
+// A scratch folder per test, removed afterwards, with a settings folder, and the command lines of
+// nuvhost run in this process on the module as built.
 class PlayFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("nuvhost_play_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
+    ASSERT_TRUE(temp_.Make("nuvhost_play")) << temp_.Error();
+    dir_ = temp_.Path();
     std::filesystem::create_directories(dir_ / "settings");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void TearDown() override { temp_.Remove(); }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
   std::string SettingsDir() const { return PathOf("settings"); }
@@ -61,6 +59,7 @@ class PlayFixture : public ::testing::Test {
     return status;
   }
 
+  nuvtestsupport::TempDir temp_;
   std::filesystem::path dir_;
 };
 

@@ -10,11 +10,11 @@ namespace nuvtestsupport {
 inline NUVRbaTurntableAnimator& ResetSharedAnimator() {
   NUVRbaTurntableAnimator& a = *NUVRbaTurntableAnimator::Instance();
   a.Stop();
-  a.signedAngle = 360.0f;
-  a.duration = 10.0f;
+  a.signedAngle = NUVRbaTurntableAnimator::kDefaultAngle;
+  a.duration = NUVRbaTurntableAnimator::kDefaultDuration;
   a.ambienceLinked = 0;
   a.direction = 1.0f;
-  a.loopMode = 1;
+  a.loopMode = NUVMavletMaxiPlayerLoopMode_Once;
   a.currentTime = a.timeOffset = a.runDuration = 0.0f;
   a.percent = 0;
   a.endEventCount = 0;

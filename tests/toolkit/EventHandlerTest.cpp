@@ -11,6 +11,7 @@ typedef NUVSYPWRefMethEventHandler<ProbeWidget, NUVSYPEventArgs> Handler;
 
 class EventHandlerTest : public ToolkitTest {
  protected:
+  EventHandlerTest() : ToolkitTest(ProbeResourceDirectories()) {}
   void SetUp() override {
     ToolkitTest::SetUp();
     nuvtest::SetCheckEcho(false);

@@ -78,3 +78,8 @@ class ProbeExtension : public ProbeWidget {
 
 // The factory of the builder, as registered.
 NUVSYPMetaClassBuilder* CreateProbeWidgetBuilder();
+
+// Where the probe's style (probe.sypstyle) and catalogue are looked for, before the platform's.
+inline std::vector<std::string> ProbeResourceDirectories() {
+  return {NUV_TOOLKIT_TEST_RESOURCES, NUV_TEST_RESOURCE_DIR};
+}

@@ -20,6 +20,7 @@ std::map<std::string, NUVToolkitControlInfo> ByName(NUVVidWidget* widget) {
 
 class StyleBindingTest : public ToolkitTest {
  protected:
+  StyleBindingTest() : ToolkitTest(ProbeResourceDirectories()) {}
   void SetUp() override {
     ToolkitTest::SetUp();
     observer_ = NUVToolkitAccess::AddObserver(

@@ -30,6 +30,7 @@ class WindowLog {
 
 class WidgetLifecycleTest : public ToolkitTest {
  protected:
+  WidgetLifecycleTest() : ToolkitTest(ProbeResourceDirectories()) {}
   void TearDown() override {
     ProbeWidget::onDestroyed = nullptr;
     ProbeWidget::onApply = nullptr;

@@ -9,6 +9,8 @@
 #include "NUVFrmLayout.h"
 #include "NUVFrmWindow.h"
 #include "NUVIMavletPlayerUI.h"
+#include "NUVMavletEnums.h"
+#include "NUVRbaTurntableTruncate.h"
 #include "NUVSettingRepository.h"
 #include "NUVTimes.h"
 #include "NUVViewer.h"
@@ -16,34 +18,18 @@
 
 namespace {
 
-const char* const kRepositoryName = "RenderingOptionsSettings";
-const char* const kAngleKey = "TurntableAngleValue";
-const char* const kDurationKey = "TurntableDurationValue";
-const char* const kClockwiseKey = "TurntableClockwiseValue";
-const char* const kAmbienceKey = "TurntableAmbienceLinked";
+constexpr const char* kRepositoryName = "RenderingOptionsSettings";
+constexpr const char* kAngleKey = "TurntableAngleValue";
+constexpr const char* kDurationKey = "TurntableDurationValue";
+constexpr const char* kClockwiseKey = "TurntableClockwiseValue";
+constexpr const char* kAmbienceKey = "TurntableAmbienceLinked";
 
-const float kDefaultAngle = 360.0f;
-const float kDefaultDuration = 10.0f;
-const int kTickDelayMs = 34;
-
-const int32_t kStateBackward = 1;
-const int32_t kStatePaused = 2;
-const int32_t kStateForward = 3;
-
-const int32_t kLoopOnce = 1;
-const int32_t kLoopRepeat = 2;
-const int32_t kLoopBackAndForth = 3;
+constexpr float kDefaultAngle = NUVRbaTurntableAnimator::kDefaultAngle;
+constexpr float kDefaultDuration = NUVRbaTurntableAnimator::kDefaultDuration;
+constexpr int kTickDelayMs = 34;
 
 NUVSettingRepository* OpenSettings() {
   return NUVSettingRepository::GetRepository(kRepositoryName, 0, 1, nullptr);
-}
-
-// Truncation toward zero; a value no int holds saturates instead of being undefined.
-int32_t TruncateToIndex(float value) {
-  if (value >= 2147483648.0f) return INT32_MAX;
-  if (value <= -2147483648.0f) return INT32_MIN;
-  if (value != value) return 0;
-  return static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -59,32 +45,7 @@ NUVRbaTurntableAnimator* NUVRbaTurntableAnimator::Instance() {
   return instance;
 }
 
-NUVRbaTurntableAnimator::NUVRbaTurntableAnimator()
-    : NUVCommand(nullptr, nullptr),
-      signedAngle(kDefaultAngle),
-      duration(kDefaultDuration),
-      ambienceLinked(0),
-      direction(1.0f),
-      currentTime(0.0f),
-      timeOffset(0.0f),
-      runDuration(0.0f),
-      percent(0),
-      endEventCount(0),
-      loopMode(kLoopOnce),
-      viewer(nullptr),
-      animatedViewpoint(nullptr),
-      frameWindow(nullptr),
-      savedViewpoint(nullptr),
-      endAnimationCallbackId(0),
-      viewerDestroyedCallbackId(0),
-      target(0.0f, 0.0f, 0.0f),
-      axis(),
-      startOrigin(0.0f, 0.0f, 0.0f),
-      startUp(1.0, 0.0, 0.0),
-      timerId(-1),
-      startCaptured(false),
-      startSight(),
-      pose(axis) {
+NUVRbaTurntableAnimator::NUVRbaTurntableAnimator() : NUVCommand(nullptr, nullptr) {
   LoadSettings();
 }
 
@@ -100,7 +61,7 @@ void NUVRbaTurntableAnimator::LoadSettings() {
     signedAngle = kDefaultAngle;
     duration = kDefaultDuration;
     ambienceLinked = 0;
-    loopMode = kLoopOnce;
+    loopMode = NUVMavletMaxiPlayerLoopMode_Once;
     return;
   }
   // A key that is absent leaves the default in place.
@@ -118,7 +79,7 @@ void NUVRbaTurntableAnimator::LoadSettings() {
   if (!std::isfinite(signedAngle)) signedAngle = kDefaultAngle;
   if (!std::isfinite(duration) || !(duration > 0.0f)) duration = kDefaultDuration;
 
-  loopMode = kLoopOnce;
+  loopMode = NUVMavletMaxiPlayerLoopMode_Once;
   // Stored clockwise 1 stands for a negative angle.
   if (clockwise == 1) signedAngle = -signedAngle;
 }
@@ -166,10 +127,7 @@ void NUVRbaTurntableAnimator::ReleaseBinding(NUVViewer* from) {
   }
   if (NUVApplication* application = NUVApplication::MainApplication())
     application->RemoveTimeOut(kTickDelayMs, this);
-  if (timerId != -1) {
-    NUVReleaseTimes(timerId);
-    timerId = -1;
-  }
+  ReleaseMeasurement();
 }
 
 void NUVRbaTurntableAnimator::OnViewerDestroyed(const char*, void*, NUVNotification*, void*,
@@ -284,7 +242,7 @@ void NUVRbaTurntableAnimator::ApplyTime(float time) {
 
   float progress = currentTime / runDuration;
   progress = progress * 100.0f;
-  const int32_t index = TruncateToIndex(progress);
+  const int32_t index = NUVRbaTurntableTruncate(progress);
   if (index == percent) return;
   percent = index;
   ReportIndex(percent);
@@ -319,10 +277,13 @@ void NUVRbaTurntableAnimator::DropClock() {
     RemoveCallback(viewer, endAnimationCallbackId);
     endAnimationCallbackId = 0;
   }
-  if (timerId != -1) {
-    NUVReleaseTimes(timerId);
-    timerId = -1;
-  }
+  ReleaseMeasurement();
+}
+
+void NUVRbaTurntableAnimator::ReleaseMeasurement() {
+  if (timerId == -1) return;
+  NUVReleaseTimes(timerId);
+  timerId = -1;
 }
 
 HRESULT NUVRbaTurntableAnimator::Start() {
@@ -343,17 +304,14 @@ HRESULT NUVRbaTurntableAnimator::Start() {
 
   if (!animatedViewpoint) {
     // The very first run is begun by the end handler, through the viewer's own event.
-    if (SUCCEEDED(ReportState(kStatePaused))) ReportIndex(0);
+    if (SUCCEEDED(ReportState(MavletAnimState_Paused))) ReportIndex(0);
     if (viewer) {
       if (NUVCallbackManager* manager = viewer->GetCallbackManager())
         manager->DispatchCallbacks(NUVVizViewer::VIEWER_END_VIEWPOINT_ANIMATION(), nullptr,
                                    nullptr);
     }
   } else {
-    if (timerId != -1) {
-      NUVReleaseTimes(timerId);
-      timerId = -1;
-    }
+    ReleaseMeasurement();
     timerId = NUVResetTimes(-1);
     // Playing backward from the beginning starts at the end.
     if (direction < 0.0f && currentTime == 0.0f) currentTime = runDuration;
@@ -367,12 +325,13 @@ HRESULT NUVRbaTurntableAnimator::Start() {
   // A viewer ended inside the end event's dispatch or the camera update leaves no run: the
   // player is not told that one plays.
   if (!viewer) return E_FAIL;
-  return ReportState(direction > 0.0f ? kStateForward : kStateBackward);
+  return ReportState(direction > 0.0f ? MavletAnimState_PlayingForward
+                                      : MavletAnimState_PlayingBackward);
 }
 
 HRESULT NUVRbaTurntableAnimator::Pause() {
   DropClock();
-  return ReportState(kStatePaused);
+  return ReportState(MavletAnimState_Paused);
 }
 
 HRESULT NUVRbaTurntableAnimator::GoToBegin() {
@@ -381,7 +340,7 @@ HRESULT NUVRbaTurntableAnimator::GoToBegin() {
   percent = 0;
   RestoreSavedViewpoint();
   HRESULT result = ReportIndex(0);
-  if (SUCCEEDED(result)) result = ReportState(kStatePaused);
+  if (SUCCEEDED(result)) result = ReportState(MavletAnimState_Paused);
   endEventCount = 0;
   return result;
 }
@@ -393,7 +352,7 @@ HRESULT NUVRbaTurntableAnimator::GoToEnd(bool silent) {
   currentTime = 0.0f;
   percent = 100;
   HRESULT result = ReportIndex(100);
-  if (SUCCEEDED(result) && !silent) result = ReportState(kStatePaused);
+  if (SUCCEEDED(result) && !silent) result = ReportState(MavletAnimState_Paused);
   endEventCount = 0;
   return result;
 }
@@ -462,10 +421,7 @@ void NUVRbaTurntableAnimator::OnTick(NUVCommand* command, int, void*) {
 void NUVRbaTurntableAnimator::OnViewpointAnimationEnd(const char*, void*, NUVNotification*, void*,
                                                       NUVCallbackId) {
   if (!viewer) return;
-  if (timerId != -1) {
-    NUVReleaseTimes(timerId);
-    timerId = -1;
-  }
+  ReleaseMeasurement();
   timerId = NUVResetTimes(-1);
   // Saturates: an unknown loop mode at the backward end meets an end at every tick.
   if (endEventCount < INT32_MAX) endEventCount = endEventCount + 1;
@@ -477,17 +433,17 @@ void NUVRbaTurntableAnimator::OnViewpointAnimationEnd(const char*, void*, NUVNot
 
   if (direction > 0.0f && currentTime >= runDuration) {
     switch (loopMode) {
-      case kLoopOnce:
+      case NUVMavletMaxiPlayerLoopMode_Once:
         GoToEnd(false);
         break;
-      case kLoopRepeat:
+      case NUVMavletMaxiPlayerLoopMode_Loop:
         currentTime = 0.0f;
         percent = 0;
         endEventCount = 0;
         ReportIndex(0);
         Start();
         break;
-      case kLoopBackAndForth:
+      case NUVMavletMaxiPlayerLoopMode_BackAndForth:
         GoToEnd(true);
         direction = -1.0f;
         currentTime = runDuration;
@@ -501,17 +457,17 @@ void NUVRbaTurntableAnimator::OnViewpointAnimationEnd(const char*, void*, NUVNot
   }
   if (direction < 0.0f && currentTime <= 0.0f) {
     switch (loopMode) {
-      case kLoopOnce:
+      case NUVMavletMaxiPlayerLoopMode_Once:
         GoToBegin();
         break;
-      case kLoopRepeat:
+      case NUVMavletMaxiPlayerLoopMode_Loop:
         currentTime = runDuration;
         percent = 100;
         endEventCount = 0;
         ReportIndex(100);
         Start();
         break;
-      case kLoopBackAndForth:
+      case NUVMavletMaxiPlayerLoopMode_BackAndForth:
         currentTime = 0.0f;
         percent = 0;
         endEventCount = 0;

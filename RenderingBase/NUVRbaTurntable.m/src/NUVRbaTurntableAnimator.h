@@ -5,6 +5,7 @@
 #include "NUVBaseUnknown_WR.h"
 #include "NUVCommand.h"
 #include "NUVMath.h"
+#include "NUVMavletEnums.h"
 #include "NUVRbaTurntablePose.h"
 #include "NUVStatus.h"
 
@@ -59,37 +60,43 @@ class NUVRbaTurntableAnimator : public NUVCommand {
                                NUVNotification* notification, void* subscriberData,
                                NUVCallbackId id);
 
-  float signedAngle;                  // degrees; the sign is the sense of the turn
-  float duration;                     // seconds one run takes
-  int32_t ambienceLinked;             // rotation mode of the settings panel, kept and persisted
-  float direction;                    // +1 forward, -1 backward
-  float currentTime;                  // seconds last given to the camera
-  float timeOffset;                   // seconds added to the signed elapsed time of the clock
-  float runDuration;                  // duration in force for the current run
-  int32_t percent;                    // progress index last computed or set, 0 to 100
-  int32_t endEventCount;              // end events handled since the run was started or rewound
-  int32_t loopMode;                   // 1 once, 2 loop, 3 back and forth; never persisted
-  NUVViewer* viewer;                  // bound viewer, not owned; null while unbound
-  NUV3DViewpoint* animatedViewpoint;  // camera of the last capture, not owned
-  NUVFrmWindow* frameWindow;          // window asked for the player at each report, not owned
-  NUV3DViewpoint* savedViewpoint;     // owned copy of the camera taken by Bind
-  NUVCallbackId endAnimationCallbackId;
-  NUVCallbackId viewerDestroyedCallbackId;
+  // The settings a new process starts with, where none were saved.
+  static constexpr float kDefaultAngle = 360.0f;
+  static constexpr float kDefaultDuration = 10.0f;
+
+  float signedAngle = kDefaultAngle;  // degrees; the sign is the sense of the turn
+  float duration = kDefaultDuration;  // seconds one run takes
+  int32_t ambienceLinked = 0;         // rotation mode of the settings panel, kept and persisted
+  float direction = 1.0f;             // +1 forward, -1 backward
+  float currentTime = 0.0f;           // seconds last given to the camera
+  float timeOffset = 0.0f;            // seconds added to the signed elapsed time of the clock
+  float runDuration = 0.0f;           // duration in force for the current run
+  int32_t percent = 0;                // progress index last computed or set, 0 to 100
+  int32_t endEventCount = 0;          // end events handled since the run was started or rewound
+  // A NUVMavletMaxiPlayerLoopMode, or any integer the player hands on; never persisted.
+  int32_t loopMode = NUVMavletMaxiPlayerLoopMode_Once;
+  NUVViewer* viewer = nullptr;                  // bound viewer, not owned; null while unbound
+  NUV3DViewpoint* animatedViewpoint = nullptr;  // camera of the last capture, not owned
+  // Window asked for the player at each report, not owned.
+  NUVFrmWindow* frameWindow = nullptr;
+  NUV3DViewpoint* savedViewpoint = nullptr;  // owned copy of the camera taken by Bind
+  NUVCallbackId endAnimationCallbackId = 0;
+  NUVCallbackId viewerDestroyedCallbackId = 0;
   NUVMathPointf target;  // centre of the turn
   NUVMathLine axis;      // axis of the turn, through target
   NUVMathPointf startOrigin;
-  NUVMathDirection startUp;
-  int32_t timerId;  // elapsed-time measurement of the running clock; -1 when none
+  NUVMathDirection startUp{1.0, 0.0, 0.0};
+  int32_t timerId = -1;  // elapsed-time measurement of the running clock; -1 when none
 
  private:
   // A start pose belongs to the binding it was captured in: from Bind until the first capture
   // of that binding the camera is left alone, so a pose of an earlier binding never turns and a
   // run length still 0 never divides the camera.
-  bool startCaptured;
+  bool startCaptured = false;
   // Sight at the start of the run, for a camera that stands on its own target.
   NUVMathDirectionf startSight;
   // The pose arithmetic about `axis`, made again whenever Bind fixes the axis.
-  NUVRbaTurntablePose pose;
+  NUVRbaTurntablePose pose{axis};
   // Whether the window Bind found still lives: the host may close it at any time, and a closed
   // window neither takes reports nor gives a viewer.
   NUVBaseUnknown_WR frameWindowAlive;
@@ -101,6 +108,8 @@ class NUVRbaTurntableAnimator : public NUVCommand {
   HRESULT ReportIndex(int32_t index);
   // Drops the time-out, the end subscription and the measurement (the running clock).
   void DropClock();
+  // Gives back the elapsed-time measurement, if one is held.
+  void ReleaseMeasurement();
   // Gives back everything held on `from`: the saved camera, both subscriptions and the clock.
   void ReleaseBinding(NUVViewer* from);
   void RestoreSavedViewpoint();

@@ -7,10 +7,9 @@ NUVMetaClass* NUVRbaTurntablePlaySupport::meta_object = nullptr;
 
 NUVMetaClass* NUVRbaTurntablePlaySupport::MetaObject() {
   if (!meta_object)
-    meta_object =
-        fct_RetrieveMetaObject("NUVRbaTurntablePlaySupport", static_cast<ENUMTypeOfClass>(1),
-                               NUVIMavletPlaySupport::MetaObject(), "NUVNull", "RenderingBase",
-                               sizeof(NUVRbaTurntablePlaySupport));
+    meta_object = fct_RetrieveMetaObject("NUVRbaTurntablePlaySupport", TypeOfClass_Implementation,
+                                         NUVIMavletPlaySupport::MetaObject(), "NUVNull",
+                                         "RenderingBase", sizeof(NUVRbaTurntablePlaySupport));
   return meta_object;
 }
 

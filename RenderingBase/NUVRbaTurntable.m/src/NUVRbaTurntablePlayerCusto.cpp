@@ -1,6 +1,5 @@
 #include "NUVRbaTurntablePlayerCusto.h"
 
-#include <climits>
 #include <cmath>
 
 #include "NUVMetaClass.h"
@@ -8,6 +7,7 @@
 #include "NUVPlayExperience.h"
 #include "NUVRbaTurntableAnimator.h"
 #include "NUVRbaTurntableDialog.h"
+#include "NUVRbaTurntableTruncate.h"
 #include "NUVRbaTurntableWidget.h"
 #include "NUVString.h"
 #include "NUVSysDynamicCast.h"
@@ -16,14 +16,14 @@
 
 namespace {
 
-const uint16_t kObjectGiven = 1;
-const uint16_t kBound = 2;
-const uint16_t kReady = kObjectGiven | kBound;
+constexpr uint16_t kObjectGiven = 1;
+constexpr uint16_t kBound = 2;
+constexpr uint16_t kReady = kObjectGiven | kBound;
 
-const int kStep = 10;
+constexpr int kStep = 10;
 // The duration editor takes whole seconds from one second to one day.
-const int kEditorMinimumSeconds = 1;
-const int kEditorMaximumSeconds = 86400;
+constexpr int kEditorMinimumSeconds = 1;
+constexpr int kEditorMaximumSeconds = 86400;
 
 NUVUnicodeString SceneMessage(const char* key) {
   return NUVMsgCatalog::BuildMessage("NUVRscScene", key, nullptr, 0, NUVUnicodeString(""), nullptr);
@@ -35,10 +35,9 @@ NUVMetaClass* NUVRbaTurntablePlayerCusto::meta_object = nullptr;
 
 NUVMetaClass* NUVRbaTurntablePlayerCusto::MetaObject() {
   if (!meta_object)
-    meta_object =
-        fct_RetrieveMetaObject("NUVRbaTurntablePlayerCusto", static_cast<ENUMTypeOfClass>(2),
-                               NUVIMavletPlayerCusto::MetaObject(), "Rendering_PlayerCusto",
-                               "RenderingBase", sizeof(NUVRbaTurntablePlayerCusto));
+    meta_object = fct_RetrieveMetaObject(
+        "NUVRbaTurntablePlayerCusto", TypeOfClass_Component, NUVIMavletPlayerCusto::MetaObject(),
+        "Rendering_PlayerCusto", "RenderingBase", sizeof(NUVRbaTurntablePlayerCusto));
   return meta_object;
 }
 
@@ -67,12 +66,7 @@ NUVBaseUnknown* NUVRbaTurntablePlayerCusto::CreateItself() {
 }
 
 NUVRbaTurntablePlayerCusto::NUVRbaTurntablePlayerCusto()
-    : NUVAdapterIMavletPlayerCusto(),
-      initFlags(0),
-      cleared(false),
-      settingsWidget(nullptr),
-      settingsDialog(nullptr),
-      animator(NUVRbaTurntableAnimator::Instance()) {}
+    : animator(NUVRbaTurntableAnimator::Instance()) {}
 
 NUVRbaTurntablePlayerCusto::~NUVRbaTurntablePlayerCusto() {
   // One that bound the turn again after a Clear (a third Init clears first) ends it too: the
@@ -226,20 +220,12 @@ HRESULT NUVRbaTurntablePlayerCusto::OnEditorChanged(const NUVUnicodeString& text
 HRESULT NUVRbaTurntablePlayerCusto::GetEditorValue(NUVUnicodeString& text) {
   if (!animator) return E_FAIL;
   // Truncation toward zero, saturated so that no duration can overflow the integer.
-  const float d = animator->duration;
-  int seconds = 0;
-  if (d >= 2147483648.0f)
-    seconds = INT_MAX;
-  else if (d <= -2147483648.0f)
-    seconds = INT_MIN;
-  else if (d == d)
-    seconds = static_cast<int>(d);
-  text.BuildFromNum(seconds, "%d");
+  text.BuildFromNum(NUVRbaTurntableTruncate(animator->duration), "%d");
   return S_OK;
 }
 
 HRESULT NUVRbaTurntablePlayerCusto::GetMaxiPlayerStyle(NUVMavletMaxiPlayerStyle& style) {
-  style = static_cast<NUVMavletMaxiPlayerStyle>(2);
+  style = NUVMavletMaxiPlayerStyle_Full;
   return S_OK;
 }
 
@@ -319,9 +305,8 @@ HRESULT NUVRbaTurntablePlayerCusto::OnSimulationOptions() {
   if (title.GetLengthInChar() == 0) title = "Turntable settings";
   settingsDialog->SetTitle(title);
   settingsDialog->SetApplicativeWidget(settingsWidget);
-  settingsDialog->SetStandardButtons(
-      NUVSYPEnumBitField<NUVVidFraDialog::StandardButton>(static_cast<unsigned int>(1)));
-  settingsDialog->SetEscapeButton(static_cast<NUVVidFraDialog::StandardButton>(32));
+  settingsDialog->SetStandardButtons(NUVVidFraDialog::Close);
+  settingsDialog->SetEscapeButton(NUVVidFraDialog::Cancel);
   settingsDialog->SetAutoCloseFlag(1);
   settingsDialog->SetCompactFlag(1);
   settingsDialog->SetResizableFlag(0);

@@ -69,11 +69,11 @@ class ExportedByNUVRbaTurntable NUVRbaTurntablePlayerCusto : public NUVAdapterIM
   static NUVMetaClass* meta_object;
 
  private:
-  uint16_t initFlags;
-  bool cleared;
-  NUVRbaTurntableWidget* settingsWidget;
-  NUVRbaTurntableDialog* settingsDialog;
-  NUVRbaTurntableAnimator* animator;
+  uint16_t initFlags = 0;
+  bool cleared = false;
+  NUVRbaTurntableWidget* settingsWidget = nullptr;
+  NUVRbaTurntableDialog* settingsDialog = nullptr;
+  NUVRbaTurntableAnimator* animator = nullptr;
 
   // Every widget this component opened that may still live, held weakly: their back-pointer to
   // this component is cut when it goes away, so that no call reaches a destroyed component.

@@ -6,7 +6,7 @@
 
 namespace {
 
-const float kDegreesToRadians = 0.017453292f;  // pi / 180 as a float
+constexpr float kDegreesToRadians = 0.017453292f;  // pi / 180 as a float
 
 // x -> m x + t. The identity until a rotation fills it.
 struct Rotation {
@@ -75,7 +75,7 @@ inline NUVMathDirectionf ToDirectionf(const NUVMathVector& v) {
 NUVRbaTurntablePose::NUVRbaTurntablePose() : NUVRbaTurntablePose(NUVMathLine()) {}
 
 NUVRbaTurntablePose::NUVRbaTurntablePose(const NUVMathLine& axis)
-    : point(axis.origin), direction(axis.direction), kind(Kind::None) {
+    : point(axis.origin), direction(axis.direction) {
   // The line's members are public, so its direction is normalised again rather than trusted.
   if (direction.Normalize() != 0 || !std::isfinite(point.x) || !std::isfinite(point.y) ||
       !std::isfinite(point.z))

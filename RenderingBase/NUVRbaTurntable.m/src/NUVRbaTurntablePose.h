@@ -42,5 +42,5 @@ class NUVRbaTurntablePose {
 
   NUVMathPoint point;
   NUVMathVector direction;  // unit unless `kind` is None
-  Kind kind;
+  Kind kind = Kind::None;
 };

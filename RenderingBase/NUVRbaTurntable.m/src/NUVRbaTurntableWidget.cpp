@@ -10,24 +10,16 @@
 
 NUVMetaClass* NUVRbaTurntableWidget::meta_object = nullptr;
 
-NUVRbaTurntableWidget::NUVRbaTurntableWidget()
-    : NUVVidCtl(),
-      angleValue(360.0),
-      durationValue(60.0),
-      clockwiseValue(1),
-      turntableModeValue(0),
-      playerCusto(nullptr) {
+NUVRbaTurntableWidget::NUVRbaTurntableWidget() {
   SetCustomStyle("NUVRbaTurntableWidget.sypstyle", "Default", "");
 }
 
 NUVRbaTurntableWidget::NUVRbaTurntableWidget(double angle, double duration, bool clockwise,
                                              int turntableMode)
-    : NUVVidCtl(),
-      angleValue(angle),
+    : angleValue(angle),
       durationValue(duration),
       clockwiseValue(clockwise ? 1 : 0),
-      turntableModeValue(turntableMode),
-      playerCusto(nullptr) {
+      turntableModeValue(turntableMode) {
   SetCustomStyle("NUVRbaTurntableWidget.sypstyle", "Default", "");
 }
 

@@ -49,11 +49,11 @@ class NUVRbaTurntableWidget : public NUVVidCtl {
   // Public, like the animator's members: the player customisation that opens the panel sets
   // `playerCusto` right after construction, and clears it when it lets the widget go or ends,
   // so that the widget never calls a component that is gone.
-  double angleValue;                        // degrees
-  double durationValue;                     // seconds
-  int32_t clockwiseValue;                   // 1: the animator's angle is positive
-  int32_t turntableModeValue;               // handed to the animator's ambienceLinked
-  NUVRbaTurntablePlayerCusto* playerCusto;  // not owned; may be null
+  double angleValue = 360.0;                          // degrees
+  double durationValue = 60.0;                        // seconds
+  int32_t clockwiseValue = 1;                         // 1: the animator's angle is positive
+  int32_t turntableModeValue = 0;                     // handed to the animator's ambienceLinked
+  NUVRbaTurntablePlayerCusto* playerCusto = nullptr;  // not owned; may be null
 
  private:
   void AnnounceChange(const char* property);

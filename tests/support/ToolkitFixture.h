@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
 #include "HostPlatform/testing/NUVTestPlatform.h"
@@ -40,14 +44,17 @@ class Held {
   NUVBaseUnknown_WR weak_;
 };
 
-// A fresh platform on the virtual clock, catalogues and styles from this test program's
-// resources then the platform's, in English; at the end, idle work runs and no widget that
+// A fresh platform on the virtual clock, catalogues and styles from `resourceDirectories` (by
+// default the module's resources), in English; at the end, idle work runs and no widget that
 // the test made may be left.
 class ToolkitTest : public ::testing::Test {
  protected:
+  explicit ToolkitTest(std::vector<std::string> resourceDirectories = {NUV_TEST_RESOURCE_DIR})
+      : resourceDirectories_(std::move(resourceDirectories)) {}
+
   void SetUp() override {
     nuvtest::ResetPlatform();
-    NUVMsgCatalogHost::SetResourceDirectories({NUV_TOOLKIT_TEST_RESOURCES, NUV_TEST_RESOURCE_DIR});
+    NUVMsgCatalogHost::SetResourceDirectories(resourceDirectories_);
     NUVMsgCatalogHost::SetLanguage("en");
     NUVMsgCatalogHost::ClearCache();
     widgetsAtStart_ = NUVToolkitAccess::LiveWidgets();
@@ -62,5 +69,6 @@ class ToolkitTest : public ::testing::Test {
   static void Idle() { NUVApplicationHost::RunIdle(); }
 
  private:
+  std::vector<std::string> resourceDirectories_;
   int widgetsAtStart_ = 0;
 };

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <string>
-
-#include "../support/SharedAnimator.h"
 #include "HostPlatform/testing/NUVTestChecks.h"
 #include "HostPlatform/testing/NUVTestSettings.h"
 #include "NUVRbaTurntableAnimator.h"
+#include "SharedAnimator.h"
+#include "TempDir.h"
 #include "ToolkitFixture.h"
 
 // The toolkit fixture with a settings directory of the test's own and the process-wide
@@ -18,9 +14,8 @@ class PanelTest : public ToolkitTest {
  protected:
   void SetUp() override {
     ToolkitTest::SetUp();
-    char pattern[] = "/tmp/nuv-panel-XXXXXX";
-    settingsDir_ = mkdtemp(pattern);
-    nuvtest::SetSettingsDirectory(settingsDir_);
+    ASSERT_TRUE(settingsDir_.Make("nuv-panel")) << settingsDir_.Error();
+    nuvtest::SetSettingsDirectory(settingsDir_.Path());
     nuvtest::ForgetRepositories();
     nuvtestsupport::ResetSharedAnimator().frameWindow = nullptr;
   }
@@ -28,10 +23,10 @@ class PanelTest : public ToolkitTest {
     ToolkitTest::TearDown();
     nuvtest::ForgetRepositories();
     nuvtest::SetSettingsDirectory("");
-    std::filesystem::remove_all(settingsDir_);
+    settingsDir_.Remove();
   }
   static NUVRbaTurntableAnimator& Animator() { return *NUVRbaTurntableAnimator::Instance(); }
 
  private:
-  std::string settingsDir_;
+  nuvtestsupport::TempDir settingsDir_;
 };

@@ -2,23 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "TempDir.h"
 
 // A fresh folder per test, removed afterwards, with a helper to write files into it.
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "render_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    folder_ = pattern;
+    ASSERT_TRUE(dir_.Make("nuv-test")) << dir_.Error();
+    folder_ = dir_.Path();
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
+  void TearDown() override { dir_.Remove(); }
 
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -29,4 +26,7 @@ class TempFolder : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
+
+ private:
+  nuvtestsupport::TempDir dir_;
 };
