@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <glm/geometric.hpp>
 #include <sstream>
 
 #include "FramingCheck.h"
@@ -188,6 +189,55 @@ TEST_F(TempFolder, ModelLoadTakesTheMaterialColourOfAnObj) {
   ASSERT_FALSE(scene.Empty());
   EXPECT_NEAR(scene.Vertices()[0].colour[0], 0.9f, 1e-4f);
   EXPECT_NEAR(scene.Vertices()[0].colour[1], 0.1f, 1e-4f);
+}
+
+// The box with one stored normal per face: the face's outward normal tilted towards +Y, turned
+// inward when inward.
+std::string ObjWithNormals(bool inward) {
+  std::ostringstream out;
+  for (const auto& c : kCorners) out << "v " << c[0] << ' ' << c[1] << ' ' << c[2] << '\n';
+  for (const auto& q : kQuads) {
+    const glm::vec3 a(kCorners[q[0]][0], kCorners[q[0]][1], kCorners[q[0]][2]);
+    const glm::vec3 b(kCorners[q[1]][0], kCorners[q[1]][1], kCorners[q[1]][2]);
+    const glm::vec3 c(kCorners[q[2]][0], kCorners[q[2]][1], kCorners[q[2]][2]);
+    glm::vec3 n = glm::normalize(glm::cross(b - a, c - a)) + glm::vec3(0.0f, 0.3f, 0.0f);
+    if (inward) n = -n;
+    out << "vn " << n.x << ' ' << n.y << ' ' << n.z << '\n';
+  }
+  for (std::size_t f = 0; f < std::size(kQuads); ++f) {
+    out << 'f';
+    for (int i : kQuads[f]) out << ' ' << i + 1 << "//" << f + 1;
+    out << '\n';
+  }
+  return out.str();
+}
+
+// Normals that light most faces from inside are the file's mistake: the winding decides. Those
+// that agree with it are the author's, kept as they are (tilted).
+TEST_F(TempFolder, ModelLoadKeepsStoredNormalsOnlyWhereTheyAgreeWithTheWinding) {
+  for (bool inward : {false, true}) {
+    const std::string path = Write("box.obj", ObjWithNormals(inward));
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
+    ASSERT_EQ(scene.TriangleCount(), 12u);
+    for (std::size_t t = 0; t < scene.TriangleCount(); ++t) {
+      const Vertex* v = &scene.Vertices()[3 * t];
+      auto p = [&](int i) {
+        return glm::vec3(v[i].position[0], v[i].position[1], v[i].position[2]);
+      };
+      const glm::vec3 face = glm::normalize(glm::cross(p(1) - p(0), p(2) - p(0)));
+      for (int i = 0; i < 3; ++i) {
+        const glm::vec3 n(v[i].normal[0], v[i].normal[1], v[i].normal[2]);
+        if (inward) {
+          EXPECT_NEAR(glm::dot(n, face), 1.0f, 1e-5f) << t;
+        } else {
+          EXPECT_NEAR(glm::dot(n, glm::normalize(face + glm::vec3(0.0f, 0.3f, 0.0f))), 1.0f, 1e-5f)
+              << t;
+        }
+      }
+    }
+  }
 }
 
 const struct {

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "render/MeshNormals.h"
+
 namespace nuvhost::render {
 
 namespace {
@@ -55,13 +57,17 @@ glm::vec3 MaterialColour(const aiMaterial* material) {
   return kNeutral;
 }
 
+std::string ExtensionOf(const std::string& path) {
+  return Lower(std::filesystem::path(path).extension().string());
+}
+
 int UpAxisOf(const aiScene* model, const std::string& path) {
   int32_t declared = -1;
   if (model->mMetaData != nullptr && model->mMetaData->Get("UpAxis", declared) &&
       (declared == 1 || declared == 2)) {
     return declared;
   }
-  const std::string extension = Lower(std::filesystem::path(path).extension().string());
+  const std::string extension = ExtensionOf(path);
   if (extension == ".stl" || extension == ".3mf" || extension == ".amf") return 2;
   return 1;
 }
@@ -104,21 +110,24 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   if (!CheckFile(path, error)) return false;
 
   Assimp::Importer importer;
-  // Smooth where the surface is smooth, creased at sharp edges, for meshes without normals.
-  importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 60.0f);
+  // No normals from the importer: its smoothing step takes time that grows much faster than the
+  // mesh (MeshNormals does it in linear time).
   importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                               aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-  const aiScene* model = importer.ReadFile(
-      path, aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
-                aiProcess_SortByPType | aiProcess_ValidateDataStructure);
+  const aiScene* model =
+      importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices |
+                                  aiProcess_SortByPType | aiProcess_ValidateDataStructure);
   if (model == nullptr) {
     const std::string reason = OneLine(importer.GetErrorString());
     error = path + ": cannot read the model" + (reason.empty() ? "" : " (" + reason + ")");
     return false;
   }
 
+  // STL's facet normals are so often wrong that viewers ignore them.
+  const bool ignoreNormals = ExtensionOf(path) == ".stl";
   Scene loaded;
   loaded.SetUpAxis(UpAxisOf(model, path));
+  std::vector<Vertex> corners;
   for (unsigned m = 0; m < model->mNumMeshes; ++m) {
     const aiMesh* mesh = model->mMeshes[m];
     if (mesh == nullptr || !(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
@@ -148,6 +157,8 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       v.colour[2] = colour.b;
       return v;
     };
+    corners.clear();
+    corners.reserve(static_cast<std::size_t>(mesh->mNumFaces) * 3);
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
       if (face.mNumIndices != 3) continue;
@@ -155,8 +166,14 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       if (i[0] >= mesh->mNumVertices || i[1] >= mesh->mNumVertices || i[2] >= mesh->mNumVertices) {
         continue;
       }
-      loaded.AddTriangle(corner(i[0]), corner(i[1]), corner(i[2]));
+      for (int k = 0; k < 3; ++k) corners.push_back(corner(i[k]));
     }
+    // Normals from the winding where the file has none, or none to trust: most of its faces lit
+    // from inside would draw the model nearly black.
+    if (ignoreNormals || !mesh->HasNormals() || MeshNormals::AgainstWinding(corners))
+      MeshNormals::Smooth(corners);
+    for (std::size_t c = 0; c + 2 < corners.size(); c += 3)
+      loaded.AddTriangle(corners[c], corners[c + 1], corners[c + 2]);
   }
   if (loaded.Empty()) {
     error = path + ": the model has no triangles to show";

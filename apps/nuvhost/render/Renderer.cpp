@@ -493,20 +493,24 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
 
   if (hasScene_) {
     glDisable(GL_LIGHTING);
-    // The filled ground only from above: from below it would hide the model.
-    if (eye[upAxis_] > ground_) {
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1.0f, 1.0f);
-      glCallList(lists_ + kPlaneList);
-      glDisable(GL_POLYGON_OFFSET_FILL);
+    if (showGrid_) {
+      // The filled ground only from above: from below it would hide the model.
+      if (eye[upAxis_] > ground_) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+        glCallList(lists_ + kPlaneList);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+      }
+      glLineWidth(1.0f);
+      glCallList(lists_ + kGridList);
     }
-    glLineWidth(1.0f);
-    glCallList(lists_ + kGridList);
     // Drawn after the grid, so where they lie on its lines the axes win the depth ties.
-    glLineWidth(2.5f);
-    glCallList(lists_ + kAxisList);
+    if (showAxes_) {
+      glLineWidth(2.5f);
+      glCallList(lists_ + kAxisList);
+    }
     glEnable(GL_LIGHTING);
-    glCallList(lists_ + kTipList);
+    if (showAxes_) glCallList(lists_ + kTipList);
     DrawModel();
   }
 

@@ -34,6 +34,12 @@ class Renderer {
   // only replays them.
   void SetScene(const Scene& scene);
 
+  // Whether frames show the ground grid (with its plane) and the world axes; both at first.
+  void ShowGrid(bool show) { showGrid_ = show; }
+  void ShowAxes(bool show) { showAxes_ = show; }
+  bool GridShown() const { return showGrid_; }
+  bool AxesShown() const { return showAxes_; }
+
   // Draws one frame into rgba: Width() * Height() * 4 bytes, top row first. False, with the
   // reason in lastError, for a buffer of the wrong size, a camera with values that are not
   // finite or a zero sight direction, or a renderer that is not Ok().
@@ -61,6 +67,8 @@ class Renderer {
   unsigned modelBuffers_[2] = {0, 0};  // corners, indices
   std::size_t modelIndexCount_ = 0;
   bool hasScene_ = false;
+  bool showGrid_ = true;
+  bool showAxes_ = true;
   int upAxis_ = 2;
   float ground_ = 0.0f;
   float extentCentre_[3] = {0.0f, 0.0f, 0.0f};
