@@ -44,6 +44,9 @@ const char kUsage[] =
     "  --import-memory MB          give up reading MODEL when it needs more than MB megabytes\n"
     "                              (play, record; default half the machine's memory)\n"
     "  --clock virtual|real        clock of a script (default virtual)\n"
+    "  --up +X|-X|+Y|-Y|+Z|-Z      the model's up axis (play, record; default: the one the file\n"
+    "                              declares, else +Z for STL, 3MF and AMF, +Y for the rest)\n"
+    "  --no-grid --no-axes         leave out the ground grid or the world axes (play, record)\n"
     "\n"
     "exit status: 0 success, 2 usage or script error, 1 any other failure, 128+N after signal N\n";
 
@@ -151,6 +154,18 @@ class Parser {
                                  "' is not a whole number of MB, 1 or more");
         result.importMemoryMb = *megabytes;
         if (result.firstImportOption.empty()) result.firstImportOption = arg;
+      } else if (arg == "--up" || arg == "--no-grid" || arg == "--no-axes") {
+        if (arg == "--up") {
+          const std::string& word = Value(arg);
+          result.up = render::UpDirection::Parse(word);
+          if (!result.up || (word.front() != '+' && word.front() != '-'))
+            throw HostError::Usage("--up: '" + word + "' is not +X, -X, +Y, -Y, +Z or -Z");
+        } else if (arg == "--no-grid") {
+          result.showGrid = false;
+        } else {
+          result.showAxes = false;
+        }
+        if (result.firstViewOption.empty()) result.firstViewOption = arg;
       } else if (arg == "-o") {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("-o is for record only");
@@ -172,6 +187,8 @@ class Parser {
                                  " is for play and record; a script sets it with its commands");
         if (!result.firstImportOption.empty())
           throw HostError::Usage(result.firstImportOption + " is for play and record");
+        if (!result.firstViewOption.empty())
+          throw HostError::Usage(result.firstViewOption + " is for play and record");
         break;
       case Invocation::Command::Record:
         if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");

@@ -6,6 +6,7 @@
 
 #include "CameraPose.h"
 #include "HostPlatform/application/NUVApplicationHost.h"
+#include "render/UpDirection.h"
 
 namespace nuvhost {
 
@@ -44,6 +45,12 @@ struct Invocation {
   std::optional<int> importMemoryMb;
   std::string firstImportOption;  // the first of --import-timeout, --import-memory given
   NUVApplicationHost::Clock clock = NUVApplicationHost::Clock::Virtual;
+  // play, record: how the model is seen. No --up: the axis the file declares, else that of its
+  // format's convention.
+  std::optional<render::UpDirection> up;
+  bool showGrid = true;         // --no-grid
+  bool showAxes = true;         // --no-axes
+  std::string firstViewOption;  // the first of --up, --no-grid, --no-axes given
 };
 
 // Reads the command line (without the program name). Throws a usage HostError naming the

@@ -32,12 +32,16 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
   render::ImportLimits limits;
   limits.seconds = invocation.importSeconds;
   if (invocation.importMemoryMb) limits.memoryMb = *invocation.importMemoryMb;
-  const render::Scene scene = ViewScene::Load(invocation.model, limits);
+  render::Scene scene = ViewScene::Load(invocation.model, limits);
+  if (invocation.up) scene.SetUp(*invocation.up);
   const CameraPose camera =
       invocation.cameraGiven ? invocation.camera
                              : ViewScene::StartCamera(scene, invocation.width, invocation.height);
-  if (render)
+  if (render) {
     renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height);
+    renderer_->ShowGrid(invocation.showGrid);
+    renderer_->ShowAxes(invocation.showAxes);
+  }
   session_ = std::make_unique<Session>(OptionsOf(invocation, clock, camera), log_);
 }
 

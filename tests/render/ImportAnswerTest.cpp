@@ -13,6 +13,7 @@ namespace {
 
 using nuvhost::render::ImportAnswer;
 using nuvhost::render::Scene;
+using nuvhost::render::UpDirection;
 using nuvhost::render::Vertex;
 
 std::string Corners(const Vertex* corners, std::size_t count) {
@@ -26,14 +27,14 @@ const Vertex kTriangle[3] = {
 };
 
 std::string OneTriangle() {
-  return ImportAnswer::SceneHeader(1, 3) + Corners(kTriangle, 3);
+  return ImportAnswer::SceneHeader(UpDirection(1, false), 3) + Corners(kTriangle, 3);
 }
 
 std::string NotFinite() {
   Vertex corners[3];
   std::memcpy(corners, kTriangle, sizeof corners);
   corners[1].position[0] = std::nanf("");
-  return ImportAnswer::SceneHeader(2, 3) + Corners(corners, 3);
+  return ImportAnswer::SceneHeader(UpDirection(2, false), 3) + Corners(corners, 3);
 }
 
 constexpr std::uint64_t kLimit = 1024;  // bytes: a header and ten triangles fit
@@ -58,14 +59,29 @@ const struct {
     {"MoreThanPromised", [] { return OneTriangle() + "x"; }, false, false, ""},
     {"WrongMagic", [] { return "XXXX" + OneTriangle().substr(4); }, false, false, ""},
     {"UnknownKind", [] { return OneTriangle().replace(4, 1, "\x07"); }, false, false, ""},
-    {"UpAxisX", [] { return ImportAnswer::SceneHeader(0, 3) + Corners(kTriangle, 3); }, false,
-     false, ""},
-    {"NoCorners", [] { return ImportAnswer::SceneHeader(1, 0); }, false, false, ""},
-    {"CornersNotInThrees", [] { return ImportAnswer::SceneHeader(1, 2) + Corners(kTriangle, 2); },
+    {"UpAxisBeyondZ",
+     [] {
+       const std::int32_t axis = 3;
+       return OneTriangle().replace(5, 4, reinterpret_cast<const char*>(&axis), 4);
+     },
+     false, false, ""},
+    {"UpAxisNegative",
+     [] {
+       const std::int32_t axis = -1;
+       return OneTriangle().replace(5, 4, reinterpret_cast<const char*>(&axis), 4);
+     },
+     false, false, ""},
+    {"UpSenseNeitherPlusNorMinus", [] { return OneTriangle().replace(9, 1, "\x02"); }, false, false,
+     ""},
+    {"NoCorners", [] { return ImportAnswer::SceneHeader(UpDirection(1, false), 0); }, false, false,
+     ""},
+    {"CornersNotInThrees",
+     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), 2) + Corners(kTriangle, 2); },
      false, false, ""},
     // Promised beyond the limit: refused on the header, before any corner is taken.
-    {"MoreCornersThanTheLimit", [] { return ImportAnswer::SceneHeader(1, 3'000'000'000ull); },
-     false, false, ""},
+    {"MoreCornersThanTheLimit",
+     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), 3'000'000'000ull); }, false,
+     false, ""},
     {"MessageLongerThanAllowed",
      [] {
        std::string answer = ImportAnswer::Error("m.ply: x");
@@ -109,5 +125,19 @@ TEST_P(ImportAnswerRead, TakesOnlyWhatWasPromisedAndAllowed) {
 INSTANTIATE_TEST_SUITE_P(Answers, ImportAnswerRead,
                          ::testing::Range(0, static_cast<int>(std::size(cases))),
                          [](const auto& info) { return std::string(cases[info.param].name); });
+
+// Each of the six up directions comes back as it was sent.
+TEST(ImportAnswer, CarriesTheUpAxisAndItsSense) {
+  UpDirection up(0, false);
+  for (int i = 0; i < 6; ++i, up = up.Next()) {
+    const std::string bytes = ImportAnswer::SceneHeader(up, 3) + Corners(kTriangle, 3);
+    ImportAnswer answer(kLimit);
+    ASSERT_TRUE(answer.Add(bytes.data(), bytes.size()));
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(answer.Read("m.ply", scene, error));
+    EXPECT_EQ(scene.GetUp(), up) << up.Name();
+  }
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 // host reads them, and looked at in pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TempFolder.h"
@@ -14,6 +15,7 @@ using nuvhost::render::ImportLimits;
 using nuvhost::render::ModelImport;
 using nuvhost::render::Renderer;
 using nuvhost::render::Scene;
+using nuvhost::render::UpDirection;
 
 constexpr int kWidth = 240, kHeight = 180;
 constexpr float kAspect = static_cast<float>(kWidth) / kHeight;
@@ -58,6 +60,42 @@ Coverage ModelPixels(const std::vector<std::uint8_t>& rgba) {
   }
   c.brightness = c.pixels > 0 ? sum / c.pixels : 0.0;
   return c;
+}
+
+struct Extent {
+  int width = 0, height = 0;
+};
+
+// The size of the box round the model's pixels.
+Extent Silhouette(const std::vector<std::uint8_t>& rgba) {
+  int left = kWidth, right = -1, top = kHeight, bottom = -1;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+      if (rgba[i] == rgba[0] && rgba[i + 1] == rgba[1] && rgba[i + 2] == rgba[2]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return right < 0 ? Extent{} : Extent{right - left + 1, bottom - top + 1};
+}
+
+// The spider's STL is Y-up, which the format does not say: read as STLs are (Z up) it lies on
+// its back, and stands once told its up axis.
+TEST_F(RealModel, YUpStlStandsUprightWhenToldItsUpAxis) {
+  Scene scene = Load("spider.stl");
+  EXPECT_EQ(scene.GetUp(), UpDirection(2, false));
+  const Extent lying = Silhouette(Frame(scene));
+  EXPECT_GT(lying.width, lying.height);
+  scene.SetUp(*UpDirection::Parse("+Y"));
+  const Extent standing = Silhouette(Frame(scene));
+  EXPECT_GT(standing.height, standing.width * 1.1);
+  // Stood on its head it is as upright.
+  scene.SetUp(*UpDirection::Parse("-Y"));
+  const Extent headDown = Silhouette(Frame(scene));
+  EXPECT_GT(headDown.height, headDown.width * 1.1);
 }
 
 // Its facet normals point inward for most faces: drawn by them, the spider is nearly black.

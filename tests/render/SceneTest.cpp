@@ -10,11 +10,12 @@ namespace {
 
 using nuvhost::render::MakeBuiltinScene;
 using nuvhost::render::Scene;
+using nuvhost::render::UpDirection;
 using nuvhost::render::Vertex;
 
-Scene Box(glm::vec3 lo, glm::vec3 hi, int upAxis) {
+Scene Box(glm::vec3 lo, glm::vec3 hi, int upAxis, bool negative = false) {
   Scene scene;
-  scene.SetUpAxis(upAxis);
+  scene.SetUp(UpDirection(upAxis, negative));
   const glm::vec3 c(0.5f);
   // Two triangles spanning the diagonal are enough for bounds.
   scene.AddTriangle(lo, glm::vec3(hi.x, lo.y, lo.z), hi, c);
@@ -42,6 +43,10 @@ const struct {
     {"ZUpBoxFarFromOrigin", Box({100, 200, 5}, {104, 201, 9}, 2), 1.0f},
     {"YUpTallBox", Box({-1, 0, -1}, {1, 6, 1}, 1), 16.0f / 9.0f},
     {"TinyBox", Box({0, 0, 0}, {1e-3f, 1e-3f, 1e-3f}, 2), 4.0f / 3.0f},
+    {"XUpBox", Box({0, -1, -1}, {5, 1, 1}, 0), 4.0f / 3.0f},
+    {"MinusXUpBox", Box({0, -1, -1}, {5, 1, 1}, 0, true), 4.0f / 3.0f},
+    {"MinusYUpBox", Box({-1, 0, -1}, {1, 6, 1}, 1, true), 4.0f / 3.0f},
+    {"MinusZUpBox", Box({100, 200, 5}, {104, 201, 9}, 2, true), 1.0f},
 };
 
 class StartCamera : public ::testing::TestWithParam<int> {};
@@ -57,6 +62,20 @@ INSTANTIATE_TEST_SUITE_P(Scenes, StartCamera,
                          [](const auto& info) {
                            return std::string(framingCases[info.param].name);
                          });
+
+// Up, right and front make a right-handed frame for every up direction, and the ground is the
+// model's lowest point seen with up upwards.
+TEST(Scene, FramesTheStartViewAndTheGroundOnEachUpDirection) {
+  UpDirection up(0, false);
+  for (int i = 0; i < 6; ++i, up = up.Next()) {
+    SCOPED_TRACE(up.Name());
+    Scene scene = Box({1, 2, 3}, {4, 6, 8}, up.Axis(), up.Negative());
+    EXPECT_EQ(glm::cross(scene.Front(), scene.Right()), scene.Up());
+    EXPECT_EQ(scene.Up()[up.Axis()], up.Sign());
+    const float lo[3] = {1, 2, 3}, hi[3] = {4, 6, 8};
+    EXPECT_EQ(scene.Ground(), up.Negative() ? hi[up.Axis()] : lo[up.Axis()]);
+  }
+}
 
 TEST(Scene, DropsTrianglesThatCannotBeDrawnAndMendsNormals) {
   Scene scene;

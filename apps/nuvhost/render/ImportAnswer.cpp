@@ -10,7 +10,9 @@ constexpr std::uint32_t kMagic = 0x4d56554e;
 constexpr std::uint8_t kTriangles = 0;
 constexpr std::uint8_t kError = 1;
 constexpr std::size_t kErrorHeader = 4 + 1 + 4;
-constexpr std::size_t kTrianglesHeader = 4 + 1 + 4 + 8;
+// magic, kind, up axis, up axis negative, corners
+constexpr std::size_t kTrianglesHeader = 4 + 1 + 4 + 1 + 8;
+constexpr std::size_t kCornersAt = 10;
 
 template <typename T>
 void Append(std::string& out, const T& value) {
@@ -26,11 +28,12 @@ T At(const std::vector<char>& bytes, std::size_t offset) {
 
 }  // namespace
 
-std::string ImportAnswer::SceneHeader(int upAxis, std::uint64_t corners) {
+std::string ImportAnswer::SceneHeader(UpDirection up, std::uint64_t corners) {
   std::string out;
   Append(out, kMagic);
   Append(out, kTriangles);
-  Append(out, static_cast<std::int32_t>(upAxis));
+  Append(out, static_cast<std::int32_t>(up.Axis()));
+  Append(out, static_cast<std::uint8_t>(up.Negative() ? 1 : 0));
   Append(out, corners);
   return out;
 }
@@ -62,7 +65,7 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
     return true;
   }
   Scene loaded;
-  loaded.SetUpAxis(At<std::int32_t>(bytes_, 5));
+  loaded.SetUp(UpDirection(At<std::int32_t>(bytes_, 5), At<std::uint8_t>(bytes_, 9) == 1));
   const char* corners = bytes_.data() + kTrianglesHeader;
   for (std::uint64_t i = 0; i < Corners() / 3; ++i) {
     Vertex triangle[3];
@@ -83,7 +86,7 @@ std::uint8_t ImportAnswer::Kind() const {
 }
 
 std::uint64_t ImportAnswer::Corners() const {
-  return At<std::uint64_t>(bytes_, 9);
+  return At<std::uint64_t>(bytes_, kCornersAt);
 }
 
 std::optional<std::uint64_t> ImportAnswer::Expected() const {
@@ -98,9 +101,10 @@ std::optional<std::uint64_t> ImportAnswer::Expected() const {
   if (Kind() != kTriangles) return 0;
   if (bytes_.size() < kTrianglesHeader) return std::nullopt;
   const std::int32_t up = At<std::int32_t>(bytes_, 5);
+  const std::uint8_t negative = At<std::uint8_t>(bytes_, 9);
   const std::uint64_t corners = Corners();
-  if ((up != 1 && up != 2) || corners == 0 || corners % 3 != 0 || maxBytes_ < kTrianglesHeader ||
-      corners > (maxBytes_ - kTrianglesHeader) / sizeof(Vertex))
+  if (up < 0 || up > 2 || negative > 1 || corners == 0 || corners % 3 != 0 ||
+      maxBytes_ < kTrianglesHeader || corners > (maxBytes_ - kTrianglesHeader) / sizeof(Vertex))
     return 0;
   return kTrianglesHeader + corners * sizeof(Vertex);
 }

@@ -9,16 +9,16 @@
 
 namespace nuvhost::render {
 
-// What the importer's child process sends back: a tag, then either the up axis, the number of
-// corners and the corners themselves, or one error message. The host believes none of the
-// sizes in it beyond what it allows, and builds the scene itself from the corners, through the
+// What the importer's child process sends back: a tag, then either the up axis and its sense,
+// the number of corners and the corners themselves, or one error message. The host believes none of
+// the sizes in it beyond what it allows, and builds the scene itself from the corners, through the
 // checks of Scene::AddTriangle.
 class ImportAnswer {
  public:
   static constexpr std::uint32_t kMaxMessage = 4096;
 
   // The child's side: what precedes the corners of a scene, and a whole error answer.
-  static std::string SceneHeader(int upAxis, std::uint64_t corners);
+  static std::string SceneHeader(UpDirection up, std::uint64_t corners);
   static std::string Error(const std::string& message);
 
   // An answer of at most maxBytes.

@@ -135,7 +135,7 @@ void LimitMemory(std::uint64_t bytes) {
   bool sent;
   if (ModelLoader::Load(path, scene, error)) {
     const auto& vertices = scene.Vertices();
-    const std::string header = ImportAnswer::SceneHeader(scene.UpAxis(), vertices.size());
+    const std::string header = ImportAnswer::SceneHeader(scene.GetUp(), vertices.size());
     sent = WriteAll(out, header.data(), header.size()) &&
            WriteAll(out, vertices.data(), vertices.size() * sizeof(Vertex));
   } else {

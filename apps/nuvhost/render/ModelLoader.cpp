@@ -61,15 +61,19 @@ std::string ExtensionOf(const std::string& path) {
   return Lower(std::filesystem::path(path).extension().string());
 }
 
-int UpAxisOf(const aiScene* model, const std::string& path) {
-  int32_t declared = -1;
-  if (model->mMetaData != nullptr && model->mMetaData->Get("UpAxis", declared) &&
-      (declared == 1 || declared == 2)) {
-    return declared;
+// The up axis the file declares (its axis, and the sign of its sense), else the convention of
+// its format.
+UpDirection UpOf(const aiScene* model, const std::string& path) {
+  int32_t declared = -1, sign = 1;
+  if (model->mMetaData != nullptr && model->mMetaData->Get("UpAxis", declared) && declared >= 0 &&
+      declared <= 2) {
+    if (!model->mMetaData->Get("UpAxisSign", sign)) sign = 1;
+    return UpDirection(declared, sign < 0);
   }
   const std::string extension = ExtensionOf(path);
-  if (extension == ".stl" || extension == ".3mf" || extension == ".amf") return 2;
-  return 1;
+  if (extension == ".stl" || extension == ".3mf" || extension == ".amf")
+    return UpDirection(2, false);
+  return UpDirection(1, false);
 }
 
 }  // namespace
@@ -126,7 +130,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   // STL's facet normals are so often wrong that viewers ignore them.
   const bool ignoreNormals = ExtensionOf(path) == ".stl";
   Scene loaded;
-  loaded.SetUpAxis(UpAxisOf(model, path));
+  loaded.SetUp(UpOf(model, path));
   std::vector<Vertex> corners;
   for (unsigned m = 0; m < model->mNumMeshes; ++m) {
     const aiMesh* mesh = model->mMeshes[m];

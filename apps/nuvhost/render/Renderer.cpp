@@ -294,6 +294,10 @@ void Renderer::SetUpMultisampling(int samples) {
 void Renderer::SetScene(const Scene& scene) {
   if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
   upAxis_ = scene.UpAxis();
+  upSign_ = scene.GetUp().Sign();
+  // The key light from above, in front and to the left of the start view.
+  const vec3 key = scene.Up() * 1.0f + scene.Front() * 0.7f - scene.Right() * 0.5f;
+  for (int i = 0; i < 3; ++i) keyLight_[i] = key[i];
   const int a1 = (upAxis_ + 1) % 3, a2 = (upAxis_ + 2) % 3;
   const vec3 up = scene.Up();
   vec3 side1(0.0f), side2(0.0f);
@@ -487,15 +491,14 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
   const float headlight[4] = {0.0f, 0.0f, 1.0f, 0.0f};
   glLightfv(GL_LIGHT0, GL_POSITION, headlight);
   glLoadMatrixf(glm::value_ptr(view));
-  const vec3 key = upAxis_ == 2 ? vec3(-0.5f, -0.7f, 1.0f) : vec3(-0.5f, 1.0f, 0.7f);
-  const float keyPosition[4] = {key.x, key.y, key.z, 0.0f};
+  const float keyPosition[4] = {keyLight_[0], keyLight_[1], keyLight_[2], 0.0f};
   glLightfv(GL_LIGHT1, GL_POSITION, keyPosition);
 
   if (hasScene_) {
     glDisable(GL_LIGHTING);
     if (showGrid_) {
       // The filled ground only from above: from below it would hide the model.
-      if (eye[upAxis_] > ground_) {
+      if ((eye[upAxis_] - ground_) * upSign_ > 0.0f) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
         glCallList(lists_ + kPlaneList);

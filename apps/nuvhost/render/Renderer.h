@@ -70,6 +70,8 @@ class Renderer {
   bool showGrid_ = true;
   bool showAxes_ = true;
   int upAxis_ = 2;
+  float upSign_ = 1.0f;
+  float keyLight_[3] = {-0.5f, -0.7f, 1.0f};
   float ground_ = 0.0f;
   float extentCentre_[3] = {0.0f, 0.0f, 0.0f};
   float extentRadius_ = 1.0f;

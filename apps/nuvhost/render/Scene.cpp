@@ -55,14 +55,27 @@ bool Scene::AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   return true;
 }
 
-void Scene::SetUpAxis(int axis) {
-  upAxis_ = axis == 1 ? 1 : 2;
+void Scene::SetUp(UpDirection up) {
+  up_ = up;
 }
 
 glm::vec3 Scene::Up() const {
   glm::vec3 up(0.0f);
-  up[upAxis_] = 1.0f;
+  up[up_.Axis()] = up_.Sign();
   return up;
+}
+
+glm::vec3 Scene::Right() const {
+  // X for a Y or Z up axis, Z for X, whichever way up points: a model seen with a minus up axis
+  // is seen as with the plus one turned half a turn about this axis.
+  glm::vec3 right(0.0f);
+  right[up_.Axis() == 0 ? 2 : 0] = 1.0f;
+  return right;
+}
+
+glm::vec3 Scene::Front() const {
+  // Right, front and up make a right-handed frame: front x right = up.
+  return glm::cross(Right(), Up());
 }
 
 void Scene::UpdateBounds() const {
@@ -112,7 +125,7 @@ float Scene::Radius() const {
 
 float Scene::Ground() const {
   UpdateBounds();
-  return min_[upAxis_];
+  return up_.Negative() ? max_[up_.Axis()] : min_[up_.Axis()];
 }
 
 Camera Scene::StartCamera(float aspect) const {
@@ -123,14 +136,12 @@ Camera Scene::StartCamera(float aspect) const {
   // A little room around the sphere so the silhouette never touches the frame.
   const float distance = Radius() / std::sin(half) * 1.1f;
 
-  // Turned 35 degrees from the front towards the right, raised 28 degrees. The front of a Z-up
-  // model faces -Y, that of a Y-up model +Z.
+  // Turned 35 degrees from the front towards the right, raised 28 degrees.
   const float azimuth = glm::radians(35.0f), elevation = glm::radians(28.0f);
   const float side = std::sin(azimuth) * std::cos(elevation);
   const float front = std::cos(azimuth) * std::cos(elevation);
   const float height = std::sin(elevation);
-  const glm::vec3 towardsEye =
-      upAxis_ == 2 ? glm::vec3(side, -front, height) : glm::vec3(side, height, front);
+  const glm::vec3 towardsEye = Right() * side + Front() * front + Up() * height;
 
   const glm::vec3 centre = Centre();
   const glm::vec3 origin = centre + towardsEye * distance;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/Camera.h"
+#include "render/UpDirection.h"
 
 namespace nuvhost::render {
 
@@ -33,17 +34,25 @@ class Scene {
   std::size_t TriangleCount() const { return vertices_.size() / 3; }
   bool Empty() const { return TriangleCount() == 0; }
 
-  // Index of the world axis that points up: 1 (Y) or 2 (Z).
-  int UpAxis() const { return upAxis_; }
-  void SetUpAxis(int axis);
+  // The world axis that points up, and its index (0, 1, 2 for X, Y, Z).
+  UpDirection GetUp() const { return up_; }
+  int UpAxis() const { return up_.Axis(); }
+  void SetUp(UpDirection up);
+  // The axis's plus sense.
+  void SetUpAxis(int axis) { SetUp(UpDirection(axis, false)); }
   glm::vec3 Up() const;
+  // With Up, the frame of the start view: Right() points to the right and Front() towards the
+  // viewer of a model seen from the front (a Z-up model's front faces -Y, a Y-up model's +Z).
+  glm::vec3 Right() const;
+  glm::vec3 Front() const;
 
   // Axis-aligned bounds and the bounding sphere around the bounds' centre.
   glm::vec3 Min() const;
   glm::vec3 Max() const;
   glm::vec3 Centre() const;
   float Radius() const;
-  // The lowest coordinate along the up axis: where the ground lies.
+  // The coordinate, along the up axis, of the model's lowest point (seen with up upwards):
+  // where the ground lies. For a minus up axis it is the model's highest coordinate.
   float Ground() const;
 
   // A three-quarter view from above and in front, looking at the bounding sphere's centre from
@@ -54,7 +63,7 @@ class Scene {
   void UpdateBounds() const;
 
   std::vector<Vertex> vertices_;
-  int upAxis_ = 2;
+  UpDirection up_;
   mutable bool boundsValid_ = false;
   mutable glm::vec3 min_{0.0f};
   mutable glm::vec3 max_{0.0f};
