@@ -2,6 +2,7 @@
 
 #include "CallStatus.h"
 #include "HostError.h"
+#include "NUV3DViewpoint.h"
 #include "NUVFrmWindow.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "NUVMavletEnums.h"
@@ -41,6 +42,7 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
     renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height);
     renderer_->ShowGrid(invocation.showGrid);
     renderer_->ShowAxes(invocation.showAxes);
+    scene_ = std::move(scene);
   }
   session_ = std::make_unique<Session>(OptionsOf(invocation, clock, camera), log_);
 }
@@ -52,6 +54,32 @@ PlayerRun::~PlayerRun() {
 
 PanelCommands* PlayerRun::Panel() {
   return session_->Panel();
+}
+
+bool PlayerRun::ToggleGrid() {
+  if (!renderer_) return false;
+  renderer_->ShowGrid(!renderer_->GridShown());
+  if (viewer_) renderer_->Draw(*viewer_);
+  return renderer_->GridShown();
+}
+
+bool PlayerRun::ToggleAxes() {
+  if (!renderer_) return false;
+  renderer_->ShowAxes(!renderer_->AxesShown());
+  if (viewer_) renderer_->Draw(*viewer_);
+  return renderer_->AxesShown();
+}
+
+render::UpDirection PlayerRun::NextUp() {
+  if (!renderer_) return scene_.GetUp();
+  scene_.SetUp(scene_.GetUp().Next());
+  renderer_->SetScene(scene_);
+  if (viewer_) {
+    if (NUV3DViewpoint* viewpoint = viewer_->GetMain3DViewpoint())
+      ViewScene::StartCamera(scene_, invocation_.width, invocation_.height).ApplyTo(*viewpoint);
+    renderer_->Draw(*viewer_);
+  }
+  return scene_.GetUp();
 }
 
 NUVIMavletPlayerCusto& PlayerRun::Component() {

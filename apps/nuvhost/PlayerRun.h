@@ -61,6 +61,13 @@ class PlayerRun {
   // The settings panel's driver of the open session.
   PanelCommands* Panel();
 
+  // What the keys of the players change in the view, each drawn at once: the ground grid and
+  // the axes shown or not, and the up axis, the next of +X, -X, +Y, -Y, +Z, -Z, with the camera
+  // put back to the start view about it. No-ops without a renderer; each answers what is now.
+  bool ToggleGrid();
+  bool ToggleAxes();
+  render::UpDirection NextUp();
+
  private:
   void OnReport(PlayerReports::Kind kind, int value);
   void Unhook();
@@ -69,6 +76,8 @@ class PlayerRun {
   SessionLog log_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<ViewRenderer> renderer_;
+  // What the renderer shows: kept (with a renderer only) so that its up axis can be changed.
+  render::Scene scene_;
   PlayerReports* reports_ = nullptr;  // one reference of ours
   NUVViewer* viewer_ = nullptr;
   StatusLine status_;
