@@ -32,6 +32,7 @@ const char kUsage[] =
     "                              start camera: origin, sight, up, focus distance\n"
     "                              (default: play and record frame the scene from above;\n"
     "                              a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
+    "                              in the world of MODEL centred on the middle of its bounds\n"
     "  --size WxH                  image size of the viewer (default 640x480)\n"
     "  --settings-dir DIR          where settings repositories live (default: $NUV_SETTINGS_DIR,\n"
     "                              else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost)\n"

@@ -165,8 +165,9 @@ TEST_P(ModelFraming, ModelIsReadAndFramedByTheStartCamera) {
   const std::string path = Write(GetParam().first, GetParam().second());
   const render::Scene scene = ViewScene::Load(path);
   ASSERT_EQ(scene.TriangleCount(), 12u);
+  // Centred on load, away from the origin as the box is in the file.
   const glm::vec3 centre = scene.Centre();
-  EXPECT_NEAR(centre.x, 5.f, 1e-4f);
+  EXPECT_NEAR(glm::length(centre), 0.f, 1e-4f);
 
   const int width = 160, height = 120;
   const CameraPose pose = ViewScene::StartCamera(scene, width, height);

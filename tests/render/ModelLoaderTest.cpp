@@ -164,10 +164,10 @@ TEST_P(ModelLoad, ReadsTheBoxWithItsUpAxisAndFramesIt) {
   EXPECT_EQ(scene.UpAxis(), inProcess.UpAxis());
   EXPECT_EQ(scene.TriangleCount(), 12u);
   EXPECT_EQ(scene.UpAxis(), c.upAxis);
-  // The geometry is as in the file: not turned to make it Z-up.
-  EXPECT_EQ(scene.Min(), glm::vec3(-1, 0, -1));
-  EXPECT_EQ(scene.Max(), glm::vec3(1, 4, 1));
-  EXPECT_FLOAT_EQ(scene.Ground(), c.upAxis == 1 ? 0.0f : -1.0f);
+  // The geometry is as in the file, not turned to make it Z-up, but centred on its bounds.
+  EXPECT_EQ(scene.Min(), glm::vec3(-1, -2, -1));
+  EXPECT_EQ(scene.Max(), glm::vec3(1, 2, 1));
+  EXPECT_FLOAT_EQ(scene.Ground(), c.upAxis == 1 ? -2.0f : -1.0f);
   for (const auto& v : scene.Vertices()) {
     for (int i = 0; i < 3; ++i) ASSERT_NEAR(v.colour[i], c.colour[i], 1e-3f) << i;
     ASSERT_NEAR(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2],

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "TempFolder.h"
 #include "render/ModelImport.h"
@@ -96,6 +97,43 @@ TEST_F(RealModel, YUpStlStandsUprightWhenToldItsUpAxis) {
   scene.SetUp(*UpDirection::Parse("-Y"));
   const Extent headDown = Silhouette(Frame(scene));
   EXPECT_GT(headDown.height, headDown.width * 1.1);
+}
+
+// A unit cube with its lowest corner at `at` on each axis, as OBJ: at 10^7 floats still hold
+// its corners exactly (their step there is 1), but a view of them would not.
+std::string CubeAt(double at) {
+  std::ostringstream out;
+  out.precision(17);
+  for (int i = 0; i < 8; ++i)
+    out << "v " << at + (i & 1) << ' ' << at + ((i >> 1) & 1) << ' ' << at + ((i >> 2) & 1) << '\n';
+  out << "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+  return out.str();
+}
+
+// Centred on load, in double: the world the viewer sees is the same wherever the model was.
+TEST_F(RealModel, CubeFarFromTheOriginDrawsTheSamePixelsAsAtIt) {
+  auto load = [&](double at) {
+    const std::string path = Write("cube" + std::to_string(at) + ".obj", CubeAt(at));
+    Scene scene;
+    std::string error;
+    EXPECT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
+    return scene;
+  };
+  const Scene atOrigin = load(0.0);
+  ASSERT_EQ(atOrigin.TriangleCount(), 12u);
+  EXPECT_EQ(atOrigin.Centre(), glm::vec3(0.0f));
+  Renderer renderer(kWidth, kHeight);
+  renderer.SetScene(atOrigin);
+  const std::vector<std::uint8_t> expected = renderer.Render(atOrigin.StartCamera(kAspect));
+  ASSERT_GT(ModelPixels(expected).pixels, 100);
+  for (double at : {1e4, 1e5, 1e7, -1e7}) {
+    SCOPED_TRACE(at);
+    const Scene far = load(at);
+    EXPECT_EQ(far.Min(), atOrigin.Min());
+    EXPECT_EQ(far.Max(), atOrigin.Max());
+    renderer.SetScene(far);
+    EXPECT_TRUE(renderer.Render(far.StartCamera(kAspect)) == expected);
+  }
 }
 
 // Its facet normals point inward for most faces: drawn by them, the spider is nearly black.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <vector>
 
 namespace nuvhost::render {
 
@@ -41,7 +42,7 @@ std::uint64_t PositionHash(const float (&p)[3], std::uint32_t (&words)[3]) {
 }
 
 // The index of each corner's welded point, and the number of points.
-std::uint32_t Weld(const std::vector<Vertex>& corners, std::vector<std::uint32_t>& point) {
+std::uint32_t Weld(std::span<const Vertex> corners, std::vector<std::uint32_t>& point) {
   std::size_t tableSize = 16;
   while (tableSize < corners.size() * 2) tableSize *= 2;
   std::vector<std::uint32_t> table(tableSize, 0);  // first corner of the point + 1; 0 for empty
@@ -72,7 +73,7 @@ std::uint32_t Weld(const std::vector<Vertex>& corners, std::vector<std::uint32_t
 
 }  // namespace
 
-void MeshNormals::Smooth(std::vector<Vertex>& corners, float creaseDegrees) {
+void MeshNormals::Smooth(std::span<Vertex> corners, float creaseDegrees) {
   const std::size_t triangles = corners.size() / 3;
   std::vector<glm::vec3> face(triangles);
   for (std::size_t t = 0; t < triangles; ++t) face[t] = FaceNormal(&corners[3 * t]);
@@ -135,7 +136,7 @@ void MeshNormals::Smooth(std::vector<Vertex>& corners, float creaseDegrees) {
   }
 }
 
-bool MeshNormals::AgainstWinding(const std::vector<Vertex>& corners) {
+bool MeshNormals::AgainstWinding(std::span<const Vertex> corners) {
   std::size_t withArea = 0, against = 0;
   for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
     const glm::vec3 n = FaceNormal(&corners[t]);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include "render/Scene.h"
 
@@ -17,12 +17,12 @@ class MeshNormals {
   // point the triangles fall into groups whose faces lie within the crease angle of the group's
   // first face, and each corner takes the area-weighted mean of its group's face normals. A
   // triangle with no area gets a zero normal.
-  static void Smooth(std::vector<Vertex>& corners, float creaseDegrees = kCreaseDegrees);
+  static void Smooth(std::span<Vertex> corners, float creaseDegrees = kCreaseDegrees);
 
   // True when, for more than half of the triangles with area, the mean of the normals stored at
   // the corners points against the face the winding gives (or is zero): stored normals that
   // would light the model from inside.
-  static bool AgainstWinding(const std::vector<Vertex>& corners);
+  static bool AgainstWinding(std::span<const Vertex> corners);
 };
 
 }  // namespace nuvhost::render

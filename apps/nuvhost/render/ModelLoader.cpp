@@ -12,8 +12,12 @@
 #include <assimp/Importer.hpp>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <glm/common.hpp>
+#include <limits>
+#include <span>
 
 #include "render/MeshNormals.h"
 
@@ -76,6 +80,25 @@ UpDirection UpOf(const aiScene* model, const std::string& path) {
   return UpDirection(1, false);
 }
 
+// Moves the corners so that the centre of their bounds is at the origin, in double: a model far
+// from the origin (georeferenced, or with large offsets) keeps every bit of the float positions
+// it has, and the view of it is that of the same model at the origin.
+void Recentre(std::vector<Vertex>& corners) {
+  glm::dvec3 lo(std::numeric_limits<double>::infinity()), hi(-lo);
+  for (const Vertex& v : corners) {
+    const glm::dvec3 p(v.position[0], v.position[1], v.position[2]);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  if (!(lo.x <= hi.x)) return;
+  const glm::dvec3 centre = (lo + hi) * 0.5;
+  for (Vertex& v : corners) {
+    for (int i = 0; i < 3; ++i)
+      v.position[i] = static_cast<float>(static_cast<double>(v.position[i]) - centre[i]);
+  }
+}
+
 }  // namespace
 
 bool ModelLoader::CheckFile(const std::string& path, std::string& error) {
@@ -131,7 +154,17 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   const bool ignoreNormals = ExtensionOf(path) == ".stl";
   Scene loaded;
   loaded.SetUp(UpOf(model, path));
+  // Every mesh's corners, one after the other, and where each mesh's end and whether its normals
+  // are to be worked out.
   std::vector<Vertex> corners;
+  std::vector<std::pair<std::size_t, bool>> meshes;
+  std::size_t total = 0;
+  for (unsigned m = 0; m < model->mNumMeshes; ++m) {
+    const aiMesh* mesh = model->mMeshes[m];
+    if (mesh != nullptr && (mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE))
+      total += static_cast<std::size_t>(mesh->mNumFaces) * 3;
+  }
+  corners.reserve(total);
   for (unsigned m = 0; m < model->mNumMeshes; ++m) {
     const aiMesh* mesh = model->mMeshes[m];
     if (mesh == nullptr || !(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
@@ -161,8 +194,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       v.colour[2] = colour.b;
       return v;
     };
-    corners.clear();
-    corners.reserve(static_cast<std::size_t>(mesh->mNumFaces) * 3);
+    const std::size_t first = corners.size();
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
       if (face.mNumIndices != 3) continue;
@@ -174,11 +206,20 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     }
     // Normals from the winding where the file has none, or none to trust: most of its faces lit
     // from inside would draw the model nearly black.
-    if (ignoreNormals || !mesh->HasNormals() || MeshNormals::AgainstWinding(corners))
-      MeshNormals::Smooth(corners);
-    for (std::size_t c = 0; c + 2 < corners.size(); c += 3)
-      loaded.AddTriangle(corners[c], corners[c + 1], corners[c + 2]);
+    const bool work = ignoreNormals || !mesh->HasNormals() ||
+                      MeshNormals::AgainstWinding(std::span(corners).subspan(first));
+    meshes.emplace_back(corners.size(), work);
   }
+  // Everything needed is out of the importer's scene: let it go before the copies below.
+  importer.FreeScene();
+
+  Recentre(corners);
+  std::size_t first = 0;
+  for (const auto& [end, work] : meshes) {
+    if (work) MeshNormals::Smooth(std::span(corners).subspan(first, end - first));
+    first = end;
+  }
+  loaded.AddTriangles(std::move(corners));
   if (loaded.Empty()) {
     error = path + ": the model has no triangles to show";
     return false;

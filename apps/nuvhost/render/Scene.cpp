@@ -38,20 +38,45 @@ bool Scene::AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3&
 }
 
 bool Scene::AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
-  const glm::vec3 pa = ToVec(a.position), pb = ToVec(b.position), pc = ToVec(c.position);
+  Vertex triangle[3] = {a, b, c};
+  if (!Mend(triangle)) return false;
+  vertices_.insert(vertices_.end(), triangle, triangle + 3);
+  boundsValid_ = false;
+  return true;
+}
+
+std::size_t Scene::AddTriangles(std::vector<Vertex>&& corners) {
+  std::size_t kept = 0;
+  for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+    if (!Mend(&corners[t])) continue;
+    if (kept != t) std::copy(corners.begin() + t, corners.begin() + t + 3, corners.begin() + kept);
+    kept += 3;
+  }
+  corners.resize(kept);
+  if (vertices_.empty()) {
+    vertices_ = std::move(corners);
+    vertices_.shrink_to_fit();
+  } else {
+    vertices_.insert(vertices_.end(), corners.begin(), corners.end());
+  }
+  corners.clear();
+  boundsValid_ = false;
+  return kept / 3;
+}
+
+bool Scene::Mend(Vertex* triangle) {
+  const glm::vec3 pa = ToVec(triangle[0].position), pb = ToVec(triangle[1].position),
+                  pc = ToVec(triangle[2].position);
   if (!Finite(pa) || !Finite(pb) || !Finite(pc)) return false;
   const glm::vec3 cross = glm::cross(pb - pa, pc - pa);
   const float area = glm::length(cross);
   if (!(area > 0.0f) || !std::isfinite(area)) return false;
   const glm::vec3 faceNormal = cross / area;
-  for (const Vertex* corner : {&a, &b, &c}) {
-    Vertex v = *corner;
-    const glm::vec3 n = ToVec(v.normal);
+  for (int i = 0; i < 3; ++i) {
+    const glm::vec3 n = ToVec(triangle[i].normal);
     const float length = glm::length(n);
-    Store(v.normal, Finite(n) && length > 1e-6f ? n / length : faceNormal);
-    vertices_.push_back(v);
+    Store(triangle[i].normal, Finite(n) && length > 1e-6f ? n / length : faceNormal);
   }
-  boundsValid_ = false;
   return true;
 }
 

@@ -29,6 +29,9 @@ class Scene {
   // is not finite or is zero is replaced by the triangle's own. A triangle with a corner that is
   // not finite, or with no area, adds nothing and gives false: it would only spoil the bounds.
   bool AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+  // Three corners a triangle, each triangle as AddTriangle takes it, the vector's memory taken
+  // over when the scene is empty; gives the number of triangles added.
+  std::size_t AddTriangles(std::vector<Vertex>&& corners);
 
   const std::vector<Vertex>& Vertices() const { return vertices_; }
   std::size_t TriangleCount() const { return vertices_.size() / 3; }
@@ -60,6 +63,8 @@ class Scene {
   Camera StartCamera(float aspect) const;
 
  private:
+  // AddTriangle's checks and mending of one triangle in place.
+  static bool Mend(Vertex* triangle);
   void UpdateBounds() const;
 
   std::vector<Vertex> vertices_;
