@@ -221,8 +221,7 @@ const BadModelCase badModelData[] = {
     {"NoTriangles", "flat.stl",
      "solid flat\n facet normal 0 0 1\n  outer loop\n   vertex 1 1 1\n   vertex 1 1 1\n"
      "   vertex 1 1 1\n  endloop\n endfacet\nendsolid flat\n",
-     "the model has no triangles to show"},
-    {"NoFaces", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", "cannot read the model"},
+     "the model has nothing to show (no triangles, lines or points)"},
     {"NotAModel", "noise.stl", "\x01\x02 this is not a mesh", "cannot read the model"},
 };
 

@@ -27,14 +27,24 @@ const Vertex kTriangle[3] = {
 };
 
 std::string OneTriangle() {
-  return ImportAnswer::SceneHeader(UpDirection(1, false), 3) + Corners(kTriangle, 3);
+  return ImportAnswer::SceneHeader(UpDirection(1, false), {3}) + Corners(kTriangle, 3);
 }
 
 std::string NotFinite() {
   Vertex corners[3];
   std::memcpy(corners, kTriangle, sizeof corners);
   corners[1].position[0] = std::nanf("");
-  return ImportAnswer::SceneHeader(UpDirection(2, false), 3) + Corners(corners, 3);
+  return ImportAnswer::SceneHeader(UpDirection(2, false), {3}) + Corners(corners, 3);
+}
+
+// The triangle's corners again as a point and a segment.
+std::string PointAndSegment() {
+  return ImportAnswer::SceneHeader(UpDirection(1, false), {0, 1, 2}) + Corners(kTriangle, 3);
+}
+
+std::string Counted(std::uint64_t corners, std::uint64_t points, std::uint64_t lineEnds) {
+  return ImportAnswer::SceneHeader(UpDirection(1, false), {corners, points, lineEnds}) +
+         Corners(kTriangle, 3);
 }
 
 constexpr std::uint64_t kLimit = 1024;  // bytes: a header and ten triangles fit
@@ -53,7 +63,7 @@ const struct {
     {"ErrorWithControlCharacters", [] { return ImportAnswer::Error("m.ply: a\nb\x1b[2J"); }, true,
      true, "m.ply: a b [2J"},
     {"OnlyTrianglesThatAreNotFinite", NotFinite, true, true,
-     "m.ply: the model has no triangles to show"},
+     "m.ply: the model has nothing to show (no triangles, lines or points)"},
     {"Nothing", [] { return std::string(); }, true, false, ""},
     {"CutShort", [] { return OneTriangle().substr(0, 40); }, true, false, ""},
     {"MoreThanPromised", [] { return OneTriangle() + "x"; }, false, false, ""},
@@ -73,15 +83,26 @@ const struct {
      false, false, ""},
     {"UpSenseNeitherPlusNorMinus", [] { return OneTriangle().replace(9, 1, "\x02"); }, false, false,
      ""},
-    {"NoCorners", [] { return ImportAnswer::SceneHeader(UpDirection(1, false), 0); }, false, false,
-     ""},
+    {"NoCorners", [] { return ImportAnswer::SceneHeader(UpDirection(1, false), {0}); }, false,
+     false, ""},
     {"CornersNotInThrees",
-     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), 2) + Corners(kTriangle, 2); },
+     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), {2}) + Corners(kTriangle, 2); },
      false, false, ""},
     // Promised beyond the limit: refused on the header, before any corner is taken.
     {"MoreCornersThanTheLimit",
-     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), 3'000'000'000ull); }, false,
+     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), {3'000'000'000ull}); }, false,
      false, ""},
+    {"PointAndSegment", PointAndSegment, true, true, ""},
+    {"LineEndsNotInTwos", [] { return Counted(0, 2, 1); }, false, false, ""},
+    // Each count alone within the limit is not enough: their sum is too.
+    {"CountsTogetherBeyondTheLimit", [] { return Counted(21, 20, 0); }, false, false, ""},
+    {"CountsThatWrapRound", [] { return Counted(0, 1ull << 63, 1ull << 63); }, false, false, ""},
+    {"SegmentOfNoLengthOnly",
+     [] {
+       Vertex ends[2] = {kTriangle[0], kTriangle[0]};
+       return ImportAnswer::SceneHeader(UpDirection(1, false), {0, 0, 2}) + Corners(ends, 2);
+     },
+     true, true, "m.ply: the model has nothing to show (no triangles, lines or points)"},
     {"MessageLongerThanAllowed",
      [] {
        std::string answer = ImportAnswer::Error("m.ply: x");
@@ -115,6 +136,11 @@ TEST_P(ImportAnswerRead, TakesOnlyWhatWasPromisedAndAllowed) {
   EXPECT_EQ(error, c.error);
   if (*c.error) {
     EXPECT_EQ(scene.TriangleCount(), 1u);
+  } else if (scene.TriangleCount() == 0) {
+    ASSERT_EQ(scene.Points().size(), 1u);
+    ASSERT_EQ(scene.LineCount(), 1u);
+    EXPECT_EQ(std::memcmp(scene.Points().data(), kTriangle, sizeof(Vertex)), 0);
+    EXPECT_EQ(std::memcmp(scene.Lines().data(), kTriangle + 1, 2 * sizeof(Vertex)), 0);
   } else {
     ASSERT_EQ(scene.TriangleCount(), 1u);
     EXPECT_EQ(scene.UpAxis(), 1);
@@ -130,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ImportAnswerRead,
 TEST(ImportAnswer, CarriesTheUpAxisAndItsSense) {
   UpDirection up(0, false);
   for (int i = 0; i < 6; ++i, up = up.Next()) {
-    const std::string bytes = ImportAnswer::SceneHeader(up, 3) + Corners(kTriangle, 3);
+    const std::string bytes = ImportAnswer::SceneHeader(up, {3}) + Corners(kTriangle, 3);
     ImportAnswer answer(kLimit);
     ASSERT_TRUE(answer.Add(bytes.data(), bytes.size()));
     Scene scene;

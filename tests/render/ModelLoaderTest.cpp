@@ -243,6 +243,53 @@ TEST_F(TempFolder, ModelLoadKeepsStoredNormalsOnlyWhereTheyAgreeWithTheWinding) 
 const struct {
   const char* name;
   const char* file;
+  const char* content;
+  std::size_t points, segments;
+} cloudCases[] = {
+    {"PlyPointCloud", "cloud.ply",
+     "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+     "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+     "end_header\n0 0 0 255 0 0\n0 0 1 0 255 0\n0 1 0 0 0 255\n0 1 1 255 255 0\n",
+     4, 0},
+    {"ObjVerticesOnly", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", 3, 0},
+    {"ObjPoints", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2\np 3\n", 3, 0},
+    {"ObjPolyline", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n", 0, 2},
+};
+
+class ModelLoadCloud : public TempFolder, public ::testing::WithParamInterface<int> {};
+
+// Points and segments with no face among them: drawn as they are, not refused for want of
+// triangles, and centred like a mesh.
+TEST_P(ModelLoadCloud, ReadsPointsAndLines) {
+  const auto& c = cloudCases[GetParam()];
+  const std::string path = Write(c.file, c.content);
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
+  EXPECT_EQ(scene.TriangleCount(), 0u);
+  EXPECT_EQ(scene.Points().size(), c.points);
+  EXPECT_EQ(scene.LineCount(), c.segments);
+  EXPECT_EQ(scene.Centre(), glm::vec3(0.0f));
+  EXPECT_GT(scene.Radius(), 0.4f);
+  Scene inProcess;
+  ASSERT_TRUE(ModelLoader::Load(path, inProcess, error)) << error;
+  ASSERT_EQ(inProcess.Points().size(), scene.Points().size());
+  EXPECT_EQ(std::memcmp(inProcess.Points().data(), scene.Points().data(),
+                        scene.Points().size() * sizeof(Vertex)),
+            0);
+  ASSERT_EQ(inProcess.Lines().size(), scene.Lines().size());
+  EXPECT_EQ(std::memcmp(inProcess.Lines().data(), scene.Lines().data(),
+                        scene.Lines().size() * sizeof(Vertex)),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ModelLoadCloud,
+                         ::testing::Range(0, static_cast<int>(std::size(cloudCases))),
+                         [](const auto& info) { return std::string(cloudCases[info.param].name); });
+
+const struct {
+  const char* name;
+  const char* file;
   const char* content;  // null: no file; "/": a folder; "|": a FIFO; "c": a character device
 } failCases[] = {
     {"Missing", "nothing.obj", nullptr},
@@ -255,8 +302,6 @@ const struct {
     {"EmptyStl", "empty.stl", ""},
     {"TextThatIsNoModel", "notes.xyz1", "hello, this is no mesh at all\n"},
     {"TruncatedBinaryStl", "cut.stl", "\x01\x02\x03 only a header, far too short"},
-    {"ObjWithoutFaces", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n"},
-    {"ObjWithLinesOnly", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n"},
     {"ObjWithDegenerateFaceOnly", "flat.obj", "v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n"},
 };
 

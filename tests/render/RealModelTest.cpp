@@ -136,6 +136,39 @@ TEST_F(RealModel, CubeFarFromTheOriginDrawsTheSamePixelsAsAtIt) {
   }
 }
 
+// Four coloured points and nothing else: shown as dots in their colours, framed like a mesh.
+TEST_F(RealModel, PointCloudShowsItsPoints) {
+  const Scene scene = Load("points.ply");
+  ASSERT_EQ(scene.Points().size(), 4u);
+  EXPECT_EQ(scene.TriangleCount(), 0u);
+  const std::vector<std::uint8_t> frame = Frame(scene);
+  const Coverage dots = ModelPixels(frame);
+  EXPECT_GE(dots.pixels, 4 * 4) << "four dots of 2 x 2 pixels at least";
+  EXPECT_LT(dots.pixels, kWidth * kHeight / 20);
+  int magenta = 0;  // the second point's colour
+  for (std::size_t i = 0; i + 3 < frame.size(); i += 4)
+    magenta += frame[i] > 200 && frame[i + 1] < 60 && frame[i + 2] > 200 ? 1 : 0;
+  EXPECT_GE(magenta, 4);
+}
+
+// The edges of a cube as polylines, and no face.
+TEST_F(RealModel, LineSetShowsItsLines) {
+  std::string obj;
+  for (int i = 0; i < 8; ++i)
+    obj += "v " + std::to_string(i & 1) + " " + std::to_string((i >> 1) & 1) + " " +
+           std::to_string((i >> 2) & 1) + "\n";
+  obj += "l 1 2 4 3 1\nl 5 6 8 7 5\nl 1 5\nl 2 6\nl 3 7\nl 4 8\n";
+  const std::string path = Write("edges.obj", obj);
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
+  EXPECT_EQ(scene.LineCount(), 12u);
+  const Coverage lines = ModelPixels(Frame(scene));
+  // Twelve edges of some tens of pixels each, one or two wide: no filled faces.
+  EXPECT_GT(lines.pixels, 12 * 20);
+  EXPECT_LT(lines.pixels, kWidth * kHeight / 6);
+}
+
 // Its facet normals point inward for most faces: drawn by them, the spider is nearly black.
 TEST_F(RealModel, StlWithInwardNormalsIsLitLikeItsObjTwin) {
   Scene stl = Load("spider.stl");

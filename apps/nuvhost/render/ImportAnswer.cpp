@@ -10,9 +10,9 @@ constexpr std::uint32_t kMagic = 0x4d56554e;
 constexpr std::uint8_t kTriangles = 0;
 constexpr std::uint8_t kError = 1;
 constexpr std::size_t kErrorHeader = 4 + 1 + 4;
-// magic, kind, up axis, up axis negative, corners
-constexpr std::size_t kTrianglesHeader = 4 + 1 + 4 + 1 + 8;
-constexpr std::size_t kCornersAt = 10;
+// magic, kind, up axis, up axis negative, corners, points, line ends
+constexpr std::size_t kCountsAt = 4 + 1 + 4 + 1;
+constexpr std::size_t kTrianglesHeader = kCountsAt + 3 * 8;
 
 template <typename T>
 void Append(std::string& out, const T& value) {
@@ -28,13 +28,15 @@ T At(const std::vector<char>& bytes, std::size_t offset) {
 
 }  // namespace
 
-std::string ImportAnswer::SceneHeader(UpDirection up, std::uint64_t corners) {
+std::string ImportAnswer::SceneHeader(UpDirection up, const Counts& counts) {
   std::string out;
   Append(out, kMagic);
   Append(out, kTriangles);
   Append(out, static_cast<std::int32_t>(up.Axis()));
   Append(out, static_cast<std::uint8_t>(up.Negative() ? 1 : 0));
-  Append(out, corners);
+  Append(out, counts.corners);
+  Append(out, counts.points);
+  Append(out, counts.lineEnds);
   return out;
 }
 
@@ -66,14 +68,23 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
   }
   Scene loaded;
   loaded.SetUp(UpDirection(At<std::int32_t>(bytes_, 5), At<std::uint8_t>(bytes_, 9) == 1));
-  const char* corners = bytes_.data() + kTrianglesHeader;
-  for (std::uint64_t i = 0; i < Corners() / 3; ++i) {
-    Vertex triangle[3];
-    std::memcpy(triangle, corners + i * sizeof triangle, sizeof triangle);
-    loaded.AddTriangle(triangle[0], triangle[1], triangle[2]);
+  const Counts counts = CountsOf();
+  auto vertex = [this](std::uint64_t i) {
+    Vertex v;
+    std::memcpy(&v, bytes_.data() + kTrianglesHeader + i * sizeof(Vertex), sizeof v);
+    return v;
+  };
+  if (counts.corners > 0) {
+    std::vector<Vertex> corners(counts.corners);
+    std::memcpy(corners.data(), bytes_.data() + kTrianglesHeader, corners.size() * sizeof(Vertex));
+    loaded.AddTriangles(std::move(corners));
   }
+  const std::uint64_t points = counts.corners, lines = points + counts.points;
+  for (std::uint64_t i = 0; i < counts.points; ++i) loaded.AddPoint(vertex(points + i));
+  for (std::uint64_t i = 0; i + 1 < counts.lineEnds; i += 2)
+    loaded.AddLine(vertex(lines + i), vertex(lines + i + 1));
   if (loaded.Empty()) {
-    error = path + ": the model has no triangles to show";
+    error = path + ": the model has nothing to show (no triangles, lines or points)";
     return true;
   }
   error.clear();
@@ -85,8 +96,9 @@ std::uint8_t ImportAnswer::Kind() const {
   return static_cast<std::uint8_t>(bytes_[4]);
 }
 
-std::uint64_t ImportAnswer::Corners() const {
-  return At<std::uint64_t>(bytes_, kCornersAt);
+ImportAnswer::Counts ImportAnswer::CountsOf() const {
+  return {At<std::uint64_t>(bytes_, kCountsAt), At<std::uint64_t>(bytes_, kCountsAt + 8),
+          At<std::uint64_t>(bytes_, kCountsAt + 16)};
 }
 
 std::optional<std::uint64_t> ImportAnswer::Expected() const {
@@ -102,11 +114,15 @@ std::optional<std::uint64_t> ImportAnswer::Expected() const {
   if (bytes_.size() < kTrianglesHeader) return std::nullopt;
   const std::int32_t up = At<std::int32_t>(bytes_, 5);
   const std::uint8_t negative = At<std::uint8_t>(bytes_, 9);
-  const std::uint64_t corners = Corners();
-  if (up < 0 || up > 2 || negative > 1 || corners == 0 || corners % 3 != 0 ||
-      maxBytes_ < kTrianglesHeader || corners > (maxBytes_ - kTrianglesHeader) / sizeof(Vertex))
+  const Counts counts = CountsOf();
+  if (up < 0 || up > 2 || negative > 1 || maxBytes_ < kTrianglesHeader) return 0;
+  // Each count within the limit first, so that their sum cannot wrap round.
+  const std::uint64_t room = (maxBytes_ - kTrianglesHeader) / sizeof(Vertex);
+  if (counts.corners > room || counts.points > room || counts.lineEnds > room) return 0;
+  const std::uint64_t vertices = counts.corners + counts.points + counts.lineEnds;
+  if (vertices == 0 || vertices > room || counts.corners % 3 != 0 || counts.lineEnds % 2 != 0)
     return 0;
-  return kTrianglesHeader + corners * sizeof(Vertex);
+  return kTrianglesHeader + vertices * sizeof(Vertex);
 }
 
 }  // namespace nuvhost::render

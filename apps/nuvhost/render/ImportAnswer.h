@@ -10,15 +10,22 @@
 namespace nuvhost::render {
 
 // What the importer's child process sends back: a tag, then either the up axis and its sense,
-// the number of corners and the corners themselves, or one error message. The host believes none of
-// the sizes in it beyond what it allows, and builds the scene itself from the corners, through the
-// checks of Scene::AddTriangle.
+// the numbers of triangle corners, points and segment ends, and those vertices in that order,
+// or one error message. The host believes none of the sizes in it beyond what it allows, and
+// builds the scene itself from the vertices, through the checks of Scene's Add calls.
 class ImportAnswer {
  public:
   static constexpr std::uint32_t kMaxMessage = 4096;
 
-  // The child's side: what precedes the corners of a scene, and a whole error answer.
-  static std::string SceneHeader(UpDirection up, std::uint64_t corners);
+  // How many of each kind of vertex an answer holds.
+  struct Counts {
+    std::uint64_t corners = 0;  // three a triangle
+    std::uint64_t points = 0;
+    std::uint64_t lineEnds = 0;  // two a segment
+  };
+
+  // The child's side: what precedes the vertices of a scene, and a whole error answer.
+  static std::string SceneHeader(UpDirection up, const Counts& counts);
   static std::string Error(const std::string& message);
 
   // An answer of at most maxBytes.
@@ -33,7 +40,7 @@ class ImportAnswer {
 
  private:
   std::uint8_t Kind() const;
-  std::uint64_t Corners() const;
+  Counts CountsOf() const;
   // The whole answer's size as its header tells, once the header is in; 0 for a header that
   // makes no sense.
   std::optional<std::uint64_t> Expected() const;

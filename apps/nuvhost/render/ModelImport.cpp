@@ -134,10 +134,11 @@ void LimitMemory(std::uint64_t bytes) {
   std::string error;
   bool sent;
   if (ModelLoader::Load(path, scene, error)) {
-    const auto& vertices = scene.Vertices();
-    const std::string header = ImportAnswer::SceneHeader(scene.GetUp(), vertices.size());
-    sent = WriteAll(out, header.data(), header.size()) &&
-           WriteAll(out, vertices.data(), vertices.size() * sizeof(Vertex));
+    const std::string header = ImportAnswer::SceneHeader(
+        scene.GetUp(), {scene.Vertices().size(), scene.Points().size(), scene.Lines().size()});
+    sent = WriteAll(out, header.data(), header.size());
+    for (const auto* list : {&scene.Vertices(), &scene.Points(), &scene.Lines()})
+      sent = sent && WriteAll(out, list->data(), list->size() * sizeof(Vertex));
   } else {
     const std::string answer = ImportAnswer::Error(error);
     sent = WriteAll(out, answer.data(), answer.size());

@@ -241,6 +241,7 @@ Renderer::~Renderer() {
   if (MakeCurrent(ownBuffer_.data())) {
     if (lists_ != 0) glDeleteLists(lists_, kListCount);
     if (modelBuffers_[0] != 0) glDeleteBuffers(2, modelBuffers_);
+    if (pointBuffer_ != 0) glDeleteBuffers(1, &pointBuffer_);
     if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
     if (colourBuffer_ != 0) glDeleteRenderbuffers(1, &colourBuffer_);
     if (depthBuffer_ != 0) glDeleteRenderbuffers(1, &depthBuffer_);
@@ -361,6 +362,29 @@ void Renderer::SetScene(const Scene& scene) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   modelIndexCount_ = indices.size();
 
+  // Points and segments unlit, in one buffer: the points first.
+  pointCount_ = scene.Points().size();
+  lineEndCount_ = scene.Lines().size();
+  if (pointBuffer_ == 0) glGenBuffers(1, &pointBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
+  glBufferData(GL_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>((pointCount_ + lineEndCount_) * sizeof(Vertex)), nullptr,
+               GL_STATIC_DRAW);
+  if (pointCount_ > 0)
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
+                    scene.Points().data());
+  if (lineEndCount_ > 0)
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(pointCount_ * sizeof(Vertex)),
+                    static_cast<GLsizeiptr>(lineEndCount_ * sizeof(Vertex)), scene.Lines().data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  // Sparse clouds in larger dots than dense ones, so that both read as a shape: about a third
+  // of the spacing the points would have spread over the image, within 2 to 8 pixels.
+  if (pointCount_ > 0) {
+    const float spacing =
+        static_cast<float>(std::min(width_, height_)) / std::sqrt(static_cast<float>(pointCount_));
+    pointSize_ = std::clamp(spacing / 3.0f, 2.0f, 8.0f);
+  }
+
   glNewList(lists_ + kPlaneList, GL_COMPILE);
   glColor3f(kGroundColour.r, kGroundColour.g, kGroundColour.b);
   glBegin(GL_QUADS);
@@ -421,6 +445,30 @@ void Renderer::DrawModel() {
   glDisableClientState(GL_VERTEX_ARRAY);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::DrawPointsAndLines() {
+  if (pointCount_ + lineEndCount_ == 0) return;
+  glDisable(GL_LIGHTING);
+  glBindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(Vertex),
+                  reinterpret_cast<const void*>(offsetof(Vertex, position)));
+  glColorPointer(3, GL_FLOAT, sizeof(Vertex),
+                 reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+  if (pointCount_ > 0) {
+    glPointSize(pointSize_);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount_));
+  }
+  if (lineEndCount_ > 0) {
+    glLineWidth(1.5f);
+    glDrawArrays(GL_LINES, static_cast<GLint>(pointCount_), static_cast<GLsizei>(lineEndCount_));
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glEnable(GL_LIGHTING);
 }
 
 std::vector<std::uint8_t> Renderer::Render(const Camera& camera) {
@@ -515,6 +563,7 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
     glEnable(GL_LIGHTING);
     if (showAxes_) glCallList(lists_ + kTipList);
     DrawModel();
+    DrawPointsAndLines();
   }
 
   if (framebuffer_ != 0) {

@@ -51,6 +51,7 @@ class Renderer {
   bool MakeCurrent(std::uint8_t* buffer);
   void SetUpMultisampling(int samples);
   void DrawModel();
+  void DrawPointsAndLines();
 
   int width_ = 0;
   int height_ = 0;
@@ -66,6 +67,10 @@ class Renderer {
   unsigned lists_ = 0;                 // ground plane, grid lines, axis lines, axis tips
   unsigned modelBuffers_[2] = {0, 0};  // corners, indices
   std::size_t modelIndexCount_ = 0;
+  unsigned pointBuffer_ = 0;  // points, then segment ends
+  std::size_t pointCount_ = 0;
+  std::size_t lineEndCount_ = 0;
+  float pointSize_ = 2.0f;  // pixels
   bool hasScene_ = false;
   bool showGrid_ = true;
   bool showAxes_ = true;

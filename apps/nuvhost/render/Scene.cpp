@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <limits>
 
 namespace nuvhost::render {
 
@@ -64,6 +65,22 @@ std::size_t Scene::AddTriangles(std::vector<Vertex>&& corners) {
   return kept / 3;
 }
 
+bool Scene::AddPoint(const Vertex& point) {
+  if (!Finite(ToVec(point.position))) return false;
+  points_.push_back(point);
+  boundsValid_ = false;
+  return true;
+}
+
+bool Scene::AddLine(const Vertex& a, const Vertex& b) {
+  const glm::vec3 pa = ToVec(a.position), pb = ToVec(b.position);
+  if (!Finite(pa) || !Finite(pb) || pa == pb) return false;
+  lines_.push_back(a);
+  lines_.push_back(b);
+  boundsValid_ = false;
+  return true;
+}
+
 bool Scene::Mend(Vertex* triangle) {
   const glm::vec3 pa = ToVec(triangle[0].position), pb = ToVec(triangle[1].position),
                   pc = ToVec(triangle[2].position);
@@ -106,23 +123,28 @@ glm::vec3 Scene::Front() const {
 void Scene::UpdateBounds() const {
   if (boundsValid_) return;
   boundsValid_ = true;
-  if (vertices_.empty()) {
+  if (Empty()) {
     min_ = max_ = glm::vec3(0.0f);
     radius_ = 1.0f;
     return;
   }
-  min_ = max_ = ToVec(vertices_.front().position);
-  for (const Vertex& v : vertices_) {
-    const glm::vec3 p = ToVec(v.position);
-    min_ = glm::min(min_, p);
-    max_ = glm::max(max_, p);
+  const std::vector<Vertex>* all[3] = {&vertices_, &points_, &lines_};
+  min_ = glm::vec3(std::numeric_limits<float>::max());
+  max_ = -min_;
+  for (const auto* list : all) {
+    for (const Vertex& v : *list) {
+      const glm::vec3 p = ToVec(v.position);
+      min_ = glm::min(min_, p);
+      max_ = glm::max(max_, p);
+    }
   }
   // The farthest corner from the bounds' centre: a true enclosing sphere, tighter than half the
   // diagonal for most shapes.
   const glm::vec3 centre = (min_ + max_) * 0.5f;
   float farthest = 0.0f;
-  for (const Vertex& v : vertices_) {
-    farthest = std::max(farthest, glm::distance(centre, ToVec(v.position)));
+  for (const auto* list : all) {
+    for (const Vertex& v : *list)
+      farthest = std::max(farthest, glm::distance(centre, ToVec(v.position)));
   }
   // A sphere of size zero would put the camera on the centre; keep a sliver of size.
   radius_ = std::max(farthest, 1e-4f * (1.0f + glm::length(centre)));

@@ -33,9 +33,20 @@ class Scene {
   // over when the scene is empty; gives the number of triangles added.
   std::size_t AddTriangles(std::vector<Vertex>&& corners);
 
+  // The points of a point cloud and the segments of a line set, drawn unlit in their colours
+  // (their normals are not used). A point or an end that is not finite, or a segment of no
+  // length, adds nothing and gives false.
+  bool AddPoint(const Vertex& point);
+  bool AddLine(const Vertex& a, const Vertex& b);
+
   const std::vector<Vertex>& Vertices() const { return vertices_; }
   std::size_t TriangleCount() const { return vertices_.size() / 3; }
-  bool Empty() const { return TriangleCount() == 0; }
+  const std::vector<Vertex>& Points() const { return points_; }
+  // Two ends a segment.
+  const std::vector<Vertex>& Lines() const { return lines_; }
+  std::size_t LineCount() const { return lines_.size() / 2; }
+  // Nothing to draw: no triangle, no point, no segment.
+  bool Empty() const { return vertices_.empty() && points_.empty() && lines_.empty(); }
 
   // The world axis that points up, and its index (0, 1, 2 for X, Y, Z).
   UpDirection GetUp() const { return up_; }
@@ -49,7 +60,8 @@ class Scene {
   glm::vec3 Right() const;
   glm::vec3 Front() const;
 
-  // Axis-aligned bounds and the bounding sphere around the bounds' centre.
+  // Axis-aligned bounds and the bounding sphere around the bounds' centre, of all that is
+  // drawn: triangles, points and segments.
   glm::vec3 Min() const;
   glm::vec3 Max() const;
   glm::vec3 Centre() const;
@@ -68,6 +80,8 @@ class Scene {
   void UpdateBounds() const;
 
   std::vector<Vertex> vertices_;
+  std::vector<Vertex> points_;
+  std::vector<Vertex> lines_;
   UpDirection up_;
   mutable bool boundsValid_ = false;
   mutable glm::vec3 min_{0.0f};
