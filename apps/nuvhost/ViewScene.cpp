@@ -1,5 +1,7 @@
 #include "ViewScene.h"
 
+#include <cstdio>
+
 #include "HostError.h"
 #include "NUV3DViewpoint.h"
 #include "render/BuiltinScene.h"
@@ -10,8 +12,10 @@ namespace nuvhost {
 render::Scene ViewScene::Load(const std::string& path, const render::ImportLimits& limits) {
   if (path.empty()) return render::MakeBuiltinScene();
   render::Scene scene;
-  std::string error;
-  if (!render::ModelImport::Load(path, limits, scene, error)) throw HostError::Failure(error);
+  std::string error, warning;
+  if (!render::ModelImport::Load(path, limits, scene, error, &warning))
+    throw HostError::Failure(error);
+  if (!warning.empty()) std::fprintf(stderr, "nuvhost: warning: %s\n", warning.c_str());
   return scene;
 }
 

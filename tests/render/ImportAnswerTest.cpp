@@ -166,4 +166,79 @@ TEST(ImportAnswer, CarriesTheUpAxisAndItsSense) {
   }
 }
 
+// A textured triangle: its corners take texture `index`; the texture part of the answer holds
+// the given bytes, and the warning the given text.
+std::string Textured(std::int32_t index, const std::string& textures, const std::string& warning) {
+  Vertex corners[3];
+  std::memcpy(corners, kTriangle, sizeof corners);
+  for (Vertex& v : corners) v.texture = index;
+  return ImportAnswer::SceneHeader(
+             UpDirection(1, false),
+             {3, 0, 0, textures.size(), static_cast<std::uint32_t>(warning.size())}) +
+         Corners(corners, 3) + textures + warning;
+}
+
+std::string OnePixel() {
+  nuvhost::render::Texture texture;
+  texture.width = texture.height = 1;
+  texture.rgba = {10, 20, 30, 255};
+  return ImportAnswer::TextureBytes(texture);
+}
+
+std::string Side(std::uint32_t width, std::uint32_t height, std::size_t pixels) {
+  std::string out(reinterpret_cast<const char*>(&width), 4);
+  out.append(reinterpret_cast<const char*>(&height), 4);
+  return out + std::string(pixels * 4, '\x7f');
+}
+
+const struct {
+  const char* name;
+  std::string (*bytes)();
+  bool whole;
+  std::size_t textures;
+  int texture;  // the triangle's, after reading
+  const char* warning;
+} textureCases[] = {
+    {"Textured", [] { return Textured(0, OnePixel(), ""); }, true, 1, 0, ""},
+    {"TwoTextures", [] { return Textured(1, OnePixel() + Side(2, 1, 2), ""); }, true, 2, 1, ""},
+    {"TextureTheSceneHasNot", [] { return Textured(3, OnePixel(), ""); }, true, 1, -1, ""},
+    {"WithAWarning", [] { return Textured(0, OnePixel(), "a.png\nmissing"); }, true, 1, 0,
+     "m.ply: a.png missing"},
+    {"PixelsCutShort", [] { return Textured(0, Side(2, 2, 3), ""); }, false, 0, 0, ""},
+    {"SideOfZero", [] { return Textured(0, Side(0, 1, 0), ""); }, false, 0, 0, ""},
+    {"SideBeyondTheLargest", [] { return Textured(0, Side(8193, 1, 0), ""); }, false, 0, 0, ""},
+    {"BytesLeftOver", [] { return Textured(0, OnePixel() + "abc", ""); }, false, 0, 0, ""},
+    {"WarningLongerThanAllowed",
+     [] { return Textured(0, OnePixel(), std::string(ImportAnswer::kMaxMessage + 1, 'w')); }, false,
+     0, 0, ""},
+};
+
+class ImportAnswerTextures : public ::testing::TestWithParam<int> {};
+
+TEST_P(ImportAnswerTextures, TakeWholeTexturesOnly) {
+  const auto& c = textureCases[GetParam()];
+  const std::string bytes = c.bytes();
+  ImportAnswer answer(1 << 16);
+  answer.Add(bytes.data(), bytes.size());
+  Scene scene;
+  std::string error, warning = "untouched";
+  ASSERT_EQ(answer.Read("m.ply", scene, error, &warning), c.whole);
+  if (!c.whole) {
+    EXPECT_TRUE(scene.Empty());
+    return;
+  }
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(warning, c.warning);
+  ASSERT_EQ(scene.Textures().size(), c.textures);
+  EXPECT_EQ(scene.Textures()[0].rgba, (std::vector<std::uint8_t>{10, 20, 30, 255}));
+  ASSERT_EQ(scene.TriangleCount(), 1u);
+  for (const Vertex& v : scene.Vertices()) EXPECT_EQ(v.texture, c.texture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ImportAnswerTextures,
+                         ::testing::Range(0, static_cast<int>(std::size(textureCases))),
+                         [](const auto& info) {
+                           return std::string(textureCases[info.param].name);
+                         });
+
 }  // namespace

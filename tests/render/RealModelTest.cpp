@@ -169,6 +169,55 @@ TEST_F(RealModel, LineSetShowsItsLines) {
   EXPECT_LT(lines.pixels, kWidth * kHeight / 6);
 }
 
+// The logo's blue and green, as the texture has them (the material itself is white).
+struct LogoColours {
+  int blue = 0, green = 0;
+};
+
+LogoColours CountLogoColours(const std::vector<std::uint8_t>& rgba) {
+  LogoColours c;
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+    c.blue += b > r + 60 && b > g + 20 ? 1 : 0;
+    c.green += g > r + 30 && g > b + 30 ? 1 : 0;
+  }
+  return c;
+}
+
+// A box with its texture embedded in the binary glTF, and the same box with the texture in a
+// file beside it: drawn in the texture's colours. Without the file, one warning names it and
+// the box is drawn in its material's colour.
+TEST_F(RealModel, TexturedBoxShowsItsTextureFromTheFileOrEmbedded) {
+  const Scene embedded = Load("box_textured.glb");
+  ASSERT_EQ(embedded.Textures().size(), 1u);
+  const LogoColours fromGlb = CountLogoColours(Frame(embedded));
+  EXPECT_GT(fromGlb.blue, 300);
+  EXPECT_GT(fromGlb.green, 300);
+
+  const std::filesystem::path data = std::filesystem::path(NUV_RENDER_TEST_DATA) / "box_textured";
+  for (const char* file : {"BoxTextured.gltf", "BoxTextured0.bin", "CesiumLogoFlat.png"})
+    std::filesystem::copy_file(data / file, PathOf(file));
+  const std::string path = PathOf("BoxTextured.gltf");
+  Scene external;
+  std::string error, warning = "untouched";
+  ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, external, error, &warning)) << error;
+  EXPECT_EQ(warning, "");
+  ASSERT_EQ(external.Textures().size(), 1u);
+  const LogoColours fromFile = CountLogoColours(Frame(external));
+  EXPECT_NEAR(fromFile.blue, fromGlb.blue, fromGlb.blue * 0.05);
+  EXPECT_NEAR(fromFile.green, fromGlb.green, fromGlb.green * 0.05);
+
+  std::filesystem::remove(PathOf("CesiumLogoFlat.png"));
+  Scene plain;
+  ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, plain, error, &warning)) << error;
+  EXPECT_EQ(warning, path +
+                         ": cannot read the texture CesiumLogoFlat.png (no such file); drawn "
+                         "in the material's colour instead");
+  EXPECT_TRUE(plain.Textures().empty());
+  const LogoColours none = CountLogoColours(Frame(plain));
+  EXPECT_EQ(none.blue + none.green, 0);
+}
+
 // Its facet normals point inward for most faces: drawn by them, the spider is nearly black.
 TEST_F(RealModel, StlWithInwardNormalsIsLitLikeItsObjTwin) {
   Scene stl = Load("spider.stl");

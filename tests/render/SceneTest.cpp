@@ -100,4 +100,33 @@ TEST(Scene, DropsTrianglesThatCannotBeDrawnAndMendsNormals) {
   EXPECT_FLOAT_EQ(scene.Ground(), 0.0f);
 }
 
+// A texture whose pixels do not match its size is refused; a triangle takes a texture only
+// when all its corners take the same one the scene has, with finite coordinates.
+TEST(Scene, TakesTexturesOfTheirSizeAndTrianglesOnlyWhollyTextured) {
+  Scene scene;
+  nuvhost::render::Texture texture;
+  texture.width = 2;
+  texture.height = 1;
+  texture.rgba.assign(7, 0);
+  EXPECT_EQ(scene.AddTexture(texture), -1);
+  texture.rgba.assign(8, 0);
+  EXPECT_EQ(scene.AddTexture(texture), 0);
+  texture.width = 0;
+  texture.rgba.clear();
+  EXPECT_EQ(scene.AddTexture(texture), -1);
+  ASSERT_EQ(scene.Textures().size(), 1u);
+
+  auto triangle = [&](int t0, int t1, float u) {
+    Vertex v[3] = {{{0, 0, 0}, {0, 0, 1}, {1, 1, 1}, {u, 0}, t0},
+                   {{1, 0, 0}, {0, 0, 1}, {1, 1, 1}, {1, 0}, t1},
+                   {{0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 1}, t0}};
+    EXPECT_TRUE(scene.AddTriangle(v[0], v[1], v[2]));
+    return scene.Vertices().back().texture;
+  };
+  EXPECT_EQ(triangle(0, 0, 0.5f), 0);
+  EXPECT_EQ(triangle(0, -1, 0.5f), -1) << "corners that differ";
+  EXPECT_EQ(triangle(1, 1, 0.5f), -1) << "a texture the scene has not";
+  EXPECT_EQ(triangle(0, 0, std::numeric_limits<float>::quiet_NaN()), -1);
+}
+
 }  // namespace

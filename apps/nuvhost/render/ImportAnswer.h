@@ -9,10 +9,12 @@
 
 namespace nuvhost::render {
 
-// What the importer's child process sends back: a tag, then either the up axis and its sense,
-// the numbers of triangle corners, points and segment ends, and those vertices in that order,
-// or one error message. The host believes none of the sizes in it beyond what it allows, and
-// builds the scene itself from the vertices, through the checks of Scene's Add calls.
+// What the importer's child process sends back: a tag, then either a scene or one error
+// message. A scene: the up axis and its sense; the numbers of triangle corners, points and
+// segment ends, the size of the textures and that of a warning; the vertices in that order;
+// each texture as its width, height and RGBA pixels; the warning's text. The host believes none of
+// the sizes in it beyond what it allows, and builds the scene itself from the vertices, through the
+// checks of Scene's Add calls.
 class ImportAnswer {
  public:
   static constexpr std::uint32_t kMaxMessage = 4096;
@@ -22,10 +24,14 @@ class ImportAnswer {
     std::uint64_t corners = 0;  // three a triangle
     std::uint64_t points = 0;
     std::uint64_t lineEnds = 0;  // two a segment
+    std::uint64_t textureBytes = 0;
+    std::uint32_t warningBytes = 0;  // at most kMaxMessage
   };
 
-  // The child's side: what precedes the vertices of a scene, and a whole error answer.
+  // The child's side: what precedes the vertices of a scene, a texture as it follows them, and
+  // a whole error answer.
   static std::string SceneHeader(UpDirection up, const Counts& counts);
+  static std::string TextureBytes(const Texture& texture);
   static std::string Error(const std::string& message);
 
   // An answer of at most maxBytes.
@@ -34,9 +40,10 @@ class ImportAnswer {
   // False once more has come than the header promised or the limit allows.
   bool Add(const char* data, std::size_t size);
 
-  // The scene (error empty) or the child's error, one line naming path; false when what came is
-  // not a whole answer.
-  bool Read(const std::string& path, Scene& scene, std::string& error) const;
+  // The scene (error empty, and the child's warning, if any, in warning) or the child's error,
+  // one line naming path; false when what came is not a whole answer.
+  bool Read(const std::string& path, Scene& scene, std::string& error,
+            std::string* warning = nullptr) const;
 
  private:
   std::uint8_t Kind() const;

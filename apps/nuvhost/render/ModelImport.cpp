@@ -131,14 +131,23 @@ void LimitMemory(std::uint64_t bytes) {
   Isolate(host, out);
   LimitMemory(limits.memoryMb * kMiB);
   Scene scene;
-  std::string error;
+  std::string error, warning;
   bool sent;
-  if (ModelLoader::Load(path, scene, error)) {
-    const std::string header = ImportAnswer::SceneHeader(
-        scene.GetUp(), {scene.Vertices().size(), scene.Points().size(), scene.Lines().size()});
+  if (ModelLoader::Load(path, scene, error, &warning)) {
+    warning = warning.substr(0, ImportAnswer::kMaxMessage);
+    ImportAnswer::Counts counts{scene.Vertices().size(), scene.Points().size(),
+                                scene.Lines().size(), 0,
+                                static_cast<std::uint32_t>(warning.size())};
+    for (const Texture& texture : scene.Textures()) counts.textureBytes += 8 + texture.rgba.size();
+    const std::string header = ImportAnswer::SceneHeader(scene.GetUp(), counts);
     sent = WriteAll(out, header.data(), header.size());
     for (const auto* list : {&scene.Vertices(), &scene.Points(), &scene.Lines()})
       sent = sent && WriteAll(out, list->data(), list->size() * sizeof(Vertex));
+    for (const Texture& texture : scene.Textures()) {
+      const std::string bytes = ImportAnswer::TextureBytes(texture);
+      sent = sent && WriteAll(out, bytes.data(), bytes.size());
+    }
+    sent = sent && WriteAll(out, warning.data(), warning.size());
   } else {
     const std::string answer = ImportAnswer::Error(error);
     sent = WriteAll(out, answer.data(), answer.size());
@@ -161,7 +170,8 @@ std::uint64_t ImportLimits::DefaultMemoryMb() {
 }
 
 bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scene& scene,
-                       std::string& error) {
+                       std::string& error, std::string* warning) {
+  if (warning != nullptr) warning->clear();
   // Settled here, where the answer is plain, and so that the child never opens a FIFO.
   if (!ModelLoader::CheckFile(path, error)) return false;
 
@@ -250,7 +260,7 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
     return false;
   }
   std::string message;
-  if (stop == Stop::Answer || !answer.Read(path, scene, message)) {
+  if (stop == Stop::Answer || !answer.Read(path, scene, message, warning)) {
     error = importer + "gave an answer that makes no sense";
     return false;
   }

@@ -20,9 +20,12 @@
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <limits>
+#include <map>
+#include <optional>
 #include <span>
 
 #include "render/MeshNormals.h"
+#include "render/TextureReader.h"
 
 namespace nuvhost::render {
 
@@ -82,6 +85,75 @@ UpDirection UpOf(const aiScene* model, const std::string& path) {
     return UpDirection(2, false);
   return UpDirection(1, false);
 }
+
+// The base-colour textures of a model's materials, each read once, into the scene; the files
+// that could not be read are kept for one warning.
+class MaterialTextures {
+ public:
+  MaterialTextures(const aiScene* model, const std::string& path, Scene& scene)
+      : model_(model), folder_(std::filesystem::path(path).parent_path()), scene_(scene) {}
+
+  // The scene's texture for a material, or -1.
+  int Of(unsigned material) {
+    const auto found = done_.find(material);
+    if (found != done_.end()) return found->second;
+    const int texture = Load(material);
+    done_.emplace(material, texture);
+    return texture;
+  }
+
+  // One line for the textures that could not be read, or empty.
+  std::string Warning(const std::string& path) const {
+    if (failed_.empty()) return "";
+    std::string text = path + ": cannot read the texture " + failed_.front();
+    if (failed_.size() > 1) text += " (and " + std::to_string(failed_.size() - 1) + " more)";
+    return text + "; drawn in the material's colour instead";
+  }
+
+ private:
+  int Load(unsigned material) {
+    if (material >= model_->mNumMaterials || model_->mMaterials[material] == nullptr) return -1;
+    const aiMaterial* m = model_->mMaterials[material];
+    aiString file;
+    if (m->GetTexture(aiTextureType_BASE_COLOR, 0, &file) != aiReturn_SUCCESS &&
+        m->GetTexture(aiTextureType_DIFFUSE, 0, &file) != aiReturn_SUCCESS)
+      return -1;
+    const std::string name = file.C_Str();
+    if (name.empty()) return -1;
+    std::string reason;
+    std::optional<Texture> texture;
+    if (const aiTexture* embedded = model_->GetEmbeddedTexture(name.c_str())) {
+      if (embedded->pcData == nullptr) {
+        reason = "no image data";
+      } else if (embedded->mHeight == 0) {
+        texture = TextureReader::Decode(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
+                                        embedded->mWidth, reason);
+      } else if (embedded->mWidth <= static_cast<unsigned>(Texture::kMaxSide) &&
+                 embedded->mHeight <= static_cast<unsigned>(Texture::kMaxSide)) {
+        texture = TextureReader::FromBgra(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
+                                          static_cast<int>(embedded->mWidth),
+                                          static_cast<int>(embedded->mHeight));
+      } else {
+        reason = "the image is too large";
+      }
+    } else {
+      // Written with either slash (".\\skin.jpg" in files from Windows), relative to the model.
+      std::string relative = name;
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      const std::filesystem::path where = folder_ / relative;
+      texture = TextureReader::Read(where.string(), reason);
+    }
+    const int index = texture ? scene_.AddTexture(std::move(*texture)) : -1;
+    if (index < 0) failed_.push_back(name + (reason.empty() ? "" : " (" + reason + ")"));
+    return index;
+  }
+
+  const aiScene* model_;
+  std::filesystem::path folder_;
+  Scene& scene_;
+  std::map<unsigned, int> done_;
+  std::vector<std::string> failed_;
+};
 
 // A mesh placed in the world by the transforms of the nodes down to one that holds it.
 struct Instance {
@@ -179,7 +251,9 @@ bool ModelLoader::CheckFile(const std::string& path, std::string& error) {
   return true;
 }
 
-bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error) {
+bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error,
+                       std::string* warning) {
+  if (warning != nullptr) warning->clear();
   if (!CheckFile(path, error)) return false;
 
   Assimp::Importer importer;
@@ -197,6 +271,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   const bool ignoreNormals = ExtensionOf(path) == ".stl";
   Scene loaded;
   loaded.SetUp(UpOf(model, path));
+  MaterialTextures textures(model, path, loaded);
   const std::vector<Instance> instances = InstancesOf(model);
   const glm::dvec3 centre = CentreOf(instances);
 
@@ -218,6 +293,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
                                                         : nullptr);
     const bool vertexColours = mesh->HasVertexColors(0);
     const bool hasNormals = mesh->HasNormals();
+    const int texture = mesh->HasTextureCoords(0) ? textures.Of(mesh->mMaterialIndex) : -1;
     const glm::dmat4 place = glm::translate(glm::dmat4(1.0), -centre) * instance.transform;
     const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
     // A mirroring transform would turn the faces inside out: their winding is turned back.
@@ -240,6 +316,12 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       v.colour[0] = colour.r;
       v.colour[1] = colour.g;
       v.colour[2] = colour.b;
+      if (texture >= 0) {
+        const aiVector3D& uv = mesh->mTextureCoords[0][index];
+        v.uv[0] = uv.x;
+        v.uv[1] = uv.y;
+        v.texture = texture;
+      }
       return v;
     };
     const std::size_t first = corners.size();
@@ -271,6 +353,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
                       MeshNormals::AgainstWinding(std::span(corners).subspan(first));
     meshes.emplace_back(corners.size(), work);
   }
+  if (warning != nullptr) *warning = textures.Warning(path);
   // Everything needed is out of the importer's scene: let it go before the copies below.
   importer.FreeScene();
 

@@ -142,6 +142,37 @@ void ShareCorners(const std::vector<Vertex>& corners, std::vector<Vertex>& uniqu
   }
 }
 
+// Orders the triangles' indices by the texture they take (none first), keeping their order
+// within each, and says where each texture's run begins.
+void GroupByTexture(const std::vector<Vertex>& unique, std::vector<std::uint32_t>& indices,
+                    std::size_t textures, std::vector<Renderer::TextureRange>& ranges) {
+  ranges.clear();
+  std::vector<std::size_t> count(textures + 1, 0);
+  auto slot = [&](std::size_t triangle) {
+    const int texture = unique[indices[3 * triangle]].texture;
+    return texture >= 0 && static_cast<std::size_t>(texture) < textures
+               ? static_cast<std::size_t>(texture) + 1
+               : 0;
+  };
+  const std::size_t triangles = indices.size() / 3;
+  for (std::size_t t = 0; t < triangles; ++t) ++count[slot(t)];
+  if (count[0] == triangles) {
+    ranges.push_back({-1, 0});
+    return;
+  }
+  std::vector<std::size_t> start(textures + 1, 0);
+  for (std::size_t i = 0; i < textures; ++i) start[i + 1] = start[i] + count[i];
+  for (std::size_t i = 0; i <= textures; ++i) {
+    if (count[i] > 0) ranges.push_back({static_cast<int>(i) - 1, start[i] * 3});
+  }
+  std::vector<std::uint32_t> sorted(indices.size());
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const std::size_t at = 3 * start[slot(t)]++;
+    for (int k = 0; k < 3; ++k) sorted[at + k] = indices[3 * t + k];
+  }
+  indices.swap(sorted);
+}
+
 void DrawTriangles(const std::vector<Vertex>& vertices) {
   if (vertices.empty()) return;
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -242,6 +273,8 @@ Renderer::~Renderer() {
     if (lists_ != 0) glDeleteLists(lists_, kListCount);
     if (modelBuffers_[0] != 0) glDeleteBuffers(2, modelBuffers_);
     if (pointBuffer_ != 0) glDeleteBuffers(1, &pointBuffer_);
+    if (!textures_.empty())
+      glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
     if (colourBuffer_ != 0) glDeleteRenderbuffers(1, &colourBuffer_);
     if (depthBuffer_ != 0) glDeleteRenderbuffers(1, &depthBuffer_);
@@ -350,6 +383,26 @@ void Renderer::SetScene(const Scene& scene) {
   std::vector<Vertex> unique;
   std::vector<std::uint32_t> indices;
   ShareCorners(scene.Vertices(), unique, indices);
+  GroupByTexture(unique, indices, scene.Textures().size(), textureRanges_);
+  if (!textures_.empty())
+    glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+  textures_.assign(scene.Textures().size(), 0);
+  if (!textures_.empty()) {
+    glGenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    for (std::size_t i = 0; i < textures_.size(); ++i) {
+      const Texture& texture = scene.Textures()[i];
+      glBindTexture(GL_TEXTURE_2D, textures_[i]);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, texture.rgba.data());
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   if (modelBuffers_[0] == 0) glGenBuffers(2, modelBuffers_);
   glBindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(Vertex)),
@@ -439,7 +492,31 @@ void Renderer::DrawModel() {
                   reinterpret_cast<const void*>(offsetof(Vertex, normal)));
   glColorPointer(3, GL_FLOAT, sizeof(Vertex),
                  reinterpret_cast<const void*>(offsetof(Vertex, colour)));
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(modelIndexCount_), GL_UNSIGNED_INT, nullptr);
+  const bool textured = !textures_.empty();
+  if (textured) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex),
+                      reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    // The lit material colour times the texture's.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  }
+  for (std::size_t r = 0; r < textureRanges_.size(); ++r) {
+    const TextureRange& range = textureRanges_[r];
+    const std::size_t end =
+        r + 1 < textureRanges_.size() ? textureRanges_[r + 1].first : modelIndexCount_;
+    if (end <= range.first) continue;
+    if (range.texture >= 0) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(range.texture)]);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - range.first), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
+    if (range.texture >= 0) {
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glDisable(GL_TEXTURE_2D);
+    }
+  }
+  if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);

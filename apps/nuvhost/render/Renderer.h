@@ -47,6 +47,13 @@ class Renderer {
   // The same into a new buffer; empty on failure.
   std::vector<std::uint8_t> Render(const Camera& camera);
 
+  // Where the model's indices for one texture begin: they run texture by texture, each to the
+  // next range's first index.
+  struct TextureRange {
+    int texture;  // -1 for none
+    std::size_t first;
+  };
+
  private:
   bool MakeCurrent(std::uint8_t* buffer);
   void SetUpMultisampling(int samples);
@@ -67,6 +74,8 @@ class Renderer {
   unsigned lists_ = 0;                 // ground plane, grid lines, axis lines, axis tips
   unsigned modelBuffers_[2] = {0, 0};  // corners, indices
   std::size_t modelIndexCount_ = 0;
+  std::vector<TextureRange> textureRanges_;
+  std::vector<unsigned> textures_;
   unsigned pointBuffer_ = 0;  // points, then segment ends
   std::size_t pointCount_ = 0;
   std::size_t lineEndCount_ = 0;

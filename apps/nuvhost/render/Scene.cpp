@@ -81,7 +81,17 @@ bool Scene::AddLine(const Vertex& a, const Vertex& b) {
   return true;
 }
 
-bool Scene::Mend(Vertex* triangle) {
+int Scene::AddTexture(Texture texture) {
+  if (texture.width < 1 || texture.height < 1 || texture.width > Texture::kMaxSide ||
+      texture.height > Texture::kMaxSide ||
+      texture.rgba.size() !=
+          static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4)
+    return -1;
+  textures_.push_back(std::move(texture));
+  return static_cast<int>(textures_.size() - 1);
+}
+
+bool Scene::Mend(Vertex* triangle) const {
   const glm::vec3 pa = ToVec(triangle[0].position), pb = ToVec(triangle[1].position),
                   pc = ToVec(triangle[2].position);
   if (!Finite(pa) || !Finite(pb) || !Finite(pc)) return false;
@@ -93,6 +103,19 @@ bool Scene::Mend(Vertex* triangle) {
     const glm::vec3 n = ToVec(triangle[i].normal);
     const float length = glm::length(n);
     Store(triangle[i].normal, Finite(n) && length > 1e-6f ? n / length : faceNormal);
+  }
+  // A texture for the whole triangle or for none of it.
+  bool textured =
+      triangle[0].texture >= 0 && static_cast<std::size_t>(triangle[0].texture) < textures_.size();
+  for (int i = 0; i < 3; ++i) {
+    textured = textured && triangle[i].texture == triangle[0].texture &&
+               std::isfinite(triangle[i].uv[0]) && std::isfinite(triangle[i].uv[1]);
+  }
+  if (!textured) {
+    for (int i = 0; i < 3; ++i) {
+      triangle[i].texture = -1;
+      triangle[i].uv[0] = triangle[i].uv[1] = 0.0f;
+    }
   }
   return true;
 }

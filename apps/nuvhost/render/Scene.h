@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -14,6 +15,19 @@ struct Vertex {
   float position[3];
   float normal[3];
   float colour[3];
+  // Where the corner lies on its texture (0 to 1 from the image's bottom left, repeating
+  // beyond), and which of the scene's textures it takes; -1 for none.
+  float uv[2] = {0.0f, 0.0f};
+  std::int32_t texture = -1;
+};
+
+// An image for the base colour of a model's surface: RGBA, rows bottom first (as the GL takes
+// them), each side 1 to kMaxSide pixels.
+struct Texture {
+  static constexpr int kMaxSide = 8192;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
 };
 
 // A triangle soup with colours, the world axis that is up for it, and its bounds.
@@ -26,7 +40,8 @@ class Scene {
   bool AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
                    const glm::vec3& colour);
   // A triangle with normals and colours per corner, as read from a file. A corner's normal that
-  // is not finite or is zero is replaced by the triangle's own. A triangle with a corner that is
+  // is not finite or is zero is replaced by the triangle's own; a texture the scene does not
+  // have, or texture coordinates that are not finite, by none. A triangle with a corner that is
   // not finite, or with no area, adds nothing and gives false: it would only spoil the bounds.
   bool AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
   // Three corners a triangle, each triangle as AddTriangle takes it, the vector's memory taken
@@ -38,6 +53,11 @@ class Scene {
   // length, adds nothing and gives false.
   bool AddPoint(const Vertex& point);
   bool AddLine(const Vertex& a, const Vertex& b);
+
+  // Adds a texture that triangles added from now on can take; gives its index, or -1 for an
+  // image of the wrong size (it is not added).
+  int AddTexture(Texture texture);
+  const std::vector<Texture>& Textures() const { return textures_; }
 
   const std::vector<Vertex>& Vertices() const { return vertices_; }
   std::size_t TriangleCount() const { return vertices_.size() / 3; }
@@ -76,11 +96,12 @@ class Scene {
 
  private:
   // AddTriangle's checks and mending of one triangle in place.
-  static bool Mend(Vertex* triangle);
+  bool Mend(Vertex* triangle) const;
   void UpdateBounds() const;
 
   std::vector<Vertex> vertices_;
   std::vector<Vertex> points_;
+  std::vector<Texture> textures_;
   std::vector<Vertex> lines_;
   UpDirection up_;
   mutable bool boundsValid_ = false;
