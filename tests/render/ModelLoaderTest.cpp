@@ -273,14 +273,12 @@ TEST_P(ModelLoadCloud, ReadsPointsAndLines) {
   EXPECT_GT(scene.Radius(), 0.4f);
   Scene inProcess;
   ASSERT_TRUE(ModelLoader::Load(path, inProcess, error)) << error;
-  ASSERT_EQ(inProcess.Points().size(), scene.Points().size());
-  EXPECT_EQ(std::memcmp(inProcess.Points().data(), scene.Points().data(),
-                        scene.Points().size() * sizeof(Vertex)),
-            0);
-  ASSERT_EQ(inProcess.Lines().size(), scene.Lines().size());
-  EXPECT_EQ(std::memcmp(inProcess.Lines().data(), scene.Lines().data(),
-                        scene.Lines().size() * sizeof(Vertex)),
-            0);
+  auto same = [](const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0);
+  };
+  EXPECT_TRUE(same(inProcess.Points(), scene.Points()));
+  EXPECT_TRUE(same(inProcess.Lines(), scene.Lines()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ModelLoadCloud,
