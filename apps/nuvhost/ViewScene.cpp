@@ -1,5 +1,8 @@
 #include "ViewScene.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 
 #include "HostError.h"
@@ -13,8 +16,27 @@ render::Scene ViewScene::Load(const std::string& path, const render::ImportLimit
   if (path.empty()) return render::MakeBuiltinScene();
   render::Scene scene;
   std::string error, warning;
-  if (!render::ModelImport::Load(path, limits, scene, error, &warning))
-    throw HostError::Failure(error);
+  render::ImportLimits watched = limits;
+  // A line that says how far a slow import has come, on a terminal only, redrawn in place and
+  // wiped at the end; a quick one shows nothing.
+  bool shown = false;
+  if (!watched.onProgress && ::isatty(STDERR_FILENO)) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    watched.onProgress = [&, start, last](const render::ImportProgress& progress) mutable {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - start < std::chrono::milliseconds(500) ||
+          (shown && now - last < std::chrono::milliseconds(100)))
+        return;
+      last = now;
+      shown = true;
+      std::fprintf(stderr, "\r\x1b[Knuvhost: %s", progress.Line(path).c_str());
+      std::fflush(stderr);
+    };
+  }
+  const bool loaded = render::ModelImport::Load(path, watched, scene, error, &warning);
+  if (shown) std::fputs("\r\x1b[K", stderr);
+  if (!loaded) throw HostError::Failure(error);
   if (!warning.empty()) std::fprintf(stderr, "nuvhost: warning: %s\n", warning.c_str());
   return scene;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <sstream>
+#include <vector>
 
 #include "FramingCheck.h"
 #include "TempFolder.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using nuvhost::render::ImportLimits;
+using nuvhost::render::ImportProgress;
 using nuvhost::render::ModelImport;
 using nuvhost::render::ModelLoader;
 using nuvhost::render::Scene;
@@ -394,6 +396,48 @@ INSTANTIATE_TEST_SUITE_P(Files, ModelImportFailure,
                          ::testing::Range(0, static_cast<int>(std::size(importerCases))),
                          [](const auto& info) {
                            return std::string(importerCases[info.param].name);
+                         });
+
+// While the importer works, the host is told how far it has come, with the file's size.
+TEST_F(TempFolder, ModelImportTellsHowFarItHasCome) {
+  const std::string content = "ply\nformat ascii 1.0 ";
+  const std::string path = Write("hang.ply", content);
+  ImportLimits limits;
+  limits.seconds = 0.3;
+  std::vector<ImportProgress> told;
+  limits.onProgress = [&](const ImportProgress& progress) { told.push_back(progress); };
+  Scene scene;
+  std::string error;
+  EXPECT_FALSE(ModelImport::Load(path, limits, scene, error));
+  ASSERT_GE(told.size(), 3u) << "every few tens of milliseconds";
+  EXPECT_EQ(told.back().fileBytes, content.size());
+  EXPECT_GE(told.back().bytesRead, content.size()) << "the importer has read the file";
+  EXPECT_EQ(told.back().answerBytes, 0u);
+}
+
+const struct {
+  const char* name;
+  ImportProgress progress;
+  const char* line;  // after "m.obj: "
+} progressCases[] = {
+    {"Reading", {10 * 1048576, 3 * 1048576 + 524288, 0, 0}, "reading 3.5 of 10.0 MB"},
+    {"Starting", {10 * 1048576, 0, 0, 0}, "reading 0.0 of 10.0 MB"},
+    {"MakingTheMeshes", {10 * 1048576, 10 * 1048576 + 4096, 0, 0}, "making the meshes"},
+    {"ReceivingBeforeTheHeader", {10, 20, 20, 0}, "receiving 0.0 MB"},
+    {"Receiving", {10, 20, 1048576, 4 * 1048576}, "receiving 1.0 of 4.0 MB"},
+};
+
+class ImportProgressLine : public ::testing::TestWithParam<int> {};
+
+TEST_P(ImportProgressLine, SaysWhatTheImportIsDoing) {
+  const auto& c = progressCases[GetParam()];
+  EXPECT_EQ(c.progress.Line("m.obj"), std::string("m.obj: ") + c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ImportProgressLine,
+                         ::testing::Range(0, static_cast<int>(std::size(progressCases))),
+                         [](const auto& info) {
+                           return std::string(progressCases[info.param].name);
                          });
 
 // The memory limit is on what the import takes, not on the machine: the same file is read to

@@ -39,6 +39,10 @@ class ImportAnswer {
 
   // False once more has come than the header promised or the limit allows.
   bool Add(const char* data, std::size_t size);
+  // What has come, and the size the header promises (0 until it is in, or when it makes no
+  // sense).
+  std::uint64_t Received() const { return bytes_.size(); }
+  std::uint64_t Promised() const { return Expected().value_or(0); }
 
   // The scene (error empty, and the child's warning, if any, in warning) or the child's error,
   // one line naming path; false when what came is not a whole answer.
