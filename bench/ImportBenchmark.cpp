@@ -23,9 +23,9 @@ using nuvhost::render::ModelImport;
 using nuvhost::render::Scene;
 
 constexpr double kGrowthBound = 5.0;
-// The importer's child peaked at 425 (4 M) to 474 (1 M) bytes per triangle on the reference
+// The importer's child peaked at 358 (4 M) to 363 (1 M) bytes per triangle on the reference
 // machine: twice either fails.
-constexpr double kBytesPerTriangleBound = 900.0;
+constexpr double kBytesPerTriangleBound = 720.0;
 
 // Best seconds and peak bytes per triangle of each size.
 std::map<long, double> bestSeconds;
