@@ -49,6 +49,7 @@ const char kUsage[] =
     "                              start camera: origin, sight, up, focus distance\n"
     "                              (default: play and record frame the scene from above;\n"
     "                              a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
+    "                              in the world of MODEL centred on the middle of its bounds\n"
     "  --size WxH                  image size of the viewer (default 640x480)\n"
     "  --background COLOR          #rrggbb, a name (black, white, grey, red, green, blue, ...)\n"
     "                              or transparent (PNG, GIF; not MP4)\n"
@@ -70,6 +71,9 @@ const char kUsage[] =
     "  --import-memory MB          give up reading MODEL when it needs more than MB megabytes\n"
     "                              (play, record; default half the machine's memory)\n"
     "  --clock virtual|real        clock of a script (default virtual)\n"
+    "  --up +X|-X|+Y|-Y|+Z|-Z      the model's up axis (play, record; default: the one the file\n"
+    "                              declares, else +Z for STL, 3MF and AMF, +Y for the rest)\n"
+    "  --no-grid --no-axes         leave out the ground grid or the world axes (play, record)\n"
     "\n"
     "exit status: 0 success, 2 usage or script error, 1 any other failure, 128+N after signal N\n";
 
@@ -179,6 +183,18 @@ class Parser {
         result.importMemoryMb = *megabytes;
         if (result.firstImportOption.empty()) result.firstImportOption = arg;
       } else if (RecordingOption(arg, result)) {
+      } else if (arg == "--up" || arg == "--no-grid" || arg == "--no-axes") {
+        if (arg == "--up") {
+          const std::string& word = Value(arg);
+          result.up = render::UpDirection::Parse(word);
+          if (!result.up || (word.front() != '+' && word.front() != '-'))
+            throw HostError::Usage("--up: " + Quote(word) + " is not +X, -X, +Y, -Y, +Z or -Z");
+        } else if (arg == "--no-grid") {
+          result.showGrid = false;
+        } else {
+          result.showAxes = false;
+        }
+        if (result.firstViewOption.empty()) result.firstViewOption = arg;
       } else if (arg == "-o") {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("-o is for record only");
@@ -203,6 +219,8 @@ class Parser {
         if (!result.firstLookOption.empty())
           throw HostError::Usage(result.firstLookOption + " is for play and record");
         if (result.saveSettings) throw HostError::Usage("--save-settings is for play and record");
+        if (!result.firstViewOption.empty())
+          throw HostError::Usage(result.firstViewOption + " is for play and record");
         break;
       case Invocation::Command::Record:
         if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");

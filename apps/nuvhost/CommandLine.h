@@ -7,6 +7,7 @@
 #include "CameraPose.h"
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "RecordFormat.h"
+#include "render/UpDirection.h"
 
 namespace nuvhost {
 
@@ -60,6 +61,12 @@ struct Invocation {
   std::optional<float> fov;          // vertical field of view, degrees
   int msaa = 4;                      // samples per pixel
   std::string firstLookOption;       // the first of these framing options given
+  // play, record: how the model is seen. No --up: the axis the file declares, else that of its
+  // format's convention.
+  std::optional<render::UpDirection> up;
+  bool showGrid = true;         // --no-grid
+  bool showAxes = true;         // --no-axes
+  std::string firstViewOption;  // the first of --up, --no-grid, --no-axes given
 };
 
 // Reads the command line (without the program name). Throws a usage HostError naming the

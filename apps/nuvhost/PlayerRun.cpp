@@ -4,6 +4,7 @@
 #include "HostError.h"
 #include "HostPlatform/settings/NUVSettingStore.h"
 #include "HostPlatform/toolkit/NUVToolkitAccess.h"
+#include "NUV3DViewpoint.h"
 #include "NUVFrmWindow.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "NUVMavletEnums.h"
@@ -35,11 +36,13 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
   render::ImportLimits limits;
   limits.seconds = invocation.importSeconds;
   if (invocation.importMemoryMb) limits.memoryMb = *invocation.importMemoryMb;
-  const render::Scene scene = ViewScene::Load(invocation.model, limits);
+  render::Scene scene = ViewScene::Load(invocation.model, limits);
+  if (invocation.up) scene.SetUp(*invocation.up);
   ViewFraming framing;
   if (invocation.elevation) framing.elevation = *invocation.elevation;
   framing.zoom = invocation.zoom;
   if (invocation.fov) framing.fieldOfView = *invocation.fov;
+  framing_ = framing;
   // --camera places the eye itself: the framing options then only keep the field of view.
   const CameraPose camera =
       invocation.cameraGiven
@@ -54,6 +57,9 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
     }
     renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height,
                                                invocation.msaa, look);
+    renderer_->ShowGrid(invocation.showGrid);
+    renderer_->ShowAxes(invocation.showAxes);
+    scene_ = std::move(scene);
   }
   session_ = std::make_unique<Session>(OptionsOf(invocation, clock, camera), log_);
 }
@@ -66,6 +72,33 @@ PlayerRun::~PlayerRun() {
 
 PanelCommands* PlayerRun::Panel() {
   return session_->Panel();
+}
+
+bool PlayerRun::ToggleGrid() {
+  if (!renderer_) return false;
+  renderer_->ShowGrid(!renderer_->GridShown());
+  if (viewer_) renderer_->Draw(*viewer_);
+  return renderer_->GridShown();
+}
+
+bool PlayerRun::ToggleAxes() {
+  if (!renderer_) return false;
+  renderer_->ShowAxes(!renderer_->AxesShown());
+  if (viewer_) renderer_->Draw(*viewer_);
+  return renderer_->AxesShown();
+}
+
+render::UpDirection PlayerRun::NextUp() {
+  if (!renderer_) return scene_.GetUp();
+  scene_.SetUp(scene_.GetUp().Next());
+  renderer_->SetScene(scene_);
+  if (viewer_) {
+    if (NUV3DViewpoint* viewpoint = viewer_->GetMain3DViewpoint())
+      ViewScene::StartCamera(scene_, invocation_.width, invocation_.height, framing_)
+          .ApplyTo(*viewpoint);
+    renderer_->Draw(*viewer_);
+  }
+  return scene_.GetUp();
 }
 
 NUVIMavletPlayerCusto& PlayerRun::Component() {

@@ -10,6 +10,7 @@
 #include "SessionLog.h"
 #include "StatusLine.h"
 #include "ViewRenderer.h"
+#include "ViewScene.h"
 
 class NUVIMavletPlayerCusto;
 class NUVViewer;
@@ -61,6 +62,13 @@ class PlayerRun {
   // The settings panel's driver of the open session.
   PanelCommands* Panel();
 
+  // What the keys of the players change in the view, each drawn at once: the ground grid and
+  // the axes shown or not, and the up axis, the next of +X, -X, +Y, -Y, +Z, -Z, with the camera
+  // put back to the start view about it. No-ops without a renderer; each answers what is now.
+  bool ToggleGrid();
+  bool ToggleAxes();
+  render::UpDirection NextUp();
+
  private:
   void OnReport(PlayerReports::Kind kind, int value);
   void Unhook();
@@ -74,6 +82,9 @@ class PlayerRun {
   SessionLog log_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<ViewRenderer> renderer_;
+  // What the renderer shows: kept (with a renderer only) so that its up axis can be changed.
+  render::Scene scene_;
+  ViewFraming framing_;               // of the start view, kept for a new up axis
   PlayerReports* reports_ = nullptr;  // one reference of ours
   NUVViewer* viewer_ = nullptr;
   StatusLine status_;

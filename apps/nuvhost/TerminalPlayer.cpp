@@ -74,7 +74,9 @@ TerminalPlayer::TerminalPlayer(PlayerRun& run, int in, int out) : run_(run), in_
 TerminalPlayer::~TerminalPlayer() = default;
 
 const char* TerminalPlayer::KeysHelp() {
-  return "space play/pause  b back  <- -> step  Home End  + - speed  l loop  o settings  q quit";
+  // The keys of the view last, the least used.
+  return "space play/pause  b back  <- -> step  Home End  + - speed  l loop  o settings  q quit  "
+         "u up axis  g grid  a axes";
 }
 
 bool TerminalPlayer::AnswerHasSixels(const std::string& answer) {
@@ -246,6 +248,18 @@ bool TerminalPlayer::Press(const KeyDecoder::Event& key) {
     case 'o':
     case 'O':
       OpenSettings();
+      return true;
+    case 'u':
+    case 'U':
+      note_ = "up axis " + run_.NextUp().Name();
+      return true;
+    case 'g':
+    case 'G':
+      note_ = run_.ToggleGrid() ? "grid shown" : "grid hidden";
+      return true;
+    case 'a':
+    case 'A':
+      note_ = run_.ToggleAxes() ? "axes shown" : "axes hidden";
       return true;
     case kCtrlC:
       // The terminal is raw, so ^C comes as a key: it quits as the signal it stands for would.

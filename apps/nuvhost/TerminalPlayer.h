@@ -24,7 +24,8 @@ class TerminalGuard;
 // terminal answers that it has them) under the status line, the keys of the player below, and
 // the keyboard driving the player customisation component:
 //   space play or pause, b backward, left and right arrows step, Home and End, + and - speed,
-//   l the next loop mode, o the settings panel as a text form, q quits.
+//   l the next loop mode, o the settings panel as a text form, u the next up axis, g and a the
+//   ground grid and the axes on or off, q quits.
 class TerminalPlayer {
  public:
   // in: the keyboard; out: the terminal.

@@ -42,6 +42,14 @@ class ViewRenderer {
   void SetLook(const render::Renderer::Look& look) { renderer_.SetLook(look); }
   const render::Renderer::Look& GetLook() const { return renderer_.GetLook(); }
 
+  // The scene drawn from now on (its up axis, the grid under it), and whether the grid and the
+  // axes are drawn; the next Redraw shows them.
+  void SetScene(const render::Scene& scene) { renderer_.SetScene(scene); }
+  void ShowGrid(bool show) { renderer_.ShowGrid(show); }
+  void ShowAxes(bool show) { renderer_.ShowAxes(show); }
+  bool GridShown() const { return renderer_.GridShown(); }
+  bool AxesShown() const { return renderer_.AxesShown(); }
+
   // Draws the viewer's main viewpoint now, as a Redraw would, without telling the listener.
   bool Draw(NUVViewer& viewer);
 

@@ -1,7 +1,11 @@
 #include "ViewScene.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
@@ -15,8 +19,29 @@ namespace nuvhost {
 render::Scene ViewScene::Load(const std::string& path, const render::ImportLimits& limits) {
   if (path.empty()) return render::MakeBuiltinScene();
   render::Scene scene;
-  std::string error;
-  if (!render::ModelImport::Load(path, limits, scene, error)) throw HostError::Failure(error);
+  std::string error, warning;
+  render::ImportLimits watched = limits;
+  // A line that says how far a slow import has come, on a terminal only, redrawn in place and
+  // wiped at the end; a quick one shows nothing.
+  bool shown = false;
+  if (!watched.onProgress && ::isatty(STDERR_FILENO)) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    watched.onProgress = [&, start, last](const render::ImportProgress& progress) mutable {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - start < std::chrono::milliseconds(500) ||
+          (shown && now - last < std::chrono::milliseconds(100)))
+        return;
+      last = now;
+      shown = true;
+      std::fprintf(stderr, "\r\x1b[Knuvhost: %s", progress.Line(path).c_str());
+      std::fflush(stderr);
+    };
+  }
+  const bool loaded = render::ModelImport::Load(path, watched, scene, error, &warning);
+  if (shown) std::fputs("\r\x1b[K", stderr);
+  if (!loaded) throw HostError::Failure(error);
+  if (!warning.empty()) std::fprintf(stderr, "nuvhost: warning: %s\n", warning.c_str());
   return scene;
 }
 
@@ -30,14 +55,12 @@ CameraPose ViewScene::StartCamera(const render::Scene& scene, int width, int hei
   // A little room around the sphere so the silhouette never touches the frame.
   const float distance = scene.Radius() / std::sin(half) * 1.1f / framing.zoom;
 
-  // Turned 35 degrees from the front towards the right. The front of a Z-up model faces -Y,
-  // that of a Y-up model +Z.
+  // Turned 35 degrees from the front towards the right, in the frame of the scene's up axis.
   const float azimuth = glm::radians(35.0f), elevation = glm::radians(framing.elevation);
   const float side = std::sin(azimuth) * std::cos(elevation);
   const float front = std::cos(azimuth) * std::cos(elevation);
   const float rise = std::sin(elevation);
-  const glm::vec3 towardsEye =
-      scene.UpAxis() == 2 ? glm::vec3(side, -front, rise) : glm::vec3(side, rise, front);
+  const glm::vec3 towardsEye = scene.Right() * side + scene.Front() * front + scene.Up() * rise;
   const glm::vec3 origin = scene.Centre() + towardsEye * distance;
   const glm::vec3 sight = -towardsEye;
   const glm::vec3 up = glm::normalize(scene.Up() - glm::dot(scene.Up(), sight) * sight);

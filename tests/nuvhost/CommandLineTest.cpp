@@ -122,6 +122,15 @@ const ErrorCase errorData[] = {
     {"SaveSettingsInScript",
      {"script", "a.nuv", "--save-settings"},
      "--save-settings is for play and record"},
+    {"UpWithoutValue", {"play", "--up"}, "--up: needs a value"},
+    {"UpUnknownAxis", {"play", "--up", "+W"}, "--up: '+W' is not +X, -X, +Y, -Y, +Z or -Z"},
+    {"UpWithoutSign",
+     {"record", "-o", "x.gif", "--up", "Y"},
+     "--up: 'Y' is not +X, -X, +Y, -Y, +Z or -Z"},
+    {"UpInScript", {"script", "a.nuv", "--up", "+Y"}, "--up is for play and record"},
+    {"NoGridInScript",
+     {"script", "a.nuv", "--no-grid", "--up", "+Y"},
+     "--no-grid is for play and record"},
 };
 
 class CommandLineErrors : public testing::TestWithParam<ErrorCase> {};
@@ -249,6 +258,19 @@ TEST(CommandLine, ImportLimits) {
       "record", "house.obj", "-o", "x.gif", "--import-timeout", "2.5", "--import-memory", "512"});
   EXPECT_EQ(got.importSeconds, 2.5);
   EXPECT_EQ(got.importMemoryMb, 512);
+}
+
+TEST(CommandLine, UpAxisGridAndAxes) {
+  const Invocation defaults = CommandLine::Parse(Args{"play", "m.stl"});
+  EXPECT_FALSE(defaults.up.has_value());
+  EXPECT_TRUE(defaults.showGrid);
+  EXPECT_TRUE(defaults.showAxes);
+  const Invocation got = CommandLine::Parse(
+      Args{"record", "m.stl", "-o", "x.gif", "--no-axes", "--up", "-y", "--no-grid"});
+  EXPECT_EQ(got.up, render::UpDirection(1, true));
+  EXPECT_FALSE(got.showGrid);
+  EXPECT_FALSE(got.showAxes);
+  EXPECT_EQ(CommandLine::Parse(Args{"play", "--no-axes"}).showGrid, true);
 }
 
 TEST(CommandLine, HelpWinsAnywhereAndVersionStandsAlone) {

@@ -9,11 +9,14 @@
 #include <sstream>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
+#include "NUV3DViewpoint.h"
 #include "NUVIMavletPlayerCusto.h"
+#include "NUVViewer.h"
 #include "PlayCommand.h"
 #include "PlayFixture.h"
 #include "PlayerRun.h"
 #include "TerminalPlayer.h"
+#include "ViewScene.h"
 
 namespace nuvhost {
 namespace {
@@ -204,18 +207,52 @@ TEST_F(TerminalKeys, ScreenShowsTheStatusTheViewAndTheKeys) {
   EXPECT_NE(screen.find("\x1b[38;2;"), std::string::npos) << "in truecolour";
   // The key help wraps between its items over the last rows.
   EXPECT_NE(screen.find("\x1b[19;1Hspace play/pause  b back  <- -> step  Home End  + - speed\x1b[K"
-                        "\x1b[20;1Hl loop  o settings  q quit\x1b[K"),
+                        "\x1b[20;1Hl loop  o settings  q quit  u up axis  g grid  a axes\x1b[K"),
             std::string::npos)
       << screen;
   // A narrow terminal cuts the status line; the help takes more rows.
   const std::string narrow = player_->Screen(20, 10);
-  EXPECT_NE(narrow.find("\x1b[6;1Hspace play/pause\x1b[K\x1b[7;1Hb back  <- -> step\x1b[K"),
+  EXPECT_NE(narrow.find("\x1b[5;1Hspace play/pause\x1b[K\x1b[6;1Hb back  <- -> step\x1b[K"),
             std::string::npos)
       << narrow;
-  EXPECT_NE(narrow.find("\x1b[9;1Hl loop  o settings\x1b[K\x1b[10;1Hq quit\x1b[K"),
+  EXPECT_NE(narrow.find("\x1b[8;1Hl loop  o settings\x1b[K\x1b[9;1Hq quit  u up axis\x1b[K"
+                        "\x1b[10;1Hg grid  a axes\x1b[K"),
             std::string::npos)
       << narrow;
   EXPECT_NE(narrow.find("\x1b[0mstate playing forwar\x1b[K"), std::string::npos) << narrow;
+}
+
+// Paused, so that only the keys move the camera: u stands the view on the next up axis and
+// frames it again, g and a take the grid and the axes out of the frame and back.
+TEST_F(TerminalKeys, KeysChangeTheUpAxisTheGridAndTheAxes) {
+  Start({"--no-axes"});
+  EXPECT_TRUE(Press(' '));
+  NUVViewer& viewer = *run_->Viewer();
+  const std::vector<std::uint8_t> before(run_->Renderer()->Frame().begin(),
+                                         run_->Renderer()->Frame().end());
+  EXPECT_TRUE(Press('u'));
+  EXPECT_EQ(player_->Note(), "up axis -Z") << "the built-in scene is +Z up";
+  const render::Camera camera = ViewScene::CameraOf(*viewer.GetMain3DViewpoint());
+  EXPECT_LT(camera.up[2], -0.5f);
+  EXPECT_LT(camera.origin[2], 0.f) << "seen from above, the minus way";
+  auto frame = [&] {
+    return std::vector<std::uint8_t>(run_->Renderer()->Frame().begin(),
+                                     run_->Renderer()->Frame().end());
+  };
+  EXPECT_NE(frame(), before);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Press('u'));
+  EXPECT_EQ(player_->Note(), "up axis +Z") << "six presses come round";
+  EXPECT_EQ(frame(), before) << "and draw the start view again";
+
+  EXPECT_TRUE(Press('g'));
+  EXPECT_EQ(player_->Note(), "grid hidden");
+  EXPECT_NE(frame(), before);
+  EXPECT_TRUE(Press('g'));
+  EXPECT_EQ(player_->Note(), "grid shown");
+  EXPECT_EQ(frame(), before);
+  EXPECT_TRUE(Press('a'));
+  EXPECT_EQ(player_->Note(), "axes shown") << "--no-axes left them out";
+  EXPECT_NE(frame(), before);
 }
 
 struct KeyCase {

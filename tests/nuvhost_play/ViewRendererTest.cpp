@@ -166,8 +166,9 @@ TEST_P(ModelFraming, ModelIsReadAndFramedByTheStartCamera) {
   const std::string path = Write(GetParam().first, GetParam().second());
   const render::Scene scene = ViewScene::Load(path);
   ASSERT_EQ(scene.TriangleCount(), 12u);
+  // Centred on load, away from the origin as the box is in the file.
   const glm::vec3 centre = scene.Centre();
-  EXPECT_NEAR(centre.x, 5.f, 1e-4f);
+  EXPECT_NEAR(glm::length(centre), 0.f, 1e-4f);
 
   const int width = 160, height = 120;
   const CameraPose pose = ViewScene::StartCamera(scene, width, height);
@@ -221,8 +222,7 @@ const BadModelCase badModelData[] = {
     {"NoTriangles", "flat.stl",
      "solid flat\n facet normal 0 0 1\n  outer loop\n   vertex 1 1 1\n   vertex 1 1 1\n"
      "   vertex 1 1 1\n  endloop\n endfacet\nendsolid flat\n",
-     "the model has no triangles to show"},
-    {"NoFaces", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", "cannot read the model"},
+     "the model has nothing to show (no triangles, lines or points)"},
     {"NotAModel", "noise.stl", "\x01\x02 this is not a mesh", "cannot read the model"},
 };
 

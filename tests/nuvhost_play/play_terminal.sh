@@ -71,7 +71,9 @@ start keys
 screen=$(tmux_ capture-pane -p -t "$session")
 colours=$(tmux_ capture-pane -p -e -t "$session")
 help='space play/pause  b back  <- -> step  Home End  \+ - speed  l loop  o settings  q quit'
-echo "$screen" | tail -1 | grep -Eq "^$help" || fail "no keys line at the bottom"
+# The keys wrap between items over the last rows, the view's own keys last.
+echo "$screen" | tail -2 | tr '\n' ' ' | grep -Eq "^$help  u up axis +g grid  a axes" ||
+  fail "no keys lines at the bottom"
 # The view: rows of block and border symbols under the status line, in 24-bit colours.
 drawn=$(echo "$screen" | sed -n '2,31p' | tr -d ' \n' | wc -m)
 [ "$drawn" -ge 300 ] || fail "the view shows only $drawn symbols"

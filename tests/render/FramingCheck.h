@@ -39,5 +39,5 @@ inline void ExpectFramed(const nuvhost::render::Scene& scene, const nuvhost::ren
     if (std::fabs(up[axis]) > std::fabs(up[nearest])) nearest = axis;
   }
   EXPECT_EQ(nearest, scene.UpAxis());
-  EXPECT_GT(up[scene.UpAxis()], 0.0f);
+  EXPECT_GT(up[scene.UpAxis()] * scene.GetUp().Sign(), 0.0f);
 }

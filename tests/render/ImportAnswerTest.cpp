@@ -13,6 +13,7 @@ namespace {
 
 using nuvhost::render::ImportAnswer;
 using nuvhost::render::Scene;
+using nuvhost::render::UpDirection;
 using nuvhost::render::Vertex;
 
 std::string Corners(const Vertex* corners, std::size_t count) {
@@ -26,14 +27,24 @@ const Vertex kTriangle[3] = {
 };
 
 std::string OneTriangle() {
-  return ImportAnswer::SceneHeader(1, 3) + Corners(kTriangle, 3);
+  return ImportAnswer::SceneHeader(UpDirection(1, false), {3}) + Corners(kTriangle, 3);
 }
 
 std::string NotFinite() {
   Vertex corners[3];
   std::memcpy(corners, kTriangle, sizeof corners);
   corners[1].position[0] = std::nanf("");
-  return ImportAnswer::SceneHeader(2, 3) + Corners(corners, 3);
+  return ImportAnswer::SceneHeader(UpDirection(2, false), {3}) + Corners(corners, 3);
+}
+
+// The triangle's corners again as a point and a segment.
+std::string PointAndSegment() {
+  return ImportAnswer::SceneHeader(UpDirection(1, false), {0, 1, 2}) + Corners(kTriangle, 3);
+}
+
+std::string Counted(std::uint64_t corners, std::uint64_t points, std::uint64_t lineEnds) {
+  return ImportAnswer::SceneHeader(UpDirection(1, false), {corners, points, lineEnds}) +
+         Corners(kTriangle, 3);
 }
 
 constexpr std::uint64_t kLimit = 1024;  // bytes: a header and ten triangles fit
@@ -52,20 +63,46 @@ const struct {
     {"ErrorWithControlCharacters", [] { return ImportAnswer::Error("m.ply: a\nb\x1b[2J"); }, true,
      true, "m.ply: a b [2J"},
     {"OnlyTrianglesThatAreNotFinite", NotFinite, true, true,
-     "m.ply: the model has no triangles to show"},
+     "m.ply: the model has nothing to show (no triangles, lines or points)"},
     {"Nothing", [] { return std::string(); }, true, false, ""},
     {"CutShort", [] { return OneTriangle().substr(0, 40); }, true, false, ""},
     {"MoreThanPromised", [] { return OneTriangle() + "x"; }, false, false, ""},
     {"WrongMagic", [] { return "XXXX" + OneTriangle().substr(4); }, false, false, ""},
     {"UnknownKind", [] { return OneTriangle().replace(4, 1, "\x07"); }, false, false, ""},
-    {"UpAxisX", [] { return ImportAnswer::SceneHeader(0, 3) + Corners(kTriangle, 3); }, false,
+    {"UpAxisBeyondZ",
+     [] {
+       const std::int32_t axis = 3;
+       return OneTriangle().replace(5, 4, reinterpret_cast<const char*>(&axis), 4);
+     },
+     false, false, ""},
+    {"UpAxisNegative",
+     [] {
+       const std::int32_t axis = -1;
+       return OneTriangle().replace(5, 4, reinterpret_cast<const char*>(&axis), 4);
+     },
+     false, false, ""},
+    {"UpSenseNeitherPlusNorMinus", [] { return OneTriangle().replace(9, 1, "\x02"); }, false, false,
+     ""},
+    {"NoCorners", [] { return ImportAnswer::SceneHeader(UpDirection(1, false), {0}); }, false,
      false, ""},
-    {"NoCorners", [] { return ImportAnswer::SceneHeader(1, 0); }, false, false, ""},
-    {"CornersNotInThrees", [] { return ImportAnswer::SceneHeader(1, 2) + Corners(kTriangle, 2); },
+    {"CornersNotInThrees",
+     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), {2}) + Corners(kTriangle, 2); },
      false, false, ""},
     // Promised beyond the limit: refused on the header, before any corner is taken.
-    {"MoreCornersThanTheLimit", [] { return ImportAnswer::SceneHeader(1, 3'000'000'000ull); },
-     false, false, ""},
+    {"MoreCornersThanTheLimit",
+     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), {3'000'000'000ull}); }, false,
+     false, ""},
+    {"PointAndSegment", PointAndSegment, true, true, ""},
+    {"LineEndsNotInTwos", [] { return Counted(0, 2, 1); }, false, false, ""},
+    // Each count alone within the limit is not enough: their sum is too.
+    {"CountsTogetherBeyondTheLimit", [] { return Counted(21, 20, 0); }, false, false, ""},
+    {"CountsThatWrapRound", [] { return Counted(0, 1ull << 63, 1ull << 63); }, false, false, ""},
+    {"SegmentOfNoLengthOnly",
+     [] {
+       Vertex ends[2] = {kTriangle[0], kTriangle[0]};
+       return ImportAnswer::SceneHeader(UpDirection(1, false), {0, 0, 2}) + Corners(ends, 2);
+     },
+     true, true, "m.ply: the model has nothing to show (no triangles, lines or points)"},
     {"MessageLongerThanAllowed",
      [] {
        std::string answer = ImportAnswer::Error("m.ply: x");
@@ -99,6 +136,11 @@ TEST_P(ImportAnswerRead, TakesOnlyWhatWasPromisedAndAllowed) {
   EXPECT_EQ(error, c.error);
   if (*c.error) {
     EXPECT_EQ(scene.TriangleCount(), 1u);
+  } else if (scene.TriangleCount() == 0) {
+    ASSERT_EQ(scene.Points().size(), 1u);
+    ASSERT_EQ(scene.LineCount(), 1u);
+    EXPECT_EQ(std::memcmp(scene.Points().data(), kTriangle, sizeof(Vertex)), 0);
+    EXPECT_EQ(std::memcmp(scene.Lines().data(), kTriangle + 1, 2 * sizeof(Vertex)), 0);
   } else {
     ASSERT_EQ(scene.TriangleCount(), 1u);
     EXPECT_EQ(scene.UpAxis(), 1);
@@ -109,5 +151,94 @@ TEST_P(ImportAnswerRead, TakesOnlyWhatWasPromisedAndAllowed) {
 INSTANTIATE_TEST_SUITE_P(Answers, ImportAnswerRead,
                          ::testing::Range(0, static_cast<int>(std::size(cases))),
                          [](const auto& info) { return std::string(cases[info.param].name); });
+
+// Each of the six up directions comes back as it was sent.
+TEST(ImportAnswer, CarriesTheUpAxisAndItsSense) {
+  UpDirection up(0, false);
+  for (int i = 0; i < 6; ++i, up = up.Next()) {
+    const std::string bytes = ImportAnswer::SceneHeader(up, {3}) + Corners(kTriangle, 3);
+    ImportAnswer answer(kLimit);
+    ASSERT_TRUE(answer.Add(bytes.data(), bytes.size()));
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(answer.Read("m.ply", scene, error));
+    EXPECT_EQ(scene.GetUp(), up) << up.Name();
+  }
+}
+
+// A textured triangle: its corners take texture `index`; the texture part of the answer holds
+// the given bytes, and the warning the given text.
+std::string Textured(std::int32_t index, const std::string& textures, const std::string& warning) {
+  Vertex corners[3];
+  std::memcpy(corners, kTriangle, sizeof corners);
+  for (Vertex& v : corners) v.texture = index;
+  return ImportAnswer::SceneHeader(
+             UpDirection(1, false),
+             {3, 0, 0, textures.size(), static_cast<std::uint32_t>(warning.size())}) +
+         Corners(corners, 3) + textures + warning;
+}
+
+std::string OnePixel() {
+  nuvhost::render::Texture texture;
+  texture.width = texture.height = 1;
+  texture.rgba = {10, 20, 30, 255};
+  return ImportAnswer::TextureBytes(texture);
+}
+
+std::string Side(std::uint32_t width, std::uint32_t height, std::size_t pixels) {
+  std::string out(reinterpret_cast<const char*>(&width), 4);
+  out.append(reinterpret_cast<const char*>(&height), 4);
+  return out + std::string(pixels * 4, '\x7f');
+}
+
+const struct {
+  const char* name;
+  std::string (*bytes)();
+  bool whole;
+  std::size_t textures;
+  int texture;  // the triangle's, after reading
+  const char* warning;
+} textureCases[] = {
+    {"Textured", [] { return Textured(0, OnePixel(), ""); }, true, 1, 0, ""},
+    {"TwoTextures", [] { return Textured(1, OnePixel() + Side(2, 1, 2), ""); }, true, 2, 1, ""},
+    {"TextureTheSceneHasNot", [] { return Textured(3, OnePixel(), ""); }, true, 1, -1, ""},
+    {"WithAWarning", [] { return Textured(0, OnePixel(), "a.png\nmissing"); }, true, 1, 0,
+     "m.ply: a.png missing"},
+    {"PixelsCutShort", [] { return Textured(0, Side(2, 2, 3), ""); }, false, 0, 0, ""},
+    {"SideOfZero", [] { return Textured(0, Side(0, 1, 0), ""); }, false, 0, 0, ""},
+    {"SideBeyondTheLargest", [] { return Textured(0, Side(8193, 1, 0), ""); }, false, 0, 0, ""},
+    {"BytesLeftOver", [] { return Textured(0, OnePixel() + "abc", ""); }, false, 0, 0, ""},
+    {"WarningLongerThanAllowed",
+     [] { return Textured(0, OnePixel(), std::string(ImportAnswer::kMaxMessage + 1, 'w')); }, false,
+     0, 0, ""},
+};
+
+class ImportAnswerTextures : public ::testing::TestWithParam<int> {};
+
+TEST_P(ImportAnswerTextures, TakeWholeTexturesOnly) {
+  const auto& c = textureCases[GetParam()];
+  const std::string bytes = c.bytes();
+  ImportAnswer answer(1 << 16);
+  answer.Add(bytes.data(), bytes.size());
+  Scene scene;
+  std::string error, warning = "untouched";
+  ASSERT_EQ(answer.Read("m.ply", scene, error, &warning), c.whole);
+  if (!c.whole) {
+    EXPECT_TRUE(scene.Empty());
+    return;
+  }
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(warning, c.warning);
+  ASSERT_EQ(scene.Textures().size(), c.textures);
+  EXPECT_EQ(scene.Textures()[0].rgba, (std::vector<std::uint8_t>{10, 20, 30, 255}));
+  ASSERT_EQ(scene.TriangleCount(), 1u);
+  for (const Vertex& v : scene.Vertices()) EXPECT_EQ(v.texture, c.texture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ImportAnswerTextures,
+                         ::testing::Range(0, static_cast<int>(std::size(textureCases))),
+                         [](const auto& info) {
+                           return std::string(textureCases[info.param].name);
+                         });
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <glm/geometric.hpp>
 #include <sstream>
+#include <vector>
 
 #include "FramingCheck.h"
 #include "TempFolder.h"
@@ -14,6 +16,7 @@
 namespace {
 
 using nuvhost::render::ImportLimits;
+using nuvhost::render::ImportProgress;
 using nuvhost::render::ModelImport;
 using nuvhost::render::ModelLoader;
 using nuvhost::render::Scene;
@@ -163,10 +166,10 @@ TEST_P(ModelLoad, ReadsTheBoxWithItsUpAxisAndFramesIt) {
   EXPECT_EQ(scene.UpAxis(), inProcess.UpAxis());
   EXPECT_EQ(scene.TriangleCount(), 12u);
   EXPECT_EQ(scene.UpAxis(), c.upAxis);
-  // The geometry is as in the file: not turned to make it Z-up.
-  EXPECT_EQ(scene.Min(), glm::vec3(-1, 0, -1));
-  EXPECT_EQ(scene.Max(), glm::vec3(1, 4, 1));
-  EXPECT_FLOAT_EQ(scene.Ground(), c.upAxis == 1 ? 0.0f : -1.0f);
+  // The geometry is as in the file, not turned to make it Z-up, but centred on its bounds.
+  EXPECT_EQ(scene.Min(), glm::vec3(-1, -2, -1));
+  EXPECT_EQ(scene.Max(), glm::vec3(1, 2, 1));
+  EXPECT_FLOAT_EQ(scene.Ground(), c.upAxis == 1 ? -2.0f : -1.0f);
   for (const auto& v : scene.Vertices()) {
     for (int i = 0; i < 3; ++i) ASSERT_NEAR(v.colour[i], c.colour[i], 1e-3f) << i;
     ASSERT_NEAR(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2],
@@ -190,6 +193,100 @@ TEST_F(TempFolder, ModelLoadTakesTheMaterialColourOfAnObj) {
   EXPECT_NEAR(scene.Vertices()[0].colour[1], 0.1f, 1e-4f);
 }
 
+// The box with one stored normal per face: the face's outward normal tilted towards +Y, turned
+// inward when inward.
+std::string ObjWithNormals(bool inward) {
+  std::ostringstream out;
+  for (const auto& c : kCorners) out << "v " << c[0] << ' ' << c[1] << ' ' << c[2] << '\n';
+  for (const auto& q : kQuads) {
+    const glm::vec3 a(kCorners[q[0]][0], kCorners[q[0]][1], kCorners[q[0]][2]);
+    const glm::vec3 b(kCorners[q[1]][0], kCorners[q[1]][1], kCorners[q[1]][2]);
+    const glm::vec3 c(kCorners[q[2]][0], kCorners[q[2]][1], kCorners[q[2]][2]);
+    glm::vec3 n = glm::normalize(glm::cross(b - a, c - a)) + glm::vec3(0.0f, 0.3f, 0.0f);
+    if (inward) n = -n;
+    out << "vn " << n.x << ' ' << n.y << ' ' << n.z << '\n';
+  }
+  for (std::size_t f = 0; f < std::size(kQuads); ++f) {
+    out << 'f';
+    for (int i : kQuads[f]) out << ' ' << i + 1 << "//" << f + 1;
+    out << '\n';
+  }
+  return out.str();
+}
+
+// Normals that light most faces from inside are the file's mistake: the winding decides. Those
+// that agree with it are the author's, kept as they are (tilted).
+TEST_F(TempFolder, ModelLoadKeepsStoredNormalsOnlyWhereTheyAgreeWithTheWinding) {
+  for (bool inward : {false, true}) {
+    const std::string path = Write("box.obj", ObjWithNormals(inward));
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
+    ASSERT_EQ(scene.TriangleCount(), 12u);
+    for (std::size_t t = 0; t < scene.TriangleCount(); ++t) {
+      const Vertex* v = &scene.Vertices()[3 * t];
+      auto p = [&](int i) {
+        return glm::vec3(v[i].position[0], v[i].position[1], v[i].position[2]);
+      };
+      const glm::vec3 face = glm::normalize(glm::cross(p(1) - p(0), p(2) - p(0)));
+      for (int i = 0; i < 3; ++i) {
+        const glm::vec3 n(v[i].normal[0], v[i].normal[1], v[i].normal[2]);
+        if (inward) {
+          EXPECT_NEAR(glm::dot(n, face), 1.0f, 1e-5f) << t;
+        } else {
+          EXPECT_NEAR(glm::dot(n, glm::normalize(face + glm::vec3(0.0f, 0.3f, 0.0f))), 1.0f, 1e-5f)
+              << t;
+        }
+      }
+    }
+  }
+}
+
+const struct {
+  const char* name;
+  const char* file;
+  const char* content;
+  std::size_t points, segments;
+} cloudCases[] = {
+    {"PlyPointCloud", "cloud.ply",
+     "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+     "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+     "end_header\n0 0 0 255 0 0\n0 0 1 0 255 0\n0 1 0 0 0 255\n0 1 1 255 255 0\n",
+     4, 0},
+    {"ObjVerticesOnly", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", 3, 0},
+    {"ObjPoints", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2\np 3\n", 3, 0},
+    {"ObjPolyline", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n", 0, 2},
+};
+
+class ModelLoadCloud : public TempFolder, public ::testing::WithParamInterface<int> {};
+
+// Points and segments with no face among them: drawn as they are, not refused for want of
+// triangles, and centred like a mesh.
+TEST_P(ModelLoadCloud, ReadsPointsAndLines) {
+  const auto& c = cloudCases[GetParam()];
+  const std::string path = Write(c.file, c.content);
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
+  EXPECT_EQ(scene.TriangleCount(), 0u);
+  EXPECT_EQ(scene.Points().size(), c.points);
+  EXPECT_EQ(scene.LineCount(), c.segments);
+  EXPECT_EQ(scene.Centre(), glm::vec3(0.0f));
+  EXPECT_GT(scene.Radius(), 0.4f);
+  Scene inProcess;
+  ASSERT_TRUE(ModelLoader::Load(path, inProcess, error)) << error;
+  auto same = [](const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0);
+  };
+  EXPECT_TRUE(same(inProcess.Points(), scene.Points()));
+  EXPECT_TRUE(same(inProcess.Lines(), scene.Lines()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ModelLoadCloud,
+                         ::testing::Range(0, static_cast<int>(std::size(cloudCases))),
+                         [](const auto& info) { return std::string(cloudCases[info.param].name); });
+
 const struct {
   const char* name;
   const char* file;
@@ -205,8 +302,6 @@ const struct {
     {"EmptyStl", "empty.stl", ""},
     {"TextThatIsNoModel", "notes.xyz1", "hello, this is no mesh at all\n"},
     {"TruncatedBinaryStl", "cut.stl", "\x01\x02\x03 only a header, far too short"},
-    {"ObjWithoutFaces", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n"},
-    {"ObjWithLinesOnly", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n"},
     {"ObjWithDegenerateFaceOnly", "flat.obj", "v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n"},
 };
 
@@ -301,6 +396,48 @@ INSTANTIATE_TEST_SUITE_P(Files, ModelImportFailure,
                          ::testing::Range(0, static_cast<int>(std::size(importerCases))),
                          [](const auto& info) {
                            return std::string(importerCases[info.param].name);
+                         });
+
+// While the importer works, the host is told how far it has come, with the file's size.
+TEST_F(TempFolder, ModelImportTellsHowFarItHasCome) {
+  const std::string content = "ply\nformat ascii 1.0 ";
+  const std::string path = Write("hang.ply", content);
+  ImportLimits limits;
+  limits.seconds = 0.3;
+  std::vector<ImportProgress> told;
+  limits.onProgress = [&](const ImportProgress& progress) { told.push_back(progress); };
+  Scene scene;
+  std::string error;
+  EXPECT_FALSE(ModelImport::Load(path, limits, scene, error));
+  ASSERT_GE(told.size(), 3u) << "every few tens of milliseconds";
+  EXPECT_EQ(told.back().fileBytes, content.size());
+  EXPECT_GE(told.back().bytesRead, content.size()) << "the importer has read the file";
+  EXPECT_EQ(told.back().answerBytes, 0u);
+}
+
+const struct {
+  const char* name;
+  ImportProgress progress;
+  const char* line;  // after "m.obj: "
+} progressCases[] = {
+    {"Reading", {10 * 1048576, 3 * 1048576 + 524288, 0, 0}, "reading 3.5 of 10.0 MB"},
+    {"Starting", {10 * 1048576, 0, 0, 0}, "reading 0.0 of 10.0 MB"},
+    {"MakingTheMeshes", {10 * 1048576, 10 * 1048576 + 4096, 0, 0}, "making the meshes"},
+    {"ReceivingBeforeTheHeader", {10, 20, 20, 0}, "receiving 0.0 MB"},
+    {"Receiving", {10, 20, 1048576, 4 * 1048576}, "receiving 1.0 of 4.0 MB"},
+};
+
+class ImportProgressLine : public ::testing::TestWithParam<int> {};
+
+TEST_P(ImportProgressLine, SaysWhatTheImportIsDoing) {
+  const auto& c = progressCases[GetParam()];
+  EXPECT_EQ(c.progress.Line("m.obj"), std::string("m.obj: ") + c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ImportProgressLine,
+                         ::testing::Range(0, static_cast<int>(std::size(progressCases))),
+                         [](const auto& info) {
+                           return std::string(progressCases[info.param].name);
                          });
 
 // The memory limit is on what the import takes, not on the machine: the same file is read to

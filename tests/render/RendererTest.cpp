@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 
 #include "render/BuiltinScene.h"
 #include "render/Renderer.h"
@@ -246,6 +247,78 @@ TEST(Renderer, ClearsToTheBackgroundOfItsLook) {
   // The object in the middle is opaque.
   const std::size_t middle = (static_cast<std::size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
   EXPECT_EQ(rgba[middle + 3], 255);
+}
+
+// What the grid and the axes add, each alone: left out, the ground goes and the axes' pure
+// colours with it, and nothing else changes.
+TEST_F(BuiltinSceneFrames, LeaveOutTheGridAndTheAxesWhenAsked) {
+  const Camera start = scene_.StartCamera(kAspect);
+  // Lit from the eye: the axes' tips then show their pure colours.
+  Renderer::Look look = renderer_.GetLook();
+  look.lights = Renderer::Lights::WithCamera;
+  renderer_.SetLook(look);
+  auto frame = [&](bool grid, bool axes) {
+    renderer_.ShowGrid(grid);
+    renderer_.ShowAxes(axes);
+    return renderer_.Render(start);
+  };
+  const std::vector<std::uint8_t> all = frame(true, true), bare = frame(false, false);
+  const std::vector<std::uint8_t> gridOnly = frame(true, false), axesOnly = frame(false, true);
+  const Pixel background = At(all, kWidth - 1, 0);
+  const Pixel bottom = At(bare, kWidth / 2, kHeight - 1);
+  EXPECT_NE(At(all, kWidth / 2, kHeight - 1).r, background.r) << "the ground";
+  EXPECT_EQ(std::make_tuple(bottom.r, bottom.g, bottom.b),
+            std::make_tuple(background.r, background.g, background.b));
+  EXPECT_EQ(At(gridOnly, kWidth / 2, kHeight - 1).r, At(all, kWidth / 2, kHeight - 1).r);
+  int axisPixels = 0, otherChanges = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel a = At(axesOnly, x, y), b = At(bare, x, y);
+      if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
+      const bool axisColour = (a.b > 200 && a.r < 110) || (a.r > 180 && a.g < 110 && a.b < 110) ||
+                              (a.g > 170 && a.r < 110 && a.b < 110);
+      ++(axisColour ? axisPixels : otherChanges);
+    }
+  }
+  EXPECT_GT(axisPixels, 80);
+  // Edges of the lines and the shaded tips blend with what is behind them.
+  EXPECT_LT(otherChanges, axisPixels);
+}
+
+// The ground lies under the model seen with its up axis upwards, for each of the six: the
+// ground fills the bottom of the start view and the top corners stay clear.
+TEST(Renderer, PutsTheGroundUnderTheModelForEachUpDirection) {
+  nuvhost::render::UpDirection up(0, false);
+  for (int i = 0; i < 6; ++i, up = up.Next()) {
+    SCOPED_TRACE(up.Name());
+    Scene scene;
+    scene.SetUp(up);
+    // A cube from (3, 4, 5) to (5, 6, 7), two triangles a side.
+    for (int axis = 0; axis < 3; ++axis) {
+      for (float side : {0.0f, 2.0f}) {
+        glm::vec3 a(3, 4, 5), u(0.0f), v(0.0f);
+        a[axis] += side;
+        u[(axis + 1) % 3] = 2.0f;
+        v[(axis + 2) % 3] = 2.0f;
+        scene.AddTriangle(a, a + u, a + u + v, glm::vec3(0.8f));
+        scene.AddTriangle(a, a + u + v, a + v, glm::vec3(0.8f));
+      }
+    }
+    Renderer renderer(kWidth, kHeight, 1);
+    // Lit from the eye, so that a face seen from any side shows.
+    Renderer::Look look;
+    look.lights = Renderer::Lights::WithCamera;
+    renderer.SetLook(look);
+    renderer.ShowAxes(false);
+    renderer.SetScene(scene);
+    const std::vector<std::uint8_t> frame = renderer.Render(scene.StartCamera(kAspect));
+    ASSERT_FALSE(frame.empty());
+    const Pixel corner = At(frame, 0, 0);
+    EXPECT_EQ(At(frame, kWidth - 1, 0).r, corner.r);
+    EXPECT_NE(At(frame, kWidth / 2, kHeight - 1).r, corner.r) << "no ground below";
+    EXPECT_NE(At(frame, 2, kHeight - 1).r, corner.r) << "no ground below";
+    EXPECT_GT(At(frame, kWidth / 2, kHeight / 2).r, 120) << "the model is hidden";
+  }
 }
 
 TEST(Renderer, RefusesASizeItCannotDraw) {

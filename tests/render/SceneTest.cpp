@@ -10,11 +10,12 @@ namespace {
 
 using nuvhost::render::MakeBuiltinScene;
 using nuvhost::render::Scene;
+using nuvhost::render::UpDirection;
 using nuvhost::render::Vertex;
 
-Scene Box(glm::vec3 lo, glm::vec3 hi, int upAxis) {
+Scene Box(glm::vec3 lo, glm::vec3 hi, int upAxis, bool negative = false) {
   Scene scene;
-  scene.SetUpAxis(upAxis);
+  scene.SetUp(UpDirection(upAxis, negative));
   const glm::vec3 c(0.5f);
   // Two triangles spanning the diagonal are enough for bounds.
   scene.AddTriangle(lo, glm::vec3(hi.x, lo.y, lo.z), hi, c);
@@ -42,6 +43,10 @@ const struct {
     {"ZUpBoxFarFromOrigin", Box({100, 200, 5}, {104, 201, 9}, 2), 1.0f},
     {"YUpTallBox", Box({-1, 0, -1}, {1, 6, 1}, 1), 16.0f / 9.0f},
     {"TinyBox", Box({0, 0, 0}, {1e-3f, 1e-3f, 1e-3f}, 2), 4.0f / 3.0f},
+    {"XUpBox", Box({0, -1, -1}, {5, 1, 1}, 0), 4.0f / 3.0f},
+    {"MinusXUpBox", Box({0, -1, -1}, {5, 1, 1}, 0, true), 4.0f / 3.0f},
+    {"MinusYUpBox", Box({-1, 0, -1}, {1, 6, 1}, 1, true), 4.0f / 3.0f},
+    {"MinusZUpBox", Box({100, 200, 5}, {104, 201, 9}, 2, true), 1.0f},
 };
 
 class StartCamera : public ::testing::TestWithParam<int> {};
@@ -57,6 +62,20 @@ INSTANTIATE_TEST_SUITE_P(Scenes, StartCamera,
                          [](const auto& info) {
                            return std::string(framingCases[info.param].name);
                          });
+
+// Up, right and front make a right-handed frame for every up direction, and the ground is the
+// model's lowest point seen with up upwards.
+TEST(Scene, FramesTheStartViewAndTheGroundOnEachUpDirection) {
+  UpDirection up(0, false);
+  for (int i = 0; i < 6; ++i, up = up.Next()) {
+    SCOPED_TRACE(up.Name());
+    Scene scene = Box({1, 2, 3}, {4, 6, 8}, up.Axis(), up.Negative());
+    EXPECT_EQ(glm::cross(scene.Front(), scene.Right()), scene.Up());
+    EXPECT_EQ(scene.Up()[up.Axis()], up.Sign());
+    const float lo[3] = {1, 2, 3}, hi[3] = {4, 6, 8};
+    EXPECT_EQ(scene.Ground(), up.Negative() ? hi[up.Axis()] : lo[up.Axis()]);
+  }
+}
 
 TEST(Scene, DropsTrianglesThatCannotBeDrawnAndMendsNormals) {
   Scene scene;
@@ -79,6 +98,35 @@ TEST(Scene, DropsTrianglesThatCannotBeDrawnAndMendsNormals) {
   EXPECT_FLOAT_EQ(v[2].normal[1], 1.0f) << "normalised, not replaced";
   EXPECT_EQ(scene.Max(), glm::vec3(1, 1, 0));
   EXPECT_FLOAT_EQ(scene.Ground(), 0.0f);
+}
+
+// A texture whose pixels do not match its size is refused; a triangle takes a texture only
+// when all its corners take the same one the scene has, with finite coordinates.
+TEST(Scene, TakesTexturesOfTheirSizeAndTrianglesOnlyWhollyTextured) {
+  Scene scene;
+  nuvhost::render::Texture texture;
+  texture.width = 2;
+  texture.height = 1;
+  texture.rgba.assign(7, 0);
+  EXPECT_EQ(scene.AddTexture(texture), -1);
+  texture.rgba.assign(8, 0);
+  EXPECT_EQ(scene.AddTexture(texture), 0);
+  texture.width = 0;
+  texture.rgba.clear();
+  EXPECT_EQ(scene.AddTexture(texture), -1);
+  ASSERT_EQ(scene.Textures().size(), 1u);
+
+  auto triangle = [&](int t0, int t1, float u) {
+    Vertex v[3] = {{{0, 0, 0}, {0, 0, 1}, {1, 1, 1}, {u, 0}, t0},
+                   {{1, 0, 0}, {0, 0, 1}, {1, 1, 1}, {1, 0}, t1},
+                   {{0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 1}, t0}};
+    EXPECT_TRUE(scene.AddTriangle(v[0], v[1], v[2]));
+    return scene.Vertices().back().texture;
+  };
+  EXPECT_EQ(triangle(0, 0, 0.5f), 0);
+  EXPECT_EQ(triangle(0, -1, 0.5f), -1) << "corners that differ";
+  EXPECT_EQ(triangle(1, 1, 0.5f), -1) << "a texture the scene has not";
+  EXPECT_EQ(triangle(0, 0, std::numeric_limits<float>::quiet_NaN()), -1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "render/ImportAnswer.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace nuvhost::render {
@@ -10,7 +11,10 @@ constexpr std::uint32_t kMagic = 0x4d56554e;
 constexpr std::uint8_t kTriangles = 0;
 constexpr std::uint8_t kError = 1;
 constexpr std::size_t kErrorHeader = 4 + 1 + 4;
-constexpr std::size_t kTrianglesHeader = 4 + 1 + 4 + 8;
+// magic, kind, up axis, up axis negative, corners, points, line ends, texture bytes, warning
+// bytes
+constexpr std::size_t kCountsAt = 4 + 1 + 4 + 1;
+constexpr std::size_t kTrianglesHeader = kCountsAt + 4 * 8 + 4;
 
 template <typename T>
 void Append(std::string& out, const T& value) {
@@ -26,12 +30,25 @@ T At(const std::vector<char>& bytes, std::size_t offset) {
 
 }  // namespace
 
-std::string ImportAnswer::SceneHeader(int upAxis, std::uint64_t corners) {
+std::string ImportAnswer::SceneHeader(UpDirection up, const Counts& counts) {
   std::string out;
   Append(out, kMagic);
   Append(out, kTriangles);
-  Append(out, static_cast<std::int32_t>(upAxis));
-  Append(out, corners);
+  Append(out, static_cast<std::int32_t>(up.Axis()));
+  Append(out, static_cast<std::uint8_t>(up.Negative() ? 1 : 0));
+  Append(out, counts.corners);
+  Append(out, counts.points);
+  Append(out, counts.lineEnds);
+  Append(out, counts.textureBytes);
+  Append(out, counts.warningBytes);
+  return out;
+}
+
+std::string ImportAnswer::TextureBytes(const Texture& texture) {
+  std::string out;
+  Append(out, static_cast<std::uint32_t>(texture.width));
+  Append(out, static_cast<std::uint32_t>(texture.height));
+  out.append(reinterpret_cast<const char*>(texture.rgba.data()), texture.rgba.size());
   return out;
 }
 
@@ -51,29 +68,73 @@ bool ImportAnswer::Add(const char* data, std::size_t size) {
   return bytes_.size() <= expected.value_or(maxBytes_);
 }
 
-bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& error) const {
+bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& error,
+                        std::string* warning) const {
   const auto expected = Expected();
   if (!expected || *expected == 0 || bytes_.size() != *expected) return false;
-  if (Kind() == kError) {
-    std::string message(bytes_.begin() + kErrorHeader, bytes_.end());
-    for (char& c : message)
+  auto printable = [](std::string text) {
+    for (char& c : text)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    error = message.rfind(path + ": ", 0) == 0 ? message : path + ": " + message;
+    return text;
+  };
+  auto naming = [&path](const std::string& message) {
+    return message.rfind(path + ": ", 0) == 0 ? message : path + ": " + message;
+  };
+  if (Kind() == kError) {
+    error = naming(printable(std::string(bytes_.begin() + kErrorHeader, bytes_.end())));
     return true;
   }
   Scene loaded;
-  loaded.SetUpAxis(At<std::int32_t>(bytes_, 5));
-  const char* corners = bytes_.data() + kTrianglesHeader;
-  for (std::uint64_t i = 0; i < Corners() / 3; ++i) {
-    Vertex triangle[3];
-    std::memcpy(triangle, corners + i * sizeof triangle, sizeof triangle);
-    loaded.AddTriangle(triangle[0], triangle[1], triangle[2]);
+  loaded.SetUp(UpDirection(At<std::int32_t>(bytes_, 5), At<std::uint8_t>(bytes_, 9) == 1));
+  const Counts counts = CountsOf();
+  const std::uint64_t vertices = counts.corners + counts.points + counts.lineEnds;
+
+  // The textures first, so that the triangles can take them; each must be whole, and they must
+  // fill their part of the answer exactly.
+  std::uint64_t at = kTrianglesHeader + vertices * sizeof(Vertex);
+  const std::uint64_t texturesEnd = at + counts.textureBytes;
+  while (at < texturesEnd) {
+    if (texturesEnd - at < 8) return false;
+    const std::uint32_t width = At<std::uint32_t>(bytes_, at);
+    const std::uint32_t height = At<std::uint32_t>(bytes_, at + 4);
+    at += 8;
+    if (width < 1 || height < 1 || width > static_cast<std::uint32_t>(Texture::kMaxSide) ||
+        height > static_cast<std::uint32_t>(Texture::kMaxSide))
+      return false;
+    const std::uint64_t size = static_cast<std::uint64_t>(width) * height * 4;
+    if (size > texturesEnd - at) return false;
+    Texture texture;
+    texture.width = static_cast<int>(width);
+    texture.height = static_cast<int>(height);
+    texture.rgba.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes_.begin() + static_cast<std::ptrdiff_t>(at + size));
+    loaded.AddTexture(std::move(texture));
+    at += size;
   }
+
+  auto vertex = [this](std::uint64_t i) {
+    Vertex v;
+    std::memcpy(&v, bytes_.data() + kTrianglesHeader + i * sizeof(Vertex), sizeof v);
+    return v;
+  };
+  if (counts.corners > 0) {
+    std::vector<Vertex> corners(counts.corners);
+    std::memcpy(corners.data(), bytes_.data() + kTrianglesHeader, corners.size() * sizeof(Vertex));
+    loaded.AddTriangles(std::move(corners));
+  }
+  const std::uint64_t points = counts.corners, lines = points + counts.points;
+  for (std::uint64_t i = 0; i < counts.points; ++i) loaded.AddPoint(vertex(points + i));
+  for (std::uint64_t i = 0; i + 1 < counts.lineEnds; i += 2)
+    loaded.AddLine(vertex(lines + i), vertex(lines + i + 1));
   if (loaded.Empty()) {
-    error = path + ": the model has no triangles to show";
+    error = path + ": the model has nothing to show (no triangles, lines or points)";
     return true;
   }
   error.clear();
+  if (warning != nullptr) {
+    const std::string text(bytes_.begin() + static_cast<std::ptrdiff_t>(texturesEnd), bytes_.end());
+    *warning = text.empty() ? "" : naming(printable(text));
+  }
   scene = std::move(loaded);
   return true;
 }
@@ -82,8 +143,10 @@ std::uint8_t ImportAnswer::Kind() const {
   return static_cast<std::uint8_t>(bytes_[4]);
 }
 
-std::uint64_t ImportAnswer::Corners() const {
-  return At<std::uint64_t>(bytes_, 9);
+ImportAnswer::Counts ImportAnswer::CountsOf() const {
+  return {At<std::uint64_t>(bytes_, kCountsAt), At<std::uint64_t>(bytes_, kCountsAt + 8),
+          At<std::uint64_t>(bytes_, kCountsAt + 16), At<std::uint64_t>(bytes_, kCountsAt + 24),
+          At<std::uint32_t>(bytes_, kCountsAt + 32)};
 }
 
 std::optional<std::uint64_t> ImportAnswer::Expected() const {
@@ -98,11 +161,20 @@ std::optional<std::uint64_t> ImportAnswer::Expected() const {
   if (Kind() != kTriangles) return 0;
   if (bytes_.size() < kTrianglesHeader) return std::nullopt;
   const std::int32_t up = At<std::int32_t>(bytes_, 5);
-  const std::uint64_t corners = Corners();
-  if ((up != 1 && up != 2) || corners == 0 || corners % 3 != 0 || maxBytes_ < kTrianglesHeader ||
-      corners > (maxBytes_ - kTrianglesHeader) / sizeof(Vertex))
+  const std::uint8_t negative = At<std::uint8_t>(bytes_, 9);
+  const Counts counts = CountsOf();
+  if (up < 0 || up > 2 || negative > 1 || maxBytes_ < kTrianglesHeader) return 0;
+  // Each count within the limit first, so that their sum cannot wrap round.
+  const std::uint64_t room = (maxBytes_ - kTrianglesHeader) / sizeof(Vertex);
+  if (counts.corners > room || counts.points > room || counts.lineEnds > room) return 0;
+  const std::uint64_t vertices = counts.corners + counts.points + counts.lineEnds;
+  if (vertices == 0 || vertices > room || counts.corners % 3 != 0 || counts.lineEnds % 2 != 0 ||
+      counts.warningBytes > kMaxMessage)
     return 0;
-  return kTrianglesHeader + corners * sizeof(Vertex);
+  // What is left after the vertices holds the textures and the warning, or the answer is refused.
+  const std::uint64_t left = maxBytes_ - kTrianglesHeader - vertices * sizeof(Vertex);
+  if (counts.textureBytes > left || counts.warningBytes > left - counts.textureBytes) return 0;
+  return kTrianglesHeader + vertices * sizeof(Vertex) + counts.textureBytes + counts.warningBytes;
 }
 
 }  // namespace nuvhost::render

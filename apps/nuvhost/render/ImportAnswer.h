@@ -9,16 +9,29 @@
 
 namespace nuvhost::render {
 
-// What the importer's child process sends back: a tag, then either the up axis, the number of
-// corners and the corners themselves, or one error message. The host believes none of the
-// sizes in it beyond what it allows, and builds the scene itself from the corners, through the
-// checks of Scene::AddTriangle.
+// What the importer's child process sends back: a tag, then either a scene or one error
+// message. A scene: the up axis and its sense; the numbers of triangle corners, points and
+// segment ends, the size of the textures and that of a warning; the vertices in that order;
+// each texture as its width, height and RGBA pixels; the warning's text. The host believes none of
+// the sizes in it beyond what it allows, and builds the scene itself from the vertices, through the
+// checks of Scene's Add calls.
 class ImportAnswer {
  public:
   static constexpr std::uint32_t kMaxMessage = 4096;
 
-  // The child's side: what precedes the corners of a scene, and a whole error answer.
-  static std::string SceneHeader(int upAxis, std::uint64_t corners);
+  // How many of each kind of vertex an answer holds.
+  struct Counts {
+    std::uint64_t corners = 0;  // three a triangle
+    std::uint64_t points = 0;
+    std::uint64_t lineEnds = 0;  // two a segment
+    std::uint64_t textureBytes = 0;
+    std::uint32_t warningBytes = 0;  // at most kMaxMessage
+  };
+
+  // The child's side: what precedes the vertices of a scene, a texture as it follows them, and
+  // a whole error answer.
+  static std::string SceneHeader(UpDirection up, const Counts& counts);
+  static std::string TextureBytes(const Texture& texture);
   static std::string Error(const std::string& message);
 
   // An answer of at most maxBytes.
@@ -26,14 +39,19 @@ class ImportAnswer {
 
   // False once more has come than the header promised or the limit allows.
   bool Add(const char* data, std::size_t size);
+  // What has come, and the size the header promises (0 until it is in, or when it makes no
+  // sense).
+  std::uint64_t Received() const { return bytes_.size(); }
+  std::uint64_t Promised() const { return Expected().value_or(0); }
 
-  // The scene (error empty) or the child's error, one line naming path; false when what came is
-  // not a whole answer.
-  bool Read(const std::string& path, Scene& scene, std::string& error) const;
+  // The scene (error empty, and the child's warning, if any, in warning) or the child's error,
+  // one line naming path; false when what came is not a whole answer.
+  bool Read(const std::string& path, Scene& scene, std::string& error,
+            std::string* warning = nullptr) const;
 
  private:
   std::uint8_t Kind() const;
-  std::uint64_t Corners() const;
+  Counts CountsOf() const;
   // The whole answer's size as its header tells, once the header is in; 0 for a header that
   // makes no sense.
   std::optional<std::uint64_t> Expected() const;

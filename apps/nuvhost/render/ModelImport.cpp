@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,27 @@ std::optional<std::uint64_t> StatusBytes(const std::string& file, std::string_vi
   return std::nullopt;
 }
 
+// A "key: N" line of /proc/<pid>/io.
+std::optional<std::uint64_t> IoCount(const std::string& file, std::string_view key) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() ||
+        line[key.size()] != ':')
+      continue;
+    unsigned long long count = 0;
+    if (std::sscanf(line.c_str() + key.size() + 1, "%llu", &count) != 1) return std::nullopt;
+    return static_cast<std::uint64_t>(count);
+  }
+  return std::nullopt;
+}
+
+std::string Megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
 // --- The child ---------------------------------------------------------------------------------
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
@@ -131,13 +153,23 @@ void LimitMemory(std::uint64_t bytes) {
   Isolate(host, out);
   LimitMemory(limits.memoryMb * kMiB);
   Scene scene;
-  std::string error;
+  std::string error, warning;
   bool sent;
-  if (ModelLoader::Load(path, scene, error)) {
-    const auto& vertices = scene.Vertices();
-    const std::string header = ImportAnswer::SceneHeader(scene.UpAxis(), vertices.size());
-    sent = WriteAll(out, header.data(), header.size()) &&
-           WriteAll(out, vertices.data(), vertices.size() * sizeof(Vertex));
+  if (ModelLoader::Load(path, scene, error, &warning)) {
+    warning = warning.substr(0, ImportAnswer::kMaxMessage);
+    ImportAnswer::Counts counts{scene.Vertices().size(), scene.Points().size(),
+                                scene.Lines().size(), 0,
+                                static_cast<std::uint32_t>(warning.size())};
+    for (const Texture& texture : scene.Textures()) counts.textureBytes += 8 + texture.rgba.size();
+    const std::string header = ImportAnswer::SceneHeader(scene.GetUp(), counts);
+    sent = WriteAll(out, header.data(), header.size());
+    for (const auto* list : {&scene.Vertices(), &scene.Points(), &scene.Lines()})
+      sent = sent && WriteAll(out, list->data(), list->size() * sizeof(Vertex));
+    for (const Texture& texture : scene.Textures()) {
+      const std::string bytes = ImportAnswer::TextureBytes(texture);
+      sent = sent && WriteAll(out, bytes.data(), bytes.size());
+    }
+    sent = sent && WriteAll(out, warning.data(), warning.size());
   } else {
     const std::string answer = ImportAnswer::Error(error);
     sent = WriteAll(out, answer.data(), answer.size());
@@ -151,6 +183,17 @@ enum class Stop { None, Time, Memory, Answer };
 
 }  // namespace
 
+std::string ImportProgress::Line(const std::string& path) const {
+  if (answerBytes > 0)
+    return path + ": receiving " + Megabytes(answerBytes) +
+           (answerTotal > 0 ? " of " + Megabytes(answerTotal) : "") + " MB";
+  // The importer reads a little besides the file (its libraries' data): past the file's size,
+  // reading is done.
+  if (fileBytes > 0 && bytesRead >= fileBytes) return path + ": making the meshes";
+  return path + ": reading " + Megabytes(std::min(bytesRead, fileBytes)) + " of " +
+         Megabytes(fileBytes) + " MB";
+}
+
 std::uint64_t ImportLimits::DefaultMemoryMb() {
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
@@ -160,7 +203,8 @@ std::uint64_t ImportLimits::DefaultMemoryMb() {
 }
 
 bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scene& scene,
-                       std::string& error) {
+                       std::string& error, std::string* warning) {
+  if (warning != nullptr) warning->clear();
   // Settled here, where the answer is plain, and so that the child never opens a FIFO.
   if (!ModelLoader::CheckFile(path, error)) return false;
 
@@ -188,6 +232,13 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
   const int in = pipeFds[0];
 
   const std::string statusFile = "/proc/" + std::to_string(child) + "/status";
+  const std::string ioFile = "/proc/" + std::to_string(child) + "/io";
+  ImportProgress progress;
+  {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+      progress.fileBytes = static_cast<std::uint64_t>(info.st_size);
+  }
   // Within what the clock can count.
   const double seconds = limits.seconds > 0 ? std::min(limits.seconds, 1e8) : 0.0;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -209,6 +260,12 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
       if (resident && *resident > hostResident + memoryBytes) stop = Stop::Memory;
     }
     if (stop != Stop::None) break;
+    if (limits.onProgress) {
+      if (const auto read = IoCount(ioFile, "rchar")) progress.bytesRead = *read;
+      progress.answerBytes = answer.Received();
+      progress.answerTotal = answer.Promised();
+      limits.onProgress(progress);
+    }
     const int waitMs = static_cast<int>(std::clamp<long long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 1, kWatchMs));
     pollfd ready{in, POLLIN, 0};
@@ -249,7 +306,7 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
     return false;
   }
   std::string message;
-  if (stop == Stop::Answer || !answer.Read(path, scene, message)) {
+  if (stop == Stop::Answer || !answer.Read(path, scene, message, warning)) {
     error = importer + "gave an answer that makes no sense";
     return false;
   }

@@ -1,11 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "render/Scene.h"
 
 namespace nuvhost::render {
+
+// How far an import has come: the importer reading the file, then making the meshes, then
+// the scene coming back.
+struct ImportProgress {
+  std::uint64_t fileBytes = 0;    // the model file's size
+  std::uint64_t bytesRead = 0;    // what the importer has read so far
+  std::uint64_t answerBytes = 0;  // of the scene sent back so far
+  std::uint64_t answerTotal = 0;  // its whole size, 0 until known
+
+  // One line for a terminal: "PATH: reading 12.5 of 160.0 MB", "PATH: making the meshes",
+  // "PATH: receiving 3.1 of 432.0 MB".
+  std::string Line(const std::string& path) const;
+};
 
 // What an import may take before it is stopped.
 struct ImportLimits {
@@ -15,6 +29,10 @@ struct ImportLimits {
 
   // Half the machine's memory.
   static std::uint64_t DefaultMemoryMb();
+
+  // Told how far the import has come, every few tens of milliseconds while it runs; unset for
+  // nothing.
+  std::function<void(const ImportProgress&)> onProgress;
 };
 
 // Reads a model file as ModelLoader does, but in a child process: the importer hangs, aborts or
@@ -26,8 +44,9 @@ class ModelImport {
  public:
   // Replaces scene and gives true, or leaves scene alone and gives false with error, one line
   // naming the file: the loader's own message, or what became of the importer.
+  // The loader's warning (textures that cannot be read), if any, goes to warning when given.
   static bool Load(const std::string& path, const ImportLimits& limits, Scene& scene,
-                   std::string& error);
+                   std::string& error, std::string* warning = nullptr);
 };
 
 }  // namespace nuvhost::render

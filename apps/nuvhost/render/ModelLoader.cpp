@@ -12,8 +12,20 @@
 #include <assimp/Importer.hpp>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <glm/common.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <limits>
+#include <map>
+#include <optional>
+#include <span>
+
+#include "render/MeshNormals.h"
+#include "render/TextureReader.h"
 
 namespace nuvhost::render {
 
@@ -55,15 +67,154 @@ glm::vec3 MaterialColour(const aiMaterial* material) {
   return kNeutral;
 }
 
-int UpAxisOf(const aiScene* model, const std::string& path) {
-  int32_t declared = -1;
-  if (model->mMetaData != nullptr && model->mMetaData->Get("UpAxis", declared) &&
-      (declared == 1 || declared == 2)) {
-    return declared;
+std::string ExtensionOf(const std::string& path) {
+  return Lower(std::filesystem::path(path).extension().string());
+}
+
+// The up axis the file declares (its axis, and the sign of its sense), else the convention of
+// its format.
+UpDirection UpOf(const aiScene* model, const std::string& path) {
+  int32_t declared = -1, sign = 1;
+  if (model->mMetaData != nullptr && model->mMetaData->Get("UpAxis", declared) && declared >= 0 &&
+      declared <= 2) {
+    if (!model->mMetaData->Get("UpAxisSign", sign)) sign = 1;
+    return UpDirection(declared, sign < 0);
   }
-  const std::string extension = Lower(std::filesystem::path(path).extension().string());
-  if (extension == ".stl" || extension == ".3mf" || extension == ".amf") return 2;
-  return 1;
+  const std::string extension = ExtensionOf(path);
+  if (extension == ".stl" || extension == ".3mf" || extension == ".amf")
+    return UpDirection(2, false);
+  return UpDirection(1, false);
+}
+
+// The base-colour textures of a model's materials, each read once, into the scene; the files
+// that could not be read are kept for one warning.
+class MaterialTextures {
+ public:
+  MaterialTextures(const aiScene* model, const std::string& path, Scene& scene)
+      : model_(model), folder_(std::filesystem::path(path).parent_path()), scene_(scene) {}
+
+  // The scene's texture for a material, or -1.
+  int Of(unsigned material) {
+    const auto found = done_.find(material);
+    if (found != done_.end()) return found->second;
+    const int texture = Load(material);
+    done_.emplace(material, texture);
+    return texture;
+  }
+
+  // One line for the textures that could not be read, or empty.
+  std::string Warning(const std::string& path) const {
+    if (failed_.empty()) return "";
+    std::string text = path + ": cannot read the texture " + failed_.front();
+    if (failed_.size() > 1) text += " (and " + std::to_string(failed_.size() - 1) + " more)";
+    return text + "; drawn in the material's colour instead";
+  }
+
+ private:
+  int Load(unsigned material) {
+    if (material >= model_->mNumMaterials || model_->mMaterials[material] == nullptr) return -1;
+    const aiMaterial* m = model_->mMaterials[material];
+    aiString file;
+    if (m->GetTexture(aiTextureType_BASE_COLOR, 0, &file) != aiReturn_SUCCESS &&
+        m->GetTexture(aiTextureType_DIFFUSE, 0, &file) != aiReturn_SUCCESS)
+      return -1;
+    const std::string name = file.C_Str();
+    if (name.empty()) return -1;
+    std::string reason;
+    std::optional<Texture> texture;
+    if (const aiTexture* embedded = model_->GetEmbeddedTexture(name.c_str())) {
+      if (embedded->pcData == nullptr) {
+        reason = "no image data";
+      } else if (embedded->mHeight == 0) {
+        texture = TextureReader::Decode(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
+                                        embedded->mWidth, reason);
+      } else if (embedded->mWidth <= static_cast<unsigned>(Texture::kMaxSide) &&
+                 embedded->mHeight <= static_cast<unsigned>(Texture::kMaxSide)) {
+        texture = TextureReader::FromBgra(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
+                                          static_cast<int>(embedded->mWidth),
+                                          static_cast<int>(embedded->mHeight));
+      } else {
+        reason = "the image is too large";
+      }
+    } else {
+      // Written with either slash (".\\skin.jpg" in files from Windows), relative to the model.
+      std::string relative = name;
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      const std::filesystem::path where = folder_ / relative;
+      texture = TextureReader::Read(where.string(), reason);
+    }
+    const int index = texture ? scene_.AddTexture(std::move(*texture)) : -1;
+    if (index < 0) failed_.push_back(name + (reason.empty() ? "" : " (" + reason + ")"));
+    return index;
+  }
+
+  const aiScene* model_;
+  std::filesystem::path folder_;
+  Scene& scene_;
+  std::map<unsigned, int> done_;
+  std::vector<std::string> failed_;
+};
+
+// A mesh placed in the world by the transforms of the nodes down to one that holds it.
+struct Instance {
+  const aiMesh* mesh;
+  glm::dmat4 transform;
+};
+
+glm::dmat4 ToMatrix(const aiMatrix4x4& m) {
+  // The importer's matrices are row-major, glm's column-major.
+  return glm::dmat4(m.a1, m.b1, m.c1, m.d1, m.a2, m.b2, m.c2, m.d2, m.a3, m.b3, m.c3, m.d3, m.a4,
+                    m.b4, m.c4, m.d4);
+}
+
+// The meshes the node tree places, with their transforms; a damaged tree's cycles or depth end
+// the walk (a depth of 256 is beyond any real file).
+void Walk(const aiScene* model, const aiNode* node, const glm::dmat4& parent, int depth,
+          std::vector<Instance>& instances, std::vector<bool>& placed) {
+  if (node == nullptr || depth > 256) return;
+  const glm::dmat4 transform = parent * ToMatrix(node->mTransformation);
+  for (unsigned i = 0; i < node->mNumMeshes && node->mMeshes != nullptr; ++i) {
+    const unsigned index = node->mMeshes[i];
+    if (index >= model->mNumMeshes || model->mMeshes[index] == nullptr) continue;
+    instances.push_back({model->mMeshes[index], transform});
+    placed[index] = true;
+  }
+  for (unsigned i = 0; i < node->mNumChildren && node->mChildren != nullptr; ++i)
+    Walk(model, node->mChildren[i], transform, depth + 1, instances, placed);
+}
+
+// Every mesh where the nodes put it; a mesh no node holds (some readers leave point clouds so)
+// where it is.
+std::vector<Instance> InstancesOf(const aiScene* model) {
+  std::vector<Instance> instances;
+  std::vector<bool> placed(model->mNumMeshes, false);
+  Walk(model, model->mRootNode, glm::dmat4(1.0), 0, instances, placed);
+  for (unsigned i = 0; i < model->mNumMeshes; ++i) {
+    if (!placed[i] && model->mMeshes[i] != nullptr)
+      instances.push_back({model->mMeshes[i], glm::dmat4(1.0)});
+  }
+  return instances;
+}
+
+// The centre of the bounds of every placed vertex, in double: a model far from the origin
+// (georeferenced, or with large offsets, in its nodes or its vertices) is moved to the origin
+// before its positions become floats, so that they keep their precision and the view of it is
+// that of the same model at the origin.
+glm::dvec3 CentreOf(const std::vector<Instance>& instances) {
+  glm::dvec3 lo(std::numeric_limits<double>::infinity()), hi(-lo);
+  for (const Instance& instance : instances) {
+    const aiMesh* mesh = instance.mesh;
+    if (mesh->mVertices == nullptr) continue;
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+      const aiVector3D& p = mesh->mVertices[v];
+      const glm::dvec3 placed(instance.transform * glm::dvec4(p.x, p.y, p.z, 1.0));
+      if (!std::isfinite(placed.x) || !std::isfinite(placed.y) || !std::isfinite(placed.z))
+        continue;
+      lo = glm::min(lo, placed);
+      hi = glm::max(hi, placed);
+    }
+  }
+  return lo.x <= hi.x ? (lo + hi) * 0.5 : glm::dvec3(0.0);
 }
 
 }  // namespace
@@ -100,43 +251,62 @@ bool ModelLoader::CheckFile(const std::string& path, std::string& error) {
   return true;
 }
 
-bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error) {
+bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error,
+                       std::string* warning) {
+  if (warning != nullptr) warning->clear();
   if (!CheckFile(path, error)) return false;
 
   Assimp::Importer importer;
-  // Smooth where the surface is smooth, creased at sharp edges, for meshes without normals.
-  importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 60.0f);
-  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
-                              aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-  const aiScene* model = importer.ReadFile(
-      path, aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
-                aiProcess_SortByPType | aiProcess_ValidateDataStructure);
+  // No normals from the importer: its smoothing step takes time that grows much faster than the
+  // mesh (MeshNormals does it in linear time). No validation step either: it refuses point
+  // clouds (meshes of vertices without faces), and every index is checked below.
+  const aiScene* model = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType);
   if (model == nullptr) {
     const std::string reason = OneLine(importer.GetErrorString());
     error = path + ": cannot read the model" + (reason.empty() ? "" : " (" + reason + ")");
     return false;
   }
 
+  // STL's facet normals are so often wrong that viewers ignore them.
+  const bool ignoreNormals = ExtensionOf(path) == ".stl";
   Scene loaded;
-  loaded.SetUpAxis(UpAxisOf(model, path));
-  for (unsigned m = 0; m < model->mNumMeshes; ++m) {
-    const aiMesh* mesh = model->mMeshes[m];
-    if (mesh == nullptr || !(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
+  loaded.SetUp(UpOf(model, path));
+  MaterialTextures textures(model, path, loaded);
+  const std::vector<Instance> instances = InstancesOf(model);
+  const glm::dvec3 centre = CentreOf(instances);
+
+  // Every instance's triangle corners, one after the other, with where each one's end and
+  // whether its normals are to be worked out; its points; its segments' ends.
+  std::vector<Vertex> corners, points, lines;
+  std::vector<std::pair<std::size_t, bool>> meshes;
+  std::size_t total = 0;
+  for (const Instance& instance : instances) {
+    if (instance.mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)
+      total += static_cast<std::size_t>(instance.mesh->mNumFaces) * 3;
+  }
+  corners.reserve(total);
+  for (const Instance& instance : instances) {
+    const aiMesh* mesh = instance.mesh;
+    if (mesh->mVertices == nullptr) continue;
     const glm::vec3 materialColour = MaterialColour(mesh->mMaterialIndex < model->mNumMaterials
                                                         ? model->mMaterials[mesh->mMaterialIndex]
                                                         : nullptr);
     const bool vertexColours = mesh->HasVertexColors(0);
+    const bool hasNormals = mesh->HasNormals();
+    const int texture = mesh->HasTextureCoords(0) ? textures.Of(mesh->mMaterialIndex) : -1;
+    const glm::dmat4 place = glm::translate(glm::dmat4(1.0), -centre) * instance.transform;
+    const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
+    // A mirroring transform would turn the faces inside out: their winding is turned back.
+    const bool mirrored = glm::determinant(glm::dmat3(instance.transform)) < 0.0;
     auto corner = [&](unsigned index) {
       Vertex v{};
       const aiVector3D& p = mesh->mVertices[index];
-      v.position[0] = p.x;
-      v.position[1] = p.y;
-      v.position[2] = p.z;
-      if (mesh->HasNormals()) {
+      const glm::vec3 placed(place * glm::dvec4(p.x, p.y, p.z, 1.0));
+      for (int i = 0; i < 3; ++i) v.position[i] = placed[i];
+      if (hasNormals) {
         const aiVector3D& n = mesh->mNormals[index];
-        v.normal[0] = n.x;
-        v.normal[1] = n.y;
-        v.normal[2] = n.z;
+        const glm::vec3 turned(turnNormal * glm::dvec3(n.x, n.y, n.z));
+        for (int i = 0; i < 3; ++i) v.normal[i] = turned[i];
       }
       glm::vec3 colour = materialColour;
       if (vertexColours) {
@@ -146,20 +316,57 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       v.colour[0] = colour.r;
       v.colour[1] = colour.g;
       v.colour[2] = colour.b;
+      if (texture >= 0) {
+        const aiVector3D& uv = mesh->mTextureCoords[0][index];
+        v.uv[0] = uv.x;
+        v.uv[1] = uv.y;
+        v.texture = texture;
+      }
       return v;
     };
+    const std::size_t first = corners.size();
+    // Vertices without faces: a point cloud.
+    if (mesh->mNumFaces == 0 || mesh->mFaces == nullptr) {
+      for (unsigned v = 0; v < mesh->mNumVertices; ++v) points.push_back(corner(v));
+      continue;
+    }
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
-      if (face.mNumIndices != 3) continue;
       const unsigned* i = face.mIndices;
-      if (i[0] >= mesh->mNumVertices || i[1] >= mesh->mNumVertices || i[2] >= mesh->mNumVertices) {
+      if (face.mNumIndices < 1 || face.mNumIndices > 3 || i == nullptr ||
+          !std::all_of(i, i + face.mNumIndices,
+                       [mesh](unsigned index) { return index < mesh->mNumVertices; }))
         continue;
+      std::vector<Vertex>& to = face.mNumIndices == 3   ? corners
+                                : face.mNumIndices == 2 ? lines
+                                                        : points;
+      if (face.mNumIndices == 3 && mirrored) {
+        for (unsigned k : {0u, 2u, 1u}) to.push_back(corner(i[k]));
+      } else {
+        for (unsigned k = 0; k < face.mNumIndices; ++k) to.push_back(corner(i[k]));
       }
-      loaded.AddTriangle(corner(i[0]), corner(i[1]), corner(i[2]));
     }
+    if (corners.size() == first) continue;
+    // Normals from the winding where the file has none, or none to trust: most of its faces lit
+    // from inside would draw the model nearly black.
+    const bool work = ignoreNormals || !hasNormals ||
+                      MeshNormals::AgainstWinding(std::span(corners).subspan(first));
+    meshes.emplace_back(corners.size(), work);
   }
+  if (warning != nullptr) *warning = textures.Warning(path);
+  // Everything needed is out of the importer's scene: let it go before the copies below.
+  importer.FreeScene();
+
+  std::size_t first = 0;
+  for (const auto& [end, work] : meshes) {
+    if (work) MeshNormals::Smooth(std::span(corners).subspan(first, end - first));
+    first = end;
+  }
+  loaded.AddTriangles(std::move(corners));
+  for (const Vertex& point : points) loaded.AddPoint(point);
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) loaded.AddLine(lines[i], lines[i + 1]);
   if (loaded.Empty()) {
-    error = path + ": the model has no triangles to show";
+    error = path + ": the model has nothing to show (no triangles, lines or points)";
     return false;
   }
   scene = std::move(loaded);

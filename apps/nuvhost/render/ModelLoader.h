@@ -7,14 +7,18 @@
 namespace nuvhost::render {
 
 // Reads a mesh file (OBJ, STL, PLY, glTF and whatever else the importer knows) into a scene:
-// every triangle of every mesh, placed by the file's node transforms, with the material's colour
-// or the vertex colours. The up axis is the file's own: the one it declares, else Z for the
-// formats of CAD and 3D printing (STL, 3MF, AMF), else Y, the convention of the others.
+// every triangle, segment and point of every mesh, placed by the file's node transforms, with
+// the material's colour (times its base-colour texture) or the vertex colours. The up axis is the
+// file's own: the one it declares, else Z for the formats of CAD and 3D printing (STL, 3MF, AMF),
+// else Y, the convention of the others.
 class ModelLoader {
  public:
   // Replaces scene and gives true, or leaves scene alone and gives false with error, one line
   // naming the file.
-  static bool Load(const std::string& path, Scene& scene, std::string& error);
+  // A texture that cannot be read leaves its triangles in the material's colour, and one line
+  // naming the file and the textures in warning (else empty), when it is given.
+  static bool Load(const std::string& path, Scene& scene, std::string& error,
+                   std::string* warning = nullptr);
   // Gives true when path names a regular file that can be opened, else false with error. Opens
   // nothing but regular files, and without blocking.
   static bool CheckFile(const std::string& path, std::string& error);

@@ -141,6 +141,37 @@ void ShareCorners(const std::vector<Vertex>& corners, std::vector<Vertex>& uniqu
   }
 }
 
+// Orders the triangles' indices by the texture they take (none first), keeping their order
+// within each, and says where each texture's run begins.
+void GroupByTexture(const std::vector<Vertex>& unique, std::vector<std::uint32_t>& indices,
+                    std::size_t textures, std::vector<Renderer::TextureRange>& ranges) {
+  ranges.clear();
+  std::vector<std::size_t> count(textures + 1, 0);
+  auto slot = [&](std::size_t triangle) {
+    const int texture = unique[indices[3 * triangle]].texture;
+    return texture >= 0 && static_cast<std::size_t>(texture) < textures
+               ? static_cast<std::size_t>(texture) + 1
+               : 0;
+  };
+  const std::size_t triangles = indices.size() / 3;
+  for (std::size_t t = 0; t < triangles; ++t) ++count[slot(t)];
+  if (count[0] == triangles) {
+    ranges.push_back({-1, 0});
+    return;
+  }
+  std::vector<std::size_t> start(textures + 1, 0);
+  for (std::size_t i = 0; i < textures; ++i) start[i + 1] = start[i] + count[i];
+  for (std::size_t i = 0; i <= textures; ++i) {
+    if (count[i] > 0) ranges.push_back({static_cast<int>(i) - 1, start[i] * 3});
+  }
+  std::vector<std::uint32_t> sorted(indices.size());
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const std::size_t at = 3 * start[slot(t)]++;
+    for (int k = 0; k < 3; ++k) sorted[at + k] = indices[3 * t + k];
+  }
+  indices.swap(sorted);
+}
+
 void DrawTriangles(const std::vector<Vertex>& vertices) {
   if (vertices.empty()) return;
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -240,6 +271,9 @@ Renderer::~Renderer() {
   if (MakeCurrent(ownBuffer_.data())) {
     if (lists_ != 0) glDeleteLists(lists_, kListCount);
     if (modelBuffers_[0] != 0) glDeleteBuffers(2, modelBuffers_);
+    if (pointBuffer_ != 0) glDeleteBuffers(1, &pointBuffer_);
+    if (!textures_.empty())
+      glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
     if (colourBuffer_ != 0) glDeleteRenderbuffers(1, &colourBuffer_);
     if (depthBuffer_ != 0) glDeleteRenderbuffers(1, &depthBuffer_);
@@ -293,6 +327,15 @@ void Renderer::SetUpMultisampling(int samples) {
 void Renderer::SetScene(const Scene& scene) {
   if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
   upAxis_ = scene.UpAxis();
+  upSign_ = scene.GetUp().Sign();
+  // The key light from above, in front and to the left of the start view.
+  const vec3 key = scene.Up() * 1.0f + scene.Front() * 0.7f - scene.Right() * 0.5f;
+  // The fill light, when it stays in the scene: from behind, to the right and a little above.
+  const vec3 fill = scene.Right() * 0.7f + scene.Up() * 0.4f - scene.Front() * 0.6f;
+  for (int i = 0; i < 3; ++i) {
+    keyLight_[i] = key[i];
+    fillLight_[i] = fill[i];
+  }
   const int a1 = (upAxis_ + 1) % 3, a2 = (upAxis_ + 2) % 3;
   const vec3 up = scene.Up();
   vec3 side1(0.0f), side2(0.0f);
@@ -344,6 +387,26 @@ void Renderer::SetScene(const Scene& scene) {
   std::vector<Vertex> unique;
   std::vector<std::uint32_t> indices;
   ShareCorners(scene.Vertices(), unique, indices);
+  GroupByTexture(unique, indices, scene.Textures().size(), textureRanges_);
+  if (!textures_.empty())
+    glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+  textures_.assign(scene.Textures().size(), 0);
+  if (!textures_.empty()) {
+    glGenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    for (std::size_t i = 0; i < textures_.size(); ++i) {
+      const Texture& texture = scene.Textures()[i];
+      glBindTexture(GL_TEXTURE_2D, textures_[i]);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, texture.rgba.data());
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   if (modelBuffers_[0] == 0) glGenBuffers(2, modelBuffers_);
   glBindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(Vertex)),
@@ -355,6 +418,29 @@ void Renderer::SetScene(const Scene& scene) {
                indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   modelIndexCount_ = indices.size();
+
+  // Points and segments unlit, in one buffer: the points first.
+  pointCount_ = scene.Points().size();
+  lineEndCount_ = scene.Lines().size();
+  if (pointBuffer_ == 0) glGenBuffers(1, &pointBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
+  glBufferData(GL_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>((pointCount_ + lineEndCount_) * sizeof(Vertex)), nullptr,
+               GL_STATIC_DRAW);
+  if (pointCount_ > 0)
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
+                    scene.Points().data());
+  if (lineEndCount_ > 0)
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(pointCount_ * sizeof(Vertex)),
+                    static_cast<GLsizeiptr>(lineEndCount_ * sizeof(Vertex)), scene.Lines().data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  // Sparse clouds in larger dots than dense ones, so that both read as a shape: about a third
+  // of the spacing the points would have spread over the image, within 2 to 8 pixels.
+  if (pointCount_ > 0) {
+    const float spacing =
+        static_cast<float>(std::min(width_, height_)) / std::sqrt(static_cast<float>(pointCount_));
+    pointSize_ = std::clamp(spacing / 3.0f, 2.0f, 8.0f);
+  }
 
   glNewList(lists_ + kPlaneList, GL_COMPILE);
   glColor3f(kGroundColour.r, kGroundColour.g, kGroundColour.b);
@@ -410,12 +496,60 @@ void Renderer::DrawModel() {
                   reinterpret_cast<const void*>(offsetof(Vertex, normal)));
   glColorPointer(3, GL_FLOAT, sizeof(Vertex),
                  reinterpret_cast<const void*>(offsetof(Vertex, colour)));
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(modelIndexCount_), GL_UNSIGNED_INT, nullptr);
+  const bool textured = !textures_.empty();
+  if (textured) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex),
+                      reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    // The lit material colour times the texture's.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  }
+  for (std::size_t r = 0; r < textureRanges_.size(); ++r) {
+    const TextureRange& range = textureRanges_[r];
+    const std::size_t end =
+        r + 1 < textureRanges_.size() ? textureRanges_[r + 1].first : modelIndexCount_;
+    if (end <= range.first) continue;
+    if (range.texture >= 0) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(range.texture)]);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - range.first), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
+    if (range.texture >= 0) {
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glDisable(GL_TEXTURE_2D);
+    }
+  }
+  if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::DrawPointsAndLines() {
+  if (pointCount_ + lineEndCount_ == 0) return;
+  glDisable(GL_LIGHTING);
+  glBindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(Vertex),
+                  reinterpret_cast<const void*>(offsetof(Vertex, position)));
+  glColorPointer(3, GL_FLOAT, sizeof(Vertex),
+                 reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+  if (pointCount_ > 0) {
+    glPointSize(pointSize_);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount_));
+  }
+  if (lineEndCount_ > 0) {
+    glLineWidth(1.5f);
+    glDrawArrays(GL_LINES, static_cast<GLint>(pointCount_), static_cast<GLsizei>(lineEndCount_));
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glEnable(GL_LIGHTING);
 }
 
 std::vector<std::uint8_t> Renderer::Render(const Camera& camera) {
@@ -493,31 +627,34 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
     glLoadMatrixf(glm::value_ptr(view));
   } else {
     glLoadMatrixf(glm::value_ptr(view));
-    const vec3 key = upAxis_ == 2 ? vec3(-0.5f, -0.7f, 1.0f) : vec3(-0.5f, 1.0f, 0.7f);
-    const vec3 fill = upAxis_ == 2 ? vec3(0.7f, 0.6f, 0.4f) : vec3(0.7f, 0.4f, -0.6f);
-    const float fillPosition[4] = {fill.x, fill.y, fill.z, 0.0f};
-    const float keyPosition[4] = {key.x, key.y, key.z, 0.0f};
+    const float fillPosition[4] = {fillLight_[0], fillLight_[1], fillLight_[2], 0.0f};
+    const float keyPosition[4] = {keyLight_[0], keyLight_[1], keyLight_[2], 0.0f};
     glLightfv(GL_LIGHT0, GL_POSITION, fillPosition);
     glLightfv(GL_LIGHT1, GL_POSITION, keyPosition);
   }
 
   if (hasScene_) {
     glDisable(GL_LIGHTING);
-    // The filled ground only from above: from below it would hide the model.
-    if (eye[upAxis_] > ground_) {
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1.0f, 1.0f);
-      glCallList(lists_ + kPlaneList);
-      glDisable(GL_POLYGON_OFFSET_FILL);
+    if (showGrid_) {
+      // The filled ground only from above: from below it would hide the model.
+      if ((eye[upAxis_] - ground_) * upSign_ > 0.0f) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+        glCallList(lists_ + kPlaneList);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+      }
+      glLineWidth(1.0f);
+      glCallList(lists_ + kGridList);
     }
-    glLineWidth(1.0f);
-    glCallList(lists_ + kGridList);
     // Drawn after the grid, so where they lie on its lines the axes win the depth ties.
-    glLineWidth(2.5f);
-    glCallList(lists_ + kAxisList);
+    if (showAxes_) {
+      glLineWidth(2.5f);
+      glCallList(lists_ + kAxisList);
+    }
     glEnable(GL_LIGHTING);
-    glCallList(lists_ + kTipList);
+    if (showAxes_) glCallList(lists_ + kTipList);
     DrawModel();
+    DrawPointsAndLines();
   }
 
   if (framebuffer_ != 0) {

@@ -47,6 +47,12 @@ class Renderer {
   // only replays them.
   void SetScene(const Scene& scene);
 
+  // Whether frames show the ground grid (with its plane) and the world axes; both at first.
+  void ShowGrid(bool show) { showGrid_ = show; }
+  void ShowAxes(bool show) { showAxes_ = show; }
+  bool GridShown() const { return showGrid_; }
+  bool AxesShown() const { return showAxes_; }
+
   // Draws one frame into rgba: Width() * Height() * 4 bytes, top row first. False, with the
   // reason in lastError, for a buffer of the wrong size, a camera with values that are not
   // finite or a zero sight direction, or a renderer that is not Ok().
@@ -54,10 +60,18 @@ class Renderer {
   // The same into a new buffer; empty on failure.
   std::vector<std::uint8_t> Render(const Camera& camera);
 
+  // Where the model's indices for one texture begin: they run texture by texture, each to the
+  // next range's first index.
+  struct TextureRange {
+    int texture;  // -1 for none
+    std::size_t first;
+  };
+
  private:
   bool MakeCurrent(std::uint8_t* buffer);
   void SetUpMultisampling(int samples);
   void DrawModel();
+  void DrawPointsAndLines();
 
   int width_ = 0;
   int height_ = 0;
@@ -74,8 +88,19 @@ class Renderer {
   unsigned lists_ = 0;                 // ground plane, grid lines, axis lines, axis tips
   unsigned modelBuffers_[2] = {0, 0};  // corners, indices
   std::size_t modelIndexCount_ = 0;
+  std::vector<TextureRange> textureRanges_;
+  std::vector<unsigned> textures_;
+  unsigned pointBuffer_ = 0;  // points, then segment ends
+  std::size_t pointCount_ = 0;
+  std::size_t lineEndCount_ = 0;
+  float pointSize_ = 2.0f;  // pixels
   bool hasScene_ = false;
+  bool showGrid_ = true;
+  bool showAxes_ = true;
   int upAxis_ = 2;
+  float upSign_ = 1.0f;
+  float keyLight_[3] = {-0.5f, -0.7f, 1.0f};
+  float fillLight_[3] = {0.7f, 0.6f, 0.4f};
   float ground_ = 0.0f;
   float extentCentre_[3] = {0.0f, 0.0f, 0.0f};
   float extentRadius_ = 1.0f;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <limits>
 
 namespace nuvhost::render {
 
@@ -38,53 +39,135 @@ bool Scene::AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3&
 }
 
 bool Scene::AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
-  const glm::vec3 pa = ToVec(a.position), pb = ToVec(b.position), pc = ToVec(c.position);
+  Vertex triangle[3] = {a, b, c};
+  if (!Mend(triangle)) return false;
+  vertices_.insert(vertices_.end(), triangle, triangle + 3);
+  boundsValid_ = false;
+  return true;
+}
+
+std::size_t Scene::AddTriangles(std::vector<Vertex>&& corners) {
+  std::size_t kept = 0;
+  for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+    if (!Mend(&corners[t])) continue;
+    if (kept != t) std::copy(corners.begin() + t, corners.begin() + t + 3, corners.begin() + kept);
+    kept += 3;
+  }
+  corners.resize(kept);
+  if (vertices_.empty()) {
+    vertices_ = std::move(corners);
+    vertices_.shrink_to_fit();
+  } else {
+    vertices_.insert(vertices_.end(), corners.begin(), corners.end());
+  }
+  corners.clear();
+  boundsValid_ = false;
+  return kept / 3;
+}
+
+bool Scene::AddPoint(const Vertex& point) {
+  if (!Finite(ToVec(point.position))) return false;
+  points_.push_back(point);
+  boundsValid_ = false;
+  return true;
+}
+
+bool Scene::AddLine(const Vertex& a, const Vertex& b) {
+  const glm::vec3 pa = ToVec(a.position), pb = ToVec(b.position);
+  if (!Finite(pa) || !Finite(pb) || pa == pb) return false;
+  lines_.push_back(a);
+  lines_.push_back(b);
+  boundsValid_ = false;
+  return true;
+}
+
+int Scene::AddTexture(Texture texture) {
+  if (texture.width < 1 || texture.height < 1 || texture.width > Texture::kMaxSide ||
+      texture.height > Texture::kMaxSide ||
+      texture.rgba.size() !=
+          static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4)
+    return -1;
+  textures_.push_back(std::move(texture));
+  return static_cast<int>(textures_.size() - 1);
+}
+
+bool Scene::Mend(Vertex* triangle) const {
+  const glm::vec3 pa = ToVec(triangle[0].position), pb = ToVec(triangle[1].position),
+                  pc = ToVec(triangle[2].position);
   if (!Finite(pa) || !Finite(pb) || !Finite(pc)) return false;
   const glm::vec3 cross = glm::cross(pb - pa, pc - pa);
   const float area = glm::length(cross);
   if (!(area > 0.0f) || !std::isfinite(area)) return false;
   const glm::vec3 faceNormal = cross / area;
-  for (const Vertex* corner : {&a, &b, &c}) {
-    Vertex v = *corner;
-    const glm::vec3 n = ToVec(v.normal);
+  for (int i = 0; i < 3; ++i) {
+    const glm::vec3 n = ToVec(triangle[i].normal);
     const float length = glm::length(n);
-    Store(v.normal, Finite(n) && length > 1e-6f ? n / length : faceNormal);
-    vertices_.push_back(v);
+    Store(triangle[i].normal, Finite(n) && length > 1e-6f ? n / length : faceNormal);
   }
-  boundsValid_ = false;
+  // A texture for the whole triangle or for none of it.
+  bool textured =
+      triangle[0].texture >= 0 && static_cast<std::size_t>(triangle[0].texture) < textures_.size();
+  for (int i = 0; i < 3; ++i) {
+    textured = textured && triangle[i].texture == triangle[0].texture &&
+               std::isfinite(triangle[i].uv[0]) && std::isfinite(triangle[i].uv[1]);
+  }
+  if (!textured) {
+    for (int i = 0; i < 3; ++i) {
+      triangle[i].texture = -1;
+      triangle[i].uv[0] = triangle[i].uv[1] = 0.0f;
+    }
+  }
   return true;
 }
 
-void Scene::SetUpAxis(int axis) {
-  upAxis_ = axis == 1 ? 1 : 2;
+void Scene::SetUp(UpDirection up) {
+  up_ = up;
 }
 
 glm::vec3 Scene::Up() const {
   glm::vec3 up(0.0f);
-  up[upAxis_] = 1.0f;
+  up[up_.Axis()] = up_.Sign();
   return up;
+}
+
+glm::vec3 Scene::Right() const {
+  // X for a Y or Z up axis, Z for X, whichever way up points: a model seen with a minus up axis
+  // is seen as with the plus one turned half a turn about this axis.
+  glm::vec3 right(0.0f);
+  right[up_.Axis() == 0 ? 2 : 0] = 1.0f;
+  return right;
+}
+
+glm::vec3 Scene::Front() const {
+  // Right, front and up make a right-handed frame: front x right = up.
+  return glm::cross(Right(), Up());
 }
 
 void Scene::UpdateBounds() const {
   if (boundsValid_) return;
   boundsValid_ = true;
-  if (vertices_.empty()) {
+  if (Empty()) {
     min_ = max_ = glm::vec3(0.0f);
     radius_ = 1.0f;
     return;
   }
-  min_ = max_ = ToVec(vertices_.front().position);
-  for (const Vertex& v : vertices_) {
-    const glm::vec3 p = ToVec(v.position);
-    min_ = glm::min(min_, p);
-    max_ = glm::max(max_, p);
+  const std::vector<Vertex>* all[3] = {&vertices_, &points_, &lines_};
+  min_ = glm::vec3(std::numeric_limits<float>::max());
+  max_ = -min_;
+  for (const auto* list : all) {
+    for (const Vertex& v : *list) {
+      const glm::vec3 p = ToVec(v.position);
+      min_ = glm::min(min_, p);
+      max_ = glm::max(max_, p);
+    }
   }
   // The farthest corner from the bounds' centre: a true enclosing sphere, tighter than half the
   // diagonal for most shapes.
   const glm::vec3 centre = (min_ + max_) * 0.5f;
   float farthest = 0.0f;
-  for (const Vertex& v : vertices_) {
-    farthest = std::max(farthest, glm::distance(centre, ToVec(v.position)));
+  for (const auto* list : all) {
+    for (const Vertex& v : *list)
+      farthest = std::max(farthest, glm::distance(centre, ToVec(v.position)));
   }
   // A sphere of size zero would put the camera on the centre; keep a sliver of size.
   radius_ = std::max(farthest, 1e-4f * (1.0f + glm::length(centre)));
@@ -112,7 +195,7 @@ float Scene::Radius() const {
 
 float Scene::Ground() const {
   UpdateBounds();
-  return min_[upAxis_];
+  return up_.Negative() ? max_[up_.Axis()] : min_[up_.Axis()];
 }
 
 Camera Scene::StartCamera(float aspect) const {
@@ -123,14 +206,12 @@ Camera Scene::StartCamera(float aspect) const {
   // A little room around the sphere so the silhouette never touches the frame.
   const float distance = Radius() / std::sin(half) * 1.1f;
 
-  // Turned 35 degrees from the front towards the right, raised 28 degrees. The front of a Z-up
-  // model faces -Y, that of a Y-up model +Z.
+  // Turned 35 degrees from the front towards the right, raised 28 degrees.
   const float azimuth = glm::radians(35.0f), elevation = glm::radians(28.0f);
   const float side = std::sin(azimuth) * std::cos(elevation);
   const float front = std::cos(azimuth) * std::cos(elevation);
   const float height = std::sin(elevation);
-  const glm::vec3 towardsEye =
-      upAxis_ == 2 ? glm::vec3(side, -front, height) : glm::vec3(side, height, front);
+  const glm::vec3 towardsEye = Right() * side + Front() * front + Up() * height;
 
   const glm::vec3 centre = Centre();
   const glm::vec3 origin = centre + towardsEye * distance;

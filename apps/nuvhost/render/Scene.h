@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <vector>
 
 #include "render/Camera.h"
+#include "render/UpDirection.h"
 
 namespace nuvhost::render {
 
@@ -13,6 +15,19 @@ struct Vertex {
   float position[3];
   float normal[3];
   float colour[3];
+  // Where the corner lies on its texture (0 to 1 from the image's bottom left, repeating
+  // beyond), and which of the scene's textures it takes; -1 for none.
+  float uv[2] = {0.0f, 0.0f};
+  std::int32_t texture = -1;
+};
+
+// An image for the base colour of a model's surface: RGBA, rows bottom first (as the GL takes
+// them), each side 1 to kMaxSide pixels.
+struct Texture {
+  static constexpr int kMaxSide = 8192;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
 };
 
 // A triangle soup with colours, the world axis that is up for it, and its bounds.
@@ -25,25 +40,54 @@ class Scene {
   bool AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
                    const glm::vec3& colour);
   // A triangle with normals and colours per corner, as read from a file. A corner's normal that
-  // is not finite or is zero is replaced by the triangle's own. A triangle with a corner that is
+  // is not finite or is zero is replaced by the triangle's own; a texture the scene does not
+  // have, or texture coordinates that are not finite, by none. A triangle with a corner that is
   // not finite, or with no area, adds nothing and gives false: it would only spoil the bounds.
   bool AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+  // Three corners a triangle, each triangle as AddTriangle takes it, the vector's memory taken
+  // over when the scene is empty; gives the number of triangles added.
+  std::size_t AddTriangles(std::vector<Vertex>&& corners);
+
+  // The points of a point cloud and the segments of a line set, drawn unlit in their colours
+  // (their normals are not used). A point or an end that is not finite, or a segment of no
+  // length, adds nothing and gives false.
+  bool AddPoint(const Vertex& point);
+  bool AddLine(const Vertex& a, const Vertex& b);
+
+  // Adds a texture that triangles added from now on can take; gives its index, or -1 for an
+  // image of the wrong size (it is not added).
+  int AddTexture(Texture texture);
+  const std::vector<Texture>& Textures() const { return textures_; }
 
   const std::vector<Vertex>& Vertices() const { return vertices_; }
   std::size_t TriangleCount() const { return vertices_.size() / 3; }
-  bool Empty() const { return TriangleCount() == 0; }
+  const std::vector<Vertex>& Points() const { return points_; }
+  // Two ends a segment.
+  const std::vector<Vertex>& Lines() const { return lines_; }
+  std::size_t LineCount() const { return lines_.size() / 2; }
+  // Nothing to draw: no triangle, no point, no segment.
+  bool Empty() const { return vertices_.empty() && points_.empty() && lines_.empty(); }
 
-  // Index of the world axis that points up: 1 (Y) or 2 (Z).
-  int UpAxis() const { return upAxis_; }
-  void SetUpAxis(int axis);
+  // The world axis that points up, and its index (0, 1, 2 for X, Y, Z).
+  UpDirection GetUp() const { return up_; }
+  int UpAxis() const { return up_.Axis(); }
+  void SetUp(UpDirection up);
+  // The axis's plus sense.
+  void SetUpAxis(int axis) { SetUp(UpDirection(axis, false)); }
   glm::vec3 Up() const;
+  // With Up, the frame of the start view: Right() points to the right and Front() towards the
+  // viewer of a model seen from the front (a Z-up model's front faces -Y, a Y-up model's +Z).
+  glm::vec3 Right() const;
+  glm::vec3 Front() const;
 
-  // Axis-aligned bounds and the bounding sphere around the bounds' centre.
+  // Axis-aligned bounds and the bounding sphere around the bounds' centre, of all that is
+  // drawn: triangles, points and segments.
   glm::vec3 Min() const;
   glm::vec3 Max() const;
   glm::vec3 Centre() const;
   float Radius() const;
-  // The lowest coordinate along the up axis: where the ground lies.
+  // The coordinate, along the up axis, of the model's lowest point (seen with up upwards):
+  // where the ground lies. For a minus up axis it is the model's highest coordinate.
   float Ground() const;
 
   // A three-quarter view from above and in front, looking at the bounding sphere's centre from
@@ -51,10 +95,15 @@ class Scene {
   Camera StartCamera(float aspect) const;
 
  private:
+  // AddTriangle's checks and mending of one triangle in place.
+  bool Mend(Vertex* triangle) const;
   void UpdateBounds() const;
 
   std::vector<Vertex> vertices_;
-  int upAxis_ = 2;
+  std::vector<Vertex> points_;
+  std::vector<Texture> textures_;
+  std::vector<Vertex> lines_;
+  UpDirection up_;
   mutable bool boundsValid_ = false;
   mutable glm::vec3 min_{0.0f};
   mutable glm::vec3 max_{0.0f};

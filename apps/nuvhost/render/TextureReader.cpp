@@ -1,0 +1,97 @@
+#include "render/TextureReader.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "render/ModelLoader.h"
+
+namespace nuvhost::render {
+
+namespace {
+
+std::optional<Texture> Take(stbi_uc* pixels, int width, int height, std::string& reason) {
+  if (pixels == nullptr) {
+    const char* why = stbi_failure_reason();
+    reason = why != nullptr ? why : "not an image";
+    return std::nullopt;
+  }
+  Texture texture;
+  texture.width = width;
+  texture.height = height;
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  texture.rgba.resize(row * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(texture.rgba.data() + static_cast<std::size_t>(height - 1 - y) * row,
+                pixels + static_cast<std::size_t>(y) * row, row);
+  }
+  stbi_image_free(pixels);
+  return texture;
+}
+
+}  // namespace
+
+std::optional<Texture> TextureReader::Decode(const std::uint8_t* data, std::size_t size,
+                                             std::string& reason) {
+  if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
+    reason = "no image data";
+    return std::nullopt;
+  }
+  const int length = static_cast<int>(size);
+  int width = 0, height = 0, channels = 0;
+  // Its size first, so that a huge image is refused before its pixels take the memory.
+  if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
+    const char* why = stbi_failure_reason();
+    reason = why != nullptr ? why : "not an image";
+    return std::nullopt;
+  }
+  if (width < 1 || height < 1 || width > Texture::kMaxSide || height > Texture::kMaxSide) {
+    reason = "the image is " + std::to_string(width) + "x" + std::to_string(height) + ", beyond " +
+             std::to_string(Texture::kMaxSide) + " pixels a side";
+    return std::nullopt;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
+  return Take(pixels, width, height, reason);
+}
+
+std::optional<Texture> TextureReader::Read(const std::string& path, std::string& reason) {
+  std::string error;
+  if (!ModelLoader::CheckFile(path, error)) {
+    // The loader's words without the path, which the caller names.
+    reason = error.substr(std::min(error.size(), path.size() + 2));
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    reason = "cannot read the file";
+    return std::nullopt;
+  }
+  return Decode(bytes.data(), bytes.size(), reason);
+}
+
+Texture TextureReader::FromBgra(const std::uint8_t* bgra, int width, int height) {
+  Texture texture;
+  texture.width = width;
+  texture.height = height;
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  texture.rgba.resize(row * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* from = bgra + static_cast<std::size_t>(y) * row;
+    std::uint8_t* to = texture.rgba.data() + static_cast<std::size_t>(height - 1 - y) * row;
+    for (int x = 0; x < width; ++x) {
+      to[4 * x] = from[4 * x + 2];
+      to[4 * x + 1] = from[4 * x + 1];
+      to[4 * x + 2] = from[4 * x];
+      to[4 * x + 3] = from[4 * x + 3];
+    }
+  }
+  return texture;
+}
+
+}  // namespace nuvhost::render
