@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "HostError.h"
 #include "NUVViewer.h"
-#include "PlayerRun.h"
-#include "RecordCommand.h"
 #include "TempDir.h"
+#include "core/CommandLine.h"
+#include "core/HostError.h"
+#include "player/PlayerRun.h"
+#include "record/RecordCommand.h"
 
 namespace {
 

@@ -25,20 +25,20 @@
 #include <string_view>
 #include <vector>
 
-#include "HostError.h"
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
 #include "HostPlatform/testing/NUVTestPlatform.h"
 #include "HostPlatform/testing/NUVTestSettings.h"
 #include "HostPlatform/toolkit/NUVToolkitAccess.h"
-#include "JsonWriter.h"
-#include "ModuleLoader.h"
-#include "NumberWords.h"
-#include "ScriptRunner.h"
-#include "ScriptTokenizer.h"
-#include "Session.h"
-#include "SessionLog.h"
 #include "TempDir.h"
+#include "core/HostError.h"
+#include "core/JsonWriter.h"
+#include "core/ModuleLoader.h"
+#include "core/NumberWords.h"
+#include "session/ScriptRunner.h"
+#include "session/ScriptTokenizer.h"
+#include "session/Session.h"
+#include "session/SessionLog.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <iostream>
 #include <memory>
 
-#include "CommandLine.h"
-#include "HostError.h"
 #include "PlayCommand.h"
-#include "RecordCommand.h"
-#include "ScriptRunner.h"
-#include "Session.h"
-#include "SessionLog.h"
 #include "SettingsReports.h"
+#include "core/CommandLine.h"
+#include "core/HostError.h"
+#include "record/RecordCommand.h"
+#include "session/ScriptRunner.h"
+#include "session/Session.h"
+#include "session/SessionLog.h"
 
 namespace nuvhost {
 

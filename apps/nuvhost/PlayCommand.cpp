@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "CommandLine.h"
-#include "HostError.h"
 #include "NUVIMavletPlayerCusto.h"
-#include "PlayerLoop.h"
-#include "PlayerRun.h"
-#include "SignalPipe.h"
-#include "TerminalPlayer.h"
+#include "core/CommandLine.h"
+#include "core/HostError.h"
+#include "player/PlayerLoop.h"
+#include "player/PlayerRun.h"
+#include "player/SignalPipe.h"
+#include "terminal/TerminalPlayer.h"
 
 namespace nuvhost {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CallStatus.h"
+#include "core/CallStatus.h"
 
 namespace nuvhost {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "HostError.h"
-#include "RecordFormat.h"
+#include "core/CommandLine.h"
+#include "core/HostError.h"
+#include "core/RecordFormat.h"
 
 namespace nuvhost {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "JsonWriter.h"
+#include "core/JsonWriter.h"
 
 namespace nuvhost {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "HostError.h"
-#include "PanelDriver.h"
 #include "ScriptSessionFixture.h"
+#include "core/CommandLine.h"
+#include "core/HostError.h"
+#include "session/PanelDriver.h"
 
 namespace nuvhost {
 namespace {

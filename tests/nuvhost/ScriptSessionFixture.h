@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "HostError.h"
-#include "ScriptRunner.h"
-#include "Session.h"
-#include "SessionLog.h"
+#include "core/HostError.h"
+#include "session/ScriptRunner.h"
+#include "session/Session.h"
+#include "session/SessionLog.h"
 
 namespace nuvhost {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "HostError.h"
 #include "HostPlatform/toolkit/NUVCheckReports.h"
-#include "JsonWriter.h"
-#include "PanelCommands.h"
-#include "ScriptRunner.h"
 #include "ScriptSessionFixture.h"
+#include "core/HostError.h"
+#include "core/JsonWriter.h"
+#include "session/PanelCommands.h"
+#include "session/ScriptRunner.h"
 
 namespace nuvhost {
 namespace {

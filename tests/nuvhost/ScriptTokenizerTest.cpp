@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptTokenizer.h"
+#include "session/ScriptTokenizer.h"
 
 namespace nuvhost {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "HostApplication.h"
 #include "TempDir.h"
+#include "core/CommandLine.h"
 
 namespace nuvhost {
 

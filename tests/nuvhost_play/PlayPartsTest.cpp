@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "PlayerLoop.h"
-#include "ProgressBar.h"
-#include "RunEnd.h"
-#include "SettingsForm.h"
-#include "StatusLine.h"
+#include "player/PlayerLoop.h"
+#include "player/StatusLine.h"
+#include "record/ProgressBar.h"
+#include "record/RunEnd.h"
+#include "terminal/SettingsForm.h"
 
 namespace nuvhost {
 namespace {

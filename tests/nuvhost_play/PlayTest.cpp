@@ -14,9 +14,9 @@
 #include "NUVViewer.h"
 #include "PlayCommand.h"
 #include "PlayFixture.h"
-#include "PlayerRun.h"
-#include "TerminalPlayer.h"
-#include "ViewScene.h"
+#include "player/PlayerRun.h"
+#include "player/ViewScene.h"
+#include "terminal/TerminalPlayer.h"
 
 namespace nuvhost {
 namespace {

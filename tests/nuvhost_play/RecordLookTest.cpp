@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "PlayFixture.h"
-#include "ViewScene.h"
+#include "player/ViewScene.h"
 #include "render/BuiltinScene.h"
 
 namespace nuvhost {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "FrameSink.h"
-#include "RunFrames.h"
+#include "record/FrameSink.h"
+#include "record/RunFrames.h"
 
 namespace nuvhost {
 namespace {

@@ -13,9 +13,9 @@
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "PlayFixture.h"
-#include "PlayerRun.h"
-#include "ViewRenderer.h"
-#include "ViewScene.h"
+#include "player/PlayerRun.h"
+#include "player/ViewRenderer.h"
+#include "player/ViewScene.h"
 
 namespace nuvhost {
 namespace {

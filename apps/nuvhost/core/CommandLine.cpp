@@ -1,0 +1,399 @@
+#include "core/CommandLine.h"
+
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "core/ErrorWords.h"
+#include "core/HostError.h"
+#include "core/NumberWords.h"
+
+namespace nuvhost {
+
+namespace {
+
+// How an error shows a word of the command line: quoted, cut short, one line.
+std::string Quote(const std::string& word) {
+  return ErrorWords::Printable(ErrorWords::Quoted(word));
+}
+
+const char kUsage[] =
+    "usage:\n"
+    "  nuvhost play   [MODEL] [OPTIONS]          play with the real clock, live progress in the\n"
+    "                                            terminal\n"
+    "  nuvhost record [MODEL] -o FILE [OPTIONS]  one run, rendered frame by frame, to FILE in\n"
+    "                                            the format of its extension: .gif (an animated\n"
+    "                                            GIF, also for a name without an extension),\n"
+    "                                            or numbered PNG frames when FILE ends in /;\n"
+    "                                            '-', a FIFO or a device gets the GIF as a stream\n"
+    "  nuvhost script FILE [OPTIONS]             run a session script; '-' reads standard input\n"
+    "  nuvhost --help | --version\n"
+    "\n"
+    "options:\n"
+    "  --angle DEG --duration S --ccw --mode turntable|orbital\n"
+    "                              settings for this run (play, record), applied through the\n"
+    "                              settings panel as its controls take them: the angle within\n"
+    "                              1..360 degrees, the duration within 1..60 s (--duration 90\n"
+    "                              turns in 60 s); with any of them the turn is clockwise\n"
+    "                              unless --ccw; like --loop, for this run only: the stored\n"
+    "                              settings stay as they were\n"
+    "  --mode turntable|orbital    turntable: the lights go with the camera, so the model seems\n"
+    "                              to turn under fixed studio lights; orbital: the lights stay\n"
+    "                              in the scene as the camera goes round it\n"
+    "  --loop once|loop|bounce     loop mode (play, record)\n"
+    "  --save-settings             store --angle, --duration, --ccw, --mode and --loop as the\n"
+    "                              settings, as the settings panel would\n"
+    "  --camera OX OY OZ SX SY SZ UX UY UZ FOCUS\n"
+    "                              start camera: origin, sight, up, focus distance\n"
+    "                              (default: play and record frame the scene from above;\n"
+    "                              a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
+    "                              in the world of MODEL centred on the middle of its bounds\n"
+    "  --size WxH                  image size of the viewer (default 640x480)\n"
+    "  --background COLOR          #rrggbb, a name (black, white, grey, red, green, blue, ...)\n"
+    "                              or transparent (PNG, GIF; not MP4)\n"
+    "  --elevation DEG             height of the framed view above the ground, -89 to 89\n"
+    "                              (default 28)\n"
+    "  --zoom F                    1 frames the scene, 2 comes twice as close (0.01 to 100)\n"
+    "  --fov DEG                   vertical field of view, 1 to 170 (default 40); --camera\n"
+    "                              wins over --elevation and --zoom\n"
+    "  --msaa 1|2|4|8              samples per pixel (default 4; 1 is fastest)\n"
+    "  --settings-dir DIR          where settings repositories live (default: $NUV_SETTINGS_DIR,\n"
+    "                              else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost)\n"
+    "  --modules DIR               where libNUVRbaTurntable.so is (default: $NUV_MODULE_PATH,\n"
+    "                              else the directory of nuvhost, then the folder of the\n"
+    "                              platform library, where an install puts it)\n"
+    "  --log FILE                  write the session log to FILE ('-': standard output; a script\n"
+    "                              logs to standard output by default)\n"
+    "  --import-timeout S          give up reading MODEL after S seconds (play, record; default "
+    "60)\n"
+    "  --import-memory MB          give up reading MODEL when it needs more than MB megabytes\n"
+    "                              (play, record; default half the machine's memory)\n"
+    "  --clock virtual|real        clock of a script (default virtual)\n"
+    "  --up +X|-X|+Y|-Y|+Z|-Z      the model's up axis (play, record; default: the one the file\n"
+    "                              declares, else +Z for STL, 3MF and AMF, +Y for the rest)\n"
+    "  --no-grid --no-axes         leave out the ground grid or the world axes (play, record)\n"
+    "\n"
+    "exit status: 0 success, 2 usage or script error, 1 any other failure, 128+N after signal N\n";
+
+class Parser {
+ public:
+  explicit Parser(std::span<const std::string> args) : args_(args) {}
+
+  Invocation Run() {
+    Invocation result;
+    for (const std::string& arg : args_)
+      if (arg == "--help") return result;  // help wins over anything else on the line
+    if (args_.empty()) throw HostError::Usage("no command given (try 'nuvhost --help')");
+    const std::string& command = args_[0];
+    if (command == "--version") {
+      if (args_.size() > 1) throw HostError::Usage("--version takes no other argument");
+      result.command = Invocation::Command::Version;
+      return result;
+    }
+    if (command == "play")
+      result.command = Invocation::Command::Play;
+    else if (command == "record")
+      result.command = Invocation::Command::Record;
+    else if (command == "script")
+      result.command = Invocation::Command::Script;
+    else if (command.starts_with("-"))
+      throw HostError::Usage("option " + ErrorWords::Printable(ErrorWords::Cut(command)) +
+                             " before the command (try 'nuvhost --help')");
+    else
+      throw HostError::Usage("unknown command " + Quote(command) + " (try 'nuvhost --help')");
+
+    std::vector<std::string> positional;
+    bool clockGiven = false;
+    next_ = 1;
+    while (next_ < args_.size()) {
+      const std::string& arg = args_[next_++];
+      if (arg == "-" || !arg.starts_with("-")) {
+        positional.push_back(arg);
+        continue;
+      }
+      if (arg == "--angle") {
+        result.run.angle = Float(arg);
+        RunOption(result, arg);
+      } else if (arg == "--duration") {
+        const float seconds = Float(arg);
+        if (!(seconds > 0.f)) throw HostError::Usage("--duration: must be above 0 seconds");
+        result.run.duration = seconds;
+        RunOption(result, arg);
+      } else if (arg == "--ccw") {
+        result.run.counterClockwise = true;
+        RunOption(result, arg);
+      } else if (arg == "--mode") {
+        const std::string& mode = Value(arg);
+        if (mode == "turntable")
+          result.run.mode = RunSettings::Mode::Turntable;
+        else if (mode == "orbital")
+          result.run.mode = RunSettings::Mode::Orbital;
+        else
+          throw HostError::Usage("--mode: " + Quote(mode) + " is not turntable or orbital");
+        RunOption(result, arg);
+      } else if (arg == "--loop") {
+        const std::string& loop = Value(arg);
+        if (loop == "once")
+          result.run.loopMode = 1;
+        else if (loop == "loop")
+          result.run.loopMode = 2;
+        else if (loop == "bounce")
+          result.run.loopMode = 3;
+        else
+          throw HostError::Usage("--loop: " + Quote(loop) + " is not once, loop or bounce");
+        RunOption(result, arg);
+      } else if (arg == "--camera") {
+        if (args_.size() - next_ < 10)
+          throw HostError::Usage("--camera: needs 10 numbers (OX OY OZ SX SY SZ UX UY UZ FOCUS)");
+        const std::string problem = CameraPose::Parse(args_.subspan(next_, 10), result.camera);
+        if (!problem.empty()) throw HostError::Usage("--camera: " + problem);
+        next_ += 10;
+        result.cameraGiven = true;
+      } else if (arg == "--size") {
+        Size(Value(arg), result);
+      } else if (arg == "--settings-dir") {
+        result.settingsDir = NonEmpty(arg);
+      } else if (arg == "--modules") {
+        result.modulesDir = NonEmpty(arg);
+      } else if (arg == "--log") {
+        result.logPath = NonEmpty(arg);
+      } else if (arg == "--clock") {
+        const std::string& clock = Value(arg);
+        if (clock == "virtual")
+          result.clock = NUVApplicationHost::Clock::Virtual;
+        else if (clock == "real")
+          result.clock = NUVApplicationHost::Clock::Real;
+        else
+          throw HostError::Usage("--clock: " + Quote(clock) + " is not virtual or real");
+        clockGiven = true;
+      } else if (arg == "--import-timeout") {
+        const float seconds = Float(arg);
+        if (!(seconds > 0.f) || !(seconds <= 86400.f))
+          throw HostError::Usage("--import-timeout: must be above 0 and at most 86400 seconds");
+        result.importSeconds = seconds;
+        if (result.firstImportOption.empty()) result.firstImportOption = arg;
+      } else if (arg == "--import-memory") {
+        const std::string& word = Value(arg);
+        const auto megabytes = NumberWords::ParseInt(word);
+        if (!megabytes || *megabytes < 1)
+          throw HostError::Usage("--import-memory: " + Quote(word) +
+                                 " is not a whole number of MB, 1 or more");
+        result.importMemoryMb = *megabytes;
+        if (result.firstImportOption.empty()) result.firstImportOption = arg;
+      } else if (RecordingOption(arg, result)) {
+      } else if (arg == "--up" || arg == "--no-grid" || arg == "--no-axes") {
+        if (arg == "--up") {
+          const std::string& word = Value(arg);
+          result.up = render::UpDirection::Parse(word);
+          if (!result.up || (word.front() != '+' && word.front() != '-'))
+            throw HostError::Usage("--up: " + Quote(word) + " is not +X, -X, +Y, -Y, +Z or -Z");
+        } else if (arg == "--no-grid") {
+          result.showGrid = false;
+        } else {
+          result.showAxes = false;
+        }
+        if (result.firstViewOption.empty()) result.firstViewOption = arg;
+      } else if (arg == "-o") {
+        if (result.command != Invocation::Command::Record)
+          throw HostError::Usage("-o is for record only");
+        result.output = NonEmpty(arg);
+      } else {
+        throw HostError::Usage("unknown option " + Quote(arg) + " (try 'nuvhost --help')");
+      }
+    }
+
+    switch (result.command) {
+      case Invocation::Command::Script:
+        if (positional.empty()) throw HostError::Usage("script: no script file given");
+        if (positional.size() > 1)
+          throw HostError::Usage("script: unexpected argument " + Quote(positional[1]));
+        result.scriptPath = positional[0];
+        // A script sets what it plays with its own commands.
+        if (!result.run.firstOption.empty())
+          throw HostError::Usage(result.run.firstOption +
+                                 " is for play and record; a script sets it with its commands");
+        if (!result.firstImportOption.empty())
+          throw HostError::Usage(result.firstImportOption + " is for play and record");
+        if (!result.firstLookOption.empty())
+          throw HostError::Usage(result.firstLookOption + " is for play and record");
+        if (result.saveSettings) throw HostError::Usage("--save-settings is for play and record");
+        if (!result.firstViewOption.empty())
+          throw HostError::Usage(result.firstViewOption + " is for play and record");
+        break;
+      case Invocation::Command::Record:
+        if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");
+        if (result.output == "-" && result.logPath == "-")
+          throw HostError::Usage("-o - and --log - would both write to standard output");
+        result.format = RecordFormat::Of(result.output);
+        if (result.format != RecordFormat::Kind::Gif && result.format != RecordFormat::Kind::Png)
+          throw HostError::Usage(ErrorWords::Cut(result.output) + ": record cannot write " +
+                                 RecordFormat::Describe(result.format) +
+                                 " (it writes .gif, or PNG frames into a folder given with a "
+                                 "final '/')");
+        if (result.background && result.background->transparent &&
+            !RecordFormat::HasAlpha(result.format))
+          throw HostError::Usage("--background transparent: " + ErrorWords::Cut(result.output) +
+                                 " is " + RecordFormat::Describe(result.format) +
+                                 ", which has no transparency (use .webm, .webp, .gif or PNG "
+                                 "frames)");
+        [[fallthrough]];
+      case Invocation::Command::Play:
+        if (positional.size() > 1)
+          throw HostError::Usage(args_[0] + ": unexpected argument " + Quote(positional[1]));
+        if (!positional.empty()) {
+          if (positional[0] == "-") throw HostError::Usage(args_[0] + ": '-' is not a model file");
+          result.model = positional[0];
+        }
+        if (clockGiven) throw HostError::Usage("--clock is for script only");
+        break;
+      default:
+        break;
+    }
+    return result;
+  }
+
+ private:
+  const std::string& Value(const std::string& option) {
+    if (next_ >= args_.size()) throw HostError::Usage(option + ": needs a value");
+    return args_[next_++];
+  }
+
+  const std::string& NonEmpty(const std::string& option) {
+    const std::string& value = Value(option);
+    if (value.empty()) throw HostError::Usage(option + ": needs a value");
+    return value;
+  }
+
+  float Float(const std::string& option) {
+    const std::string& word = Value(option);
+    const auto value = NumberWords::ParseFloat(word);
+    if (!value) {
+      // A plain number too large for a float is not "not a number".
+      double wide = 0.;
+      const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), wide);
+      const bool plain =
+          !word.empty() && word.find_first_not_of("0123456789.-+eE") == std::string::npos;
+      if (plain && end == word.data() + word.size() &&
+          (error == std::errc::result_out_of_range ||
+           (error == std::errc() && std::isfinite(wide))))
+        throw HostError::Usage(option + ": " + Quote(word) + " is out of range");
+      throw HostError::Usage(option + ": " + Quote(word) + " is not a number");
+    }
+    return *value;
+  }
+
+  // A number within [low, high].
+  float Within(const std::string& option, float low, float high, bool openLow = false) {
+    const float value = Float(option);
+    if (value < low || value > high || (openLow && value == low)) {
+      throw HostError::Usage(option + ": must be " + (openLow ? "above " : "from ") +
+                             Shortest(low) + (openLow ? " and at most " : " to ") + Shortest(high));
+    }
+    return value;
+  }
+
+  static std::string Shortest(float value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::to_string(value);
+  }
+
+  // The options of recordings and their look; false for another option.
+  bool RecordingOption(const std::string& arg, Invocation& result) {
+    const auto look = [&] {
+      if (result.firstLookOption.empty()) result.firstLookOption = arg;
+    };
+    if (arg == "--save-settings") {
+      result.saveSettings = true;
+    } else if (arg == "--background") {
+      result.background = Background(Value(arg));
+      look();
+    } else if (arg == "--elevation") {
+      result.elevation = Within(arg, -89.f, 89.f);
+      look();
+    } else if (arg == "--zoom") {
+      result.zoom = Within(arg, 0.01f, 100.f);
+      look();
+    } else if (arg == "--fov") {
+      result.fov = Within(arg, 1.f, 170.f);
+      look();
+    } else if (arg == "--msaa") {
+      const std::string& word = Value(arg);
+      const auto samples = NumberWords::ParseInt(word);
+      if (!samples || (*samples != 1 && *samples != 2 && *samples != 4 && *samples != 8))
+        throw HostError::Usage("--msaa: " + Quote(word) + " is not 1, 2, 4 or 8");
+      result.msaa = *samples;
+      look();
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  static Invocation::Colour Background(const std::string& word) {
+    static const struct {
+      const char* name;
+      unsigned rgb;
+    } kNames[] = {
+        {"black", 0x000000}, {"white", 0xffffff},   {"gray", 0x808080},   {"grey", 0x808080},
+        {"red", 0xff0000},   {"green", 0x008000},   {"blue", 0x0000ff},   {"yellow", 0xffff00},
+        {"cyan", 0x00ffff},  {"magenta", 0xff00ff}, {"orange", 0xffa500}, {"purple", 0x800080},
+        {"navy", 0x000080},  {"silver", 0xc0c0c0},
+    };
+    Invocation::Colour colour;
+    std::string lower = word;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "transparent") {
+      colour.transparent = true;
+      return colour;
+    }
+    std::optional<unsigned> rgb;
+    for (const auto& named : kNames)
+      if (lower == named.name) rgb = named.rgb;
+    if (!rgb && lower.size() == 7 && lower[0] == '#' &&
+        lower.find_first_not_of("0123456789abcdef", 1) == std::string::npos)
+      rgb = static_cast<unsigned>(std::stoul(lower.substr(1), nullptr, 16));
+    if (!rgb)
+      throw HostError::Usage("--background: " + Quote(word) +
+                             " is not #rrggbb, a colour name (black, white, grey, red, ...) or "
+                             "transparent");
+    for (int i = 0; i < 3; ++i)
+      colour.rgb[i] = static_cast<float>((*rgb >> (16 - 8 * i)) & 0xffu) / 255.f;
+    return colour;
+  }
+
+  static void RunOption(Invocation& result, const std::string& option) {
+    if (result.run.firstOption.empty()) result.run.firstOption = option;
+  }
+
+  static void Size(const std::string& text, Invocation& result) {
+    const auto x = text.find('x');
+    // 0 for a missing or unreadable number, which does not fit.
+    const int width =
+        x == std::string::npos ? 0 : NumberWords::ParseInt(text.substr(0, x)).value_or(0);
+    const int height =
+        x == std::string::npos ? 0 : NumberWords::ParseInt(text.substr(x + 1)).value_or(0);
+    const auto fits = [](int v) { return v >= 1 && v <= 16384; };
+    if (!fits(width) || !fits(height))
+      throw HostError::Usage("--size: " + Quote(text) + " is not WxH (1 to 16384 pixels each)");
+    result.width = width;
+    result.height = height;
+  }
+
+  std::span<const std::string> args_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+Invocation CommandLine::Parse(std::span<const std::string> args) {
+  return Parser(args).Run();
+}
+
+const char* CommandLine::Usage() {
+  return kUsage;
+}
+
+}  // namespace nuvhost

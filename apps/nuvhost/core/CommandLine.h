@@ -1,0 +1,80 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "HostPlatform/application/NUVApplicationHost.h"
+#include "core/CameraPose.h"
+#include "core/RecordFormat.h"
+#include "render/UpDirection.h"
+
+namespace nuvhost {
+
+// The settings a run of `play` or `record` applies through the settings panel before it plays.
+struct RunSettings {
+  enum class Mode { Turntable, Orbital };
+  std::optional<float> angle;     // degrees
+  std::optional<float> duration;  // seconds
+  bool counterClockwise = false;
+  bool clockwise = false;  // asked for explicitly (the settings form); the command line has --ccw
+  std::optional<Mode> mode;
+  std::optional<int> loopMode;  // 1 once, 2 loop, 3 back and forth
+  // The first of these options given, for a message naming it; empty when none was.
+  std::string firstOption;
+};
+
+// What the command line asks for.
+struct Invocation {
+  enum class Command { Help, Version, Play, Record, Script };
+  Command command = Command::Help;
+
+  std::string model;       // play, record: the model file; empty for the built-in scene
+  std::string output;      // record: -o FILE
+  std::string scriptPath;  // script: the file, or "-" for standard input
+
+  RunSettings run;
+  CameraPose camera = CameraPose::Default();
+  bool cameraGiven = false;  // without --camera, play and record frame the scene themselves
+  int width = 640;
+  int height = 480;
+  std::string settingsDir;  // empty: the platform's rule
+  std::string modulesDir;   // empty: $NUV_MODULE_PATH, else the executable's directory
+  std::optional<std::string> logPath;
+  // play, record: limits of the model import; no memory limit given: half the machine's memory
+  double importSeconds = 60.0;
+  std::optional<int> importMemoryMb;
+  std::string firstImportOption;  // the first of --import-timeout, --import-memory given
+  NUVApplicationHost::Clock clock = NUVApplicationHost::Clock::Virtual;
+
+  // Recordings and their look.
+  RecordFormat::Kind format = RecordFormat::Kind::Gif;  // record: of -o's name
+  // --angle, --duration, --ccw, --mode and --loop are stored as the settings too.
+  bool saveSettings = false;
+  struct Colour {
+    float rgb[3] = {0.13f, 0.14f, 0.17f};
+    bool transparent = false;
+  };
+  std::optional<Colour> background;  // none given: the renderer's own
+  std::optional<float> elevation;    // degrees above the ground of the framed view
+  float zoom = 1.0f;                 // 1: the scene framed; 2: twice as close
+  std::optional<float> fov;          // vertical field of view, degrees
+  int msaa = 4;                      // samples per pixel
+  std::string firstLookOption;       // the first of these framing options given
+  // play, record: how the model is seen. No --up: the axis the file declares, else that of its
+  // format's convention.
+  std::optional<render::UpDirection> up;
+  bool showGrid = true;         // --no-grid
+  bool showAxes = true;         // --no-axes
+  std::string firstViewOption;  // the first of --up, --no-grid, --no-axes given
+};
+
+// Reads the command line (without the program name). Throws a usage HostError naming the
+// option or word at fault.
+class CommandLine {
+ public:
+  static Invocation Parse(std::span<const std::string> args);
+  static const char* Usage();
+};
+
+}  // namespace nuvhost

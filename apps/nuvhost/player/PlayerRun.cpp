@@ -1,0 +1,247 @@
+#include "player/PlayerRun.h"
+
+#include "HostPlatform/settings/NUVSettingStore.h"
+#include "HostPlatform/toolkit/NUVToolkitAccess.h"
+#include "NUV3DViewpoint.h"
+#include "NUVFrmWindow.h"
+#include "NUVIMavletPlayerCusto.h"
+#include "NUVMavletEnums.h"
+#include "NUVPathElement.h"
+#include "NUVSettingRepository.h"
+#include "NUVViewer.h"
+#include "core/CallStatus.h"
+#include "core/HostError.h"
+#include "player/TurnDuration.h"
+#include "player/ViewScene.h"
+#include "session/PanelDriver.h"
+
+namespace nuvhost {
+
+namespace {
+
+SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock clock,
+                         const CameraPose& camera) {
+  SessionOptions options;
+  options.camera = camera;
+  options.settingsDir = invocation.settingsDir;
+  options.modulesDir = invocation.modulesDir;
+  options.clock = clock;
+  return options;
+}
+
+}  // namespace
+
+PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render)
+    : invocation_(invocation) {
+  render::ImportLimits limits;
+  limits.seconds = invocation.importSeconds;
+  if (invocation.importMemoryMb) limits.memoryMb = *invocation.importMemoryMb;
+  render::Scene scene = ViewScene::Load(invocation.model, limits);
+  if (invocation.up) scene.SetUp(*invocation.up);
+  ViewFraming framing;
+  if (invocation.elevation) framing.elevation = *invocation.elevation;
+  framing.zoom = invocation.zoom;
+  if (invocation.fov) framing.fieldOfView = *invocation.fov;
+  framing_ = framing;
+  // --camera places the eye itself: the framing options then only keep the field of view.
+  const CameraPose camera =
+      invocation.cameraGiven
+          ? invocation.camera
+          : ViewScene::StartCamera(scene, invocation.width, invocation.height, framing);
+  if (render) {
+    render::Renderer::Look look;
+    look.fieldOfView = framing.fieldOfView;
+    if (invocation.background) {
+      for (int i = 0; i < 3; ++i) look.background[i] = invocation.background->rgb[i];
+      look.background[3] = invocation.background->transparent ? 0.f : 1.f;
+    }
+    renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height,
+                                               invocation.msaa, look);
+    renderer_->ShowGrid(invocation.showGrid);
+    renderer_->ShowAxes(invocation.showAxes);
+    scene_ = std::move(scene);
+  }
+  session_ = std::make_unique<Session>(OptionsOf(invocation, clock, camera), log_);
+}
+
+PlayerRun::~PlayerRun() {
+  Unhook();
+  session_.reset();
+  EndHold();
+}
+
+PanelCommands* PlayerRun::Panel() {
+  return session_->Panel();
+}
+
+bool PlayerRun::ToggleGrid() {
+  if (!renderer_) return false;
+  renderer_->ShowGrid(!renderer_->GridShown());
+  if (viewer_) renderer_->Draw(*viewer_);
+  return renderer_->GridShown();
+}
+
+bool PlayerRun::ToggleAxes() {
+  if (!renderer_) return false;
+  renderer_->ShowAxes(!renderer_->AxesShown());
+  if (viewer_) renderer_->Draw(*viewer_);
+  return renderer_->AxesShown();
+}
+
+render::UpDirection PlayerRun::NextUp() {
+  if (!renderer_) return scene_.GetUp();
+  scene_.SetUp(scene_.GetUp().Next());
+  renderer_->SetScene(scene_);
+  if (viewer_) {
+    if (NUV3DViewpoint* viewpoint = viewer_->GetMain3DViewpoint())
+      ViewScene::StartCamera(scene_, invocation_.width, invocation_.height, framing_)
+          .ApplyTo(*viewpoint);
+    renderer_->Draw(*viewer_);
+  }
+  return scene_.GetUp();
+}
+
+NUVIMavletPlayerCusto& PlayerRun::Component() {
+  NUVIMavletPlayerCusto* component = session_->Player().Component();
+  if (!component) throw HostError::Failure("the player has no player customisation component");
+  return *component;
+}
+
+void PlayerRun::Open() {
+  if (invocation_.logPath) log_.Open(*invocation_.logPath);
+  try {
+    session_->Open();
+  } catch (const HostError& error) {
+    log_.WriteText("error", error.what());
+    throw;
+  }
+  NUVFrmWindow* window = session_->Views().PlayerWindow();
+  viewer_ = window ? window->GetViewer() : nullptr;
+  if (!viewer_) throw HostError::Failure("the frame window has no viewer");
+  if (renderer_) renderer_->Attach(*viewer_);
+  reports_ = PlayerReports::Install(
+      *window, [this](PlayerReports::Kind kind, int value) { OnReport(kind, value); });
+  if (!reports_) throw HostError::Failure("the player's display cannot be made");
+
+  if (renderer_) {
+    render::Renderer::Look look = renderer_->GetLook();
+    look.lights =
+        TurntableMode() ? render::Renderer::Lights::WithCamera : render::Renderer::Lights::InScene;
+    renderer_->SetLook(look);
+  }
+  // The command line's settings are for this run: the module saves what it plays with, so its
+  // saves are held until someone changes the live settings panel (whose values the module then
+  // saves as usual), unless --save-settings.
+  if (!invocation_.run.firstOption.empty() && !invocation_.saveSettings) {
+    NUVSettingStore::HoldSaves();
+    holding_ = true;
+  }
+  PanelDriver::ApplySettings(*session_, invocation_.run);
+  if (holding_) {
+    NUVToolkitAccess::Observer observer;
+    observer.propertyChanged = [this](NUVVidWidget*, const std::string&) {
+      NUVSettingStore::ReleaseSaves(true);
+      holding_ = false;
+    };
+    observer_ = NUVToolkitAccess::AddObserver(std::move(observer));
+  }
+  Require("Init object", [window](NUVIMavletPlayerCusto& c) { return c.Init(window); });
+  Require("Init path", [window](NUVIMavletPlayerCusto& c) {
+    NUVPathElement* path = new NUVPathElement;
+    if (!path) return E_FAIL;
+    path->AddChild(window);
+    const HRESULT status = c.Init(path);
+    path->Release();
+    return status;
+  });
+  if (invocation_.run.loopMode) {
+    const int mode = *invocation_.run.loopMode;
+    Require("OnChangeLoopMode", [mode](NUVIMavletPlayerCusto& c) {
+      NUVMavletMaxiPlayerLoopMode value = static_cast<NUVMavletMaxiPlayerLoopMode>(mode);
+      return c.OnChangeLoopMode(value);
+    });
+    status_.SetLoopMode(mode);
+  }
+  status_.SetDuration(TurnDuration::Current(Component(), invocation_.run.duration));
+}
+
+HRESULT PlayerRun::Call(const std::string& name,
+                        const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call) {
+  const HRESULT status = call(Component());
+  JsonWriter line = log_.Line();
+  line.String("call", name).String("status", CallStatus::Text(status));
+  log_.Write(line);
+  NUVApplicationHost::RunIdle();
+  return status;
+}
+
+void PlayerRun::Require(const std::string& name,
+                        const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call) {
+  const HRESULT status = Call(name, call);
+  if (FAILED(status))
+    throw HostError::Failure(name + ": the turntable refused (" + CallStatus::Text(status) + ")");
+}
+
+void PlayerRun::OnReport(PlayerReports::Kind kind, int value) {
+  if (kind == PlayerReports::Kind::State)
+    status_.SetState(value);
+  else
+    status_.SetIndex(value);
+  if (listener_) listener_(kind, value);
+}
+
+bool PlayerRun::TurntableMode() const {
+  if (invocation_.run.mode) return *invocation_.run.mode == RunSettings::Mode::Turntable;
+  int linked = 0;
+  if (NUVSettingRepository* repository = Session::TurntableSettings())
+    repository->ReadSetting("TurntableAmbienceLinked", &linked, 1);
+  return linked == 1;
+}
+
+void PlayerRun::EndHold() {
+  if (observer_ != 0) NUVToolkitAccess::RemoveObserver(observer_);
+  observer_ = 0;
+  // Whatever the run wrote of its own settings is forgotten.
+  if (holding_) NUVSettingStore::ReleaseSaves(false);
+  holding_ = false;
+}
+
+void PlayerRun::Unhook() {
+  listener_ = {};
+  if (reports_) {
+    reports_->Remove();
+    reports_->Release();
+    reports_ = nullptr;
+  }
+  if (renderer_) {
+    renderer_->SetListener({});
+    renderer_->Detach();
+  }
+}
+
+void PlayerRun::Quit() {
+  if (quit_) return;
+  quit_ = true;
+  if (session_->Player().Component())
+    Call("Clear", [](NUVIMavletPlayerCusto& c) { return c.Clear(); });
+  Unhook();
+  session_->End();
+  EndHold();
+  log_.Close();
+}
+
+void PlayerRun::Abandon(const std::string& error) {
+  if (quit_) return;
+  quit_ = true;
+  log_.WriteText("error", error);
+  Unhook();
+  session_->End();
+  EndHold();
+  try {
+    log_.Close();
+  } catch (const HostError&) {
+    // The first error is the one to report.
+  }
+}
+
+}  // namespace nuvhost

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/CommandLine.h"
+#include "player/PlayerReports.h"
+#include "player/StatusLine.h"
+#include "player/ViewRenderer.h"
+#include "player/ViewScene.h"
+#include "session/Session.h"
+#include "session/SessionLog.h"
+
+class NUVIMavletPlayerCusto;
+class NUVViewer;
+
+namespace nuvhost {
+
+class PanelCommands;
+
+// What `play` and `record` share: the scene and the renderer of the viewer, a session on the
+// chosen clock showing it, the player's reports (kept in a status line), and the calls that make
+// the turntable ready to play with the settings of the command line. Calls made on the player
+// customisation component are logged like those of a script.
+class PlayerRun {
+ public:
+  using ReportListener = std::function<void(PlayerReports::Kind kind, int value)>;
+
+  // Reads the scene and sets up the renderer (unless `render` is false). Throws a HostError
+  // (failure) for a model that cannot be read or a renderer that cannot be made.
+  PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render);
+  // Ends the session if that was not done.
+  ~PlayerRun();
+  PlayerRun(const PlayerRun&) = delete;
+  PlayerRun& operator=(const PlayerRun&) = delete;
+
+  // Opens the session log (--log) and the session, puts the renderer on the viewer, applies the
+  // settings options through the settings panel (before the component is bound, so that
+  // validating the panel does not start a run of its own), initialises the component on the
+  // frame window (Init object, Init path) and sets the loop mode. Throws a HostError on failure.
+  void Open();
+  // Play, or another call of the player's buttons: logged; answers its status.
+  HRESULT Call(const std::string& name, const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call);
+  // Like Call, but a failed status is a HostError naming the call.
+  void Require(const std::string& name, const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call);
+  // Clear, so that the experience ends and its settings are saved, then the end of the session;
+  // closes the log. Throws a HostError when the log cannot be written.
+  void Quit();
+  // After an error: ends the session and closes the log without throwing again.
+  void Abandon(const std::string& error);
+
+  void SetReportListener(ReportListener listener) { listener_ = std::move(listener); }
+
+  NUVIMavletPlayerCusto& Component();
+  Session& GetSession() { return *session_; }
+  SessionLog& Log() { return log_; }
+  StatusLine& Status() { return status_; }
+  ViewRenderer* Renderer() { return renderer_.get(); }
+  NUVViewer* Viewer() { return viewer_; }
+  const Invocation& GetInvocation() const { return invocation_; }
+  // The settings panel's driver of the open session.
+  PanelCommands* Panel();
+
+  // What the keys of the players change in the view, each drawn at once: the ground grid and
+  // the axes shown or not, and the up axis, the next of +X, -X, +Y, -Y, +Z, -Z, with the camera
+  // put back to the start view about it. No-ops without a renderer; each answers what is now.
+  bool ToggleGrid();
+  bool ToggleAxes();
+  render::UpDirection NextUp();
+
+ private:
+  void OnReport(PlayerReports::Kind kind, int value);
+  void Unhook();
+  // Whether the turn is in turntable mode (the lights go with the camera): --mode, else what
+  // the settings hold.
+  bool TurntableMode() const;
+  // Lifts the hold on settings saves of a run whose settings are its own.
+  void EndHold();
+
+  const Invocation& invocation_;
+  SessionLog log_;
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<ViewRenderer> renderer_;
+  // What the renderer shows: kept (with a renderer only) so that its up axis can be changed.
+  render::Scene scene_;
+  ViewFraming framing_;               // of the start view, kept for a new up axis
+  PlayerReports* reports_ = nullptr;  // one reference of ours
+  NUVViewer* viewer_ = nullptr;
+  StatusLine status_;
+  ReportListener listener_;
+  bool quit_ = false;
+  bool holding_ = false;
+  int observer_ = 0;  // the toolkit observer that ends the hold on a live change
+};
+
+}  // namespace nuvhost

@@ -1,0 +1,96 @@
+#include "player/ViewScene.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
+#include "NUV3DViewpoint.h"
+#include "core/HostError.h"
+#include "render/BuiltinScene.h"
+#include "render/ModelImport.h"
+
+namespace nuvhost {
+
+render::Scene ViewScene::Load(const std::string& path, const render::ImportLimits& limits) {
+  if (path.empty()) return render::MakeBuiltinScene();
+  render::Scene scene;
+  std::string error, warning;
+  render::ImportLimits watched = limits;
+  // A line that says how far a slow import has come, on a terminal only, redrawn in place and
+  // wiped at the end; a quick one shows nothing.
+  bool shown = false;
+  if (!watched.onProgress && ::isatty(STDERR_FILENO)) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    watched.onProgress = [&, start, last](const render::ImportProgress& progress) mutable {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - start < std::chrono::milliseconds(500) ||
+          (shown && now - last < std::chrono::milliseconds(100)))
+        return;
+      last = now;
+      shown = true;
+      std::fprintf(stderr, "\r\x1b[Knuvhost: %s", progress.Line(path).c_str());
+      std::fflush(stderr);
+    };
+  }
+  const bool loaded = render::ModelImport::Load(path, watched, scene, error, &warning);
+  if (shown) std::fputs("\r\x1b[K", stderr);
+  if (!loaded) throw HostError::Failure(error);
+  if (!warning.empty()) std::fprintf(stderr, "nuvhost: warning: %s\n", warning.c_str());
+  return scene;
+}
+
+CameraPose ViewScene::StartCamera(const render::Scene& scene, int width, int height,
+                                  const ViewFraming& framing) {
+  float aspect = static_cast<float>(width) / static_cast<float>(height);
+  if (!(aspect > 0.0f) || !std::isfinite(aspect)) aspect = 1.0f;
+  const float halfVertical = glm::radians(framing.fieldOfView) * 0.5f;
+  const float halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
+  const float half = std::min(halfVertical, halfHorizontal);
+  // A little room around the sphere so the silhouette never touches the frame.
+  const float distance = scene.Radius() / std::sin(half) * 1.1f / framing.zoom;
+
+  // Turned 35 degrees from the front towards the right, in the frame of the scene's up axis.
+  const float azimuth = glm::radians(35.0f), elevation = glm::radians(framing.elevation);
+  const float side = std::sin(azimuth) * std::cos(elevation);
+  const float front = std::cos(azimuth) * std::cos(elevation);
+  const float rise = std::sin(elevation);
+  const glm::vec3 towardsEye = scene.Right() * side + scene.Front() * front + scene.Up() * rise;
+  const glm::vec3 origin = scene.Centre() + towardsEye * distance;
+  const glm::vec3 sight = -towardsEye;
+  const glm::vec3 up = glm::normalize(scene.Up() - glm::dot(scene.Up(), sight) * sight);
+
+  CameraPose pose;
+  for (int i = 0; i < 3; ++i) {
+    pose.origin[i] = origin[i];
+    pose.sight[i] = sight[i];
+    pose.up[i] = up[i];
+  }
+  pose.focus = distance;
+  return pose;
+}
+
+render::Camera ViewScene::CameraOf(const NUV3DViewpoint& viewpoint) {
+  const NUVMathPointf origin = viewpoint.GetOrigin();
+  const NUVMathDirectionf sight = viewpoint.GetSightDirection();
+  const NUVMathDirectionf up = viewpoint.GetUpDirection();
+  render::Camera camera;
+  camera.origin[0] = origin.x;
+  camera.origin[1] = origin.y;
+  camera.origin[2] = origin.z;
+  camera.sight[0] = sight.x;
+  camera.sight[1] = sight.y;
+  camera.sight[2] = sight.z;
+  camera.up[0] = up.x;
+  camera.up[1] = up.y;
+  camera.up[2] = up.z;
+  camera.focus = viewpoint.GetFocusDistance();
+  return camera;
+}
+
+}  // namespace nuvhost

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "core/CameraPose.h"
+#include "render/Camera.h"
+#include "render/ModelImport.h"
+#include "render/Scene.h"
+
+class NUV3DViewpoint;
+
+namespace nuvhost {
+
+// How the start camera frames the scene: the defaults give the three-quarter view from above.
+struct ViewFraming {
+  float elevation = 28.0f;  // degrees above the ground plane
+  float zoom = 1.0f;        // 1: the bounding sphere fills the image; 2: twice as close
+  float fieldOfView = render::Scene::kFieldOfViewDegrees;  // vertical, degrees
+};
+
+// What the viewer of `play` and `record` shows: the built-in scene or a model file, and the
+// start camera framed on it.
+class ViewScene {
+ public:
+  // The built-in scene for an empty path, else the model read from `path`, imported within
+  // `limits`. Throws a HostError (failure) with the reader's one-line message naming the file
+  // when it cannot be read, holds nothing to show, or the import fails or runs past a limit.
+  static render::Scene Load(const std::string& path, const render::ImportLimits& limits = {});
+
+  // The scene's three-quarter view, the whole of its bounding sphere in a width x height image
+  // (at zoom 1), seen through the field of view of the framing.
+  static CameraPose StartCamera(const render::Scene& scene, int width, int height,
+                                const ViewFraming& framing = {});
+
+  // The camera the renderer draws for `viewpoint`.
+  static render::Camera CameraOf(const NUV3DViewpoint& viewpoint);
+};
+
+}  // namespace nuvhost

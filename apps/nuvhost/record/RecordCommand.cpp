@@ -1,0 +1,91 @@
+#include "record/RecordCommand.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "NUVIMavletPlayerCusto.h"
+#include "core/CommandLine.h"
+#include "core/HostError.h"
+#include "player/PlayerRun.h"
+#include "player/SignalPipe.h"
+#include "record/ProgressBar.h"
+#include "record/RecordOutput.h"
+#include "record/RunEnd.h"
+#include "record/RunFrames.h"
+
+namespace nuvhost {
+
+RecordCommand::RecordCommand(const Invocation& invocation)
+    : invocation_(invocation), progress_(::isatty(STDERR_FILENO) == 1) {}
+
+void RecordCommand::Run() {
+  // From here on SIGINT, SIGTERM and SIGHUP stop the run between two ticks, and its temporary
+  // file goes with it; the status tells which signal (128 + it).
+  SignalPipe signals;
+  int stopSignal = 0;
+  const auto stopped = [&] {
+    if (stopSignal == 0) stopSignal = signals.Take().quitSignal;
+    return stopSignal != 0;
+  };
+  PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true);
+  // Started before the session, so that a destination that cannot be written stops the run
+  // before it begins. A FIFO waits here for its reader, and a signal ends the wait.
+  std::unique_ptr<RecordOutput> started;
+  try {
+    started = std::make_unique<RecordOutput>(
+        invocation_.output, invocation_.width, invocation_.height,
+        invocation_.background && invocation_.background->transparent);
+  } catch (const HostError&) {
+    if (stopped())
+      throw HostError(128 + stopSignal, invocation_.output +
+                                            ": not written, the run was stopped by " +
+                                            SignalPipe::Name(stopSignal));
+    throw;
+  }
+  RecordOutput& output = *started;
+  try {
+    run.Open();
+    const int loopMode = run.Status().LoopMode();
+    const double runMs = static_cast<double>(run.Status().Duration()) * 1000.;
+    RunFrames frames(output, runMs, loopMode == 3 ? 2 : 1);
+    RunEnd end(loopMode, [&frames] { frames.NextRun(); });
+    ProgressBar progress(stderr, progress_, "recording");
+    run.SetReportListener([&end](PlayerReports::Kind kind, int value) { end.Report(kind, value); });
+    run.Renderer()->SetListener(
+        [&](const render::Camera& camera, std::span<const std::uint8_t> rgba) {
+          if (end.Done()) return;
+          frames.Redraw(NUVApplicationHost::Now(), camera, rgba);
+          progress.Update(frames.Progress(), std::to_string(frames.FramesWritten()) + " frames");
+        });
+
+    run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
+    // Time enough for every run and the ticks that notice their ends.
+    const uint64_t limitMs = static_cast<uint64_t>(frames.TotalMs()) + 100 * RunFrames::kTickMs;
+    const bool ended = NUVApplicationHost::RunUntil(
+        [&] {
+          return end.Done() || !run.Renderer()->Error().empty() || !frames.Error().empty() ||
+                 stopped();
+        },
+        limitMs);
+    run.Renderer()->SetListener({});
+    if (stopped()) throw HostError(128 + stopSignal, output.Stopped(SignalPipe::Name(stopSignal)));
+    if (!run.Renderer()->Error().empty()) throw HostError::Failure(run.Renderer()->Error());
+    if (!frames.Error().empty()) throw HostError::Failure(frames.Error());
+    if (!ended)
+      throw HostError::Failure("the turntable's run did not end within " +
+                               std::to_string(limitMs / 1000) + " s");
+    if (!frames.Finish()) throw HostError::Failure(frames.Error());
+    progress.Update(1., std::to_string(frames.FramesWritten()) + " frames");
+    progress.Done();
+    frames_ = frames.FramesWritten();
+    recordedMs_ = frames.TotalMs();
+    run.Quit();
+  } catch (const HostError& error) {
+    run.Abandon(error.what());
+    throw;
+  }
+}
+
+}  // namespace nuvhost

@@ -1,0 +1,74 @@
+#include "record/RecordOutput.h"
+
+#include <filesystem>
+
+#include "core/HostError.h"
+#include "render/GifWriter.h"
+#include "render/OutputFile.h"
+#include "render/PngFrameWriter.h"
+
+namespace nuvhost {
+
+RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha)
+    : path_(path) {
+  using render::OutputFile;
+  if (IsFolder(path)) {
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const OutputFile::Target target = OutputFile::Resolve(folder);
+    if (target.kind != OutputFile::Kind::Missing && target.kind != OutputFile::Kind::Folder &&
+        target.kind != OutputFile::Kind::Unknown) {
+      throw HostError::Usage(path + ": PNG frames go into a folder, and this is " +
+                             OutputFile::Describe(target.kind, target.path));
+    }
+    pngs_ = std::make_unique<render::PngFrameWriter>(path, width, height);
+  } else {
+    const OutputFile::Target target = OutputFile::Resolve(path);
+    if (target.kind == OutputFile::Kind::BlockDevice)
+      throw HostError::Usage(path + ": is a block device, which a recording is not written over");
+    // The folders of a new file are made, as those of PNG frames are.
+    const std::filesystem::path parent = std::filesystem::path(target.path).parent_path();
+    std::error_code ec;
+    if (target.kind == OutputFile::Kind::Missing && !parent.empty() &&
+        !std::filesystem::exists(parent, ec)) {
+      std::filesystem::create_directories(parent, ec);
+      if (ec)
+        throw HostError::Failure(path + ": cannot make the folder " + parent.string() + " (" +
+                                 ec.message() + ")");
+    }
+    gif_ = std::make_unique<render::GifWriter>(path, width, height);
+    gif_->KeepAlpha(alpha);
+  }
+  const std::string error = Error();
+  if (!error.empty()) throw HostError::Failure(error);
+}
+
+RecordOutput::~RecordOutput() = default;
+
+bool RecordOutput::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
+  return gif_ ? gif_->AddFrame(rgba, delayMs) : pngs_->AddFrame(rgba);
+}
+
+bool RecordOutput::Finish() {
+  return gif_ ? gif_->Finish() : pngs_->Finish();
+}
+
+std::string RecordOutput::Error() const {
+  return gif_ ? gif_->Error() : pngs_->Error();
+}
+
+int RecordOutput::FrameCount() const {
+  return gif_ ? gif_->FrameCount() : pngs_->FrameCount();
+}
+
+std::string RecordOutput::Stopped(const std::string& signal) const {
+  const std::string frames =
+      std::to_string(FrameCount()) + (FrameCount() == 1 ? " frame" : " frames");
+  if (pngs_) return path_ + ": the run was stopped by " + signal + " after " + frames;
+  if (gif_->Streaming())
+    return (path_ == "-" ? std::string("standard output") : path_) + ": the run was stopped by " +
+           signal + " after " + frames + "; the GIF sent is cut short";
+  return path_ + ": not written, the run was stopped by " + signal;
+}
+
+}  // namespace nuvhost

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "record/FrameSink.h"
+
+namespace nuvhost {
+
+namespace render {
+class GifWriter;
+class PngFrameWriter;
+}  // namespace render
+
+// The file `record` writes: an animated GIF that loops for ever, or, for a path ending in '/',
+// a folder of numbered PNG frames (which keep no delays). A GIF replaces a regular file only
+// once it is complete, and is streamed to a character device, a FIFO, a socket or, for "-",
+// standard output; PNG frames go to a folder only. The missing folders of either are made.
+class RecordOutput : public FrameSink {
+ public:
+  // Throws a HostError naming the path when the output cannot be started: a usage error for a
+  // destination of the wrong kind (PNG frames onto anything but a folder, a block device), a
+  // failure otherwise.
+  // alpha: the frames have a transparent background to keep.
+  RecordOutput(const std::string& path, int width, int height, bool alpha = false);
+  ~RecordOutput() override;
+
+  static bool IsFolder(const std::string& path) { return !path.empty() && path.back() == '/'; }
+
+  bool AddFrame(std::span<const std::uint8_t> rgba, int delayMs) override;
+  bool Finish() override;
+  std::string Error() const override;
+  int FrameCount() const;
+  // The message for a run stopped by `signal` before its end ("SIGINT"): what was written.
+  std::string Stopped(const std::string& signal) const;
+
+ private:
+  std::string path_;
+  std::unique_ptr<render::GifWriter> gif_;
+  std::unique_ptr<render::PngFrameWriter> pngs_;
+};
+
+}  // namespace nuvhost
