@@ -24,6 +24,9 @@ NUVBaseUnknown::NUVBaseUnknown() : refCount_(1), weakControl_(nullptr) {}
 
 NUVBaseUnknown::NUVBaseUnknown(const NUVBaseUnknown&) : NUVBaseUnknown() {}
 
+// The count and the weak control belong to the object, not to its value: nothing is copied,
+// so assigning an object to itself is harmless.
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
 NUVBaseUnknown& NUVBaseUnknown::operator=(const NUVBaseUnknown&) {
   return *this;
 }

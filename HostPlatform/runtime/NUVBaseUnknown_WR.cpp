@@ -14,6 +14,7 @@ NUVBaseUnknown_WR::NUVBaseUnknown_WR(NUVBaseUnknown_WR&& other) noexcept
   other.control_ = nullptr;
 }
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): AddRef comes before Reset, see below
 NUVBaseUnknown_WR& NUVBaseUnknown_WR::operator=(const NUVBaseUnknown_WR& other) {
   NUVWeakControl* control = other.control_;  // taken first: `other` may be this reference
   if (control) control->AddRef();

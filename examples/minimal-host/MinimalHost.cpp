@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
   if (FAILED(component->Play())) return Fail("the component refused to play");
   const bool stopped = NUVApplicationHost::RunUntil([&] { return player->State() == 2; }, 120000);
   if (!stopped) return Fail("the turn did not end within 120 s");
-  std::printf("turn ended at %.3f s on the virtual clock\n", NUVApplicationHost::Now() / 1000.);
+  std::printf("turn ended at %.3f s on the virtual clock\n",
+              static_cast<double>(NUVApplicationHost::Now()) / 1000.);
   PrintCamera("final", *viewer->GetMain3DViewpoint());
 
   // Clear ends the experience and saves its settings; then the host takes its scene down.

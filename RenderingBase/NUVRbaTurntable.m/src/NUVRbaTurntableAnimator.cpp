@@ -24,8 +24,6 @@ constexpr const char* kDurationKey = "TurntableDurationValue";
 constexpr const char* kClockwiseKey = "TurntableClockwiseValue";
 constexpr const char* kAmbienceKey = "TurntableAmbienceLinked";
 
-constexpr float kDefaultAngle = NUVRbaTurntableAnimator::kDefaultAngle;
-constexpr float kDefaultDuration = NUVRbaTurntableAnimator::kDefaultDuration;
 constexpr int kTickDelayMs = 34;
 
 NUVSettingRepository* OpenSettings() {

@@ -62,7 +62,8 @@ void RecordCommand::Run() {
 
     run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
     // Time enough for every run and the ticks that notice their ends.
-    const uint64_t limitMs = static_cast<uint64_t>(frames.TotalMs()) + 100 * RunFrames::kTickMs;
+    const uint64_t limitMs =
+        static_cast<uint64_t>(frames.TotalMs()) + 100 * static_cast<uint64_t>(RunFrames::kTickMs);
     const bool ended = NUVApplicationHost::RunUntil(
         [&] {
           return end.Done() || !run.Renderer()->Error().empty() || !frames.Error().empty() ||

@@ -27,9 +27,7 @@ void RunEnd::Report(PlayerReports::Kind kind, int value) {
   if (value == kStateBackward && played_ && loopMode_ == kBounce && !turned_) {
     turned_ = true;
     if (nextRun_) nextRun_();
-  } else if (value == kStateForward && turned_) {
-    done_ = true;
-  } else if (value == kStatePaused && played_) {
+  } else if ((value == kStateForward && turned_) || (value == kStatePaused && played_)) {
     done_ = true;
   }
   if (value == kStateForward || value == kStateBackward) played_ = true;

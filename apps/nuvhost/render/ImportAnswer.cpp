@@ -14,7 +14,7 @@ constexpr std::size_t kErrorHeader = 4 + 1 + 4;
 // magic, kind, up axis, up axis negative, corners, points, line ends, texture bytes, warning
 // bytes
 constexpr std::size_t kCountsAt = 4 + 1 + 4 + 1;
-constexpr std::size_t kTrianglesHeader = kCountsAt + 4 * 8 + 4;
+constexpr std::size_t kTrianglesHeader = kCountsAt + std::size_t{4} * 8 + 4;
 
 template <typename T>
 void Append(std::string& out, const T& value) {

@@ -28,6 +28,11 @@ namespace nuvhost::render {
 
 namespace {
 
+// The GL takes offsets into the bound buffer in its pointer arguments.
+const void* BufferOffset(std::size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): see above
+}
+
 using glm::vec3;
 
 constexpr float kPi = 3.14159265358979f;
@@ -110,6 +115,8 @@ void AddTip(Scene& tips, vec3 base, vec3 axis, vec3 side1, vec3 side2, float rad
 // Shares corners that are equal in every respect, so that each is lit once per frame: the
 // software GL transforms and lights vertices on one thread, and that is what costs most in a
 // large model.
+static_assert(sizeof(Vertex) == 11 * sizeof(float) + sizeof(std::int32_t),
+              "Vertex has padding, which the bitwise hash and comparison below would read");
 void ShareCorners(const std::vector<Vertex>& corners, std::vector<Vertex>& unique,
                   std::vector<std::uint32_t>& indices) {
   unique.clear();
@@ -132,6 +139,8 @@ void ShareCorners(const std::vector<Vertex>& corners, std::vector<Vertex>& uniqu
         indices.push_back(static_cast<std::uint32_t>(unique.size() - 1));
         break;
       }
+      // Bitwise, as the hash is: a NaN matches itself and -0 does not match 0.
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): floats, no padding (see above)
       if (std::memcmp(&unique[entry - 1], &corner, sizeof(Vertex)) == 0) {
         indices.push_back(entry - 1);
         break;
@@ -490,17 +499,13 @@ void Renderer::DrawModel() {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(Vertex),
-                  reinterpret_cast<const void*>(offsetof(Vertex, position)));
-  glNormalPointer(GL_FLOAT, sizeof(Vertex),
-                  reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-  glColorPointer(3, GL_FLOAT, sizeof(Vertex),
-                 reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+  glVertexPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, position)));
+  glNormalPointer(GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, normal)));
+  glColorPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
   const bool textured = !textures_.empty();
   if (textured) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex),
-                      reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, uv)));
     // The lit material colour times the texture's.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   }
@@ -514,7 +519,7 @@ void Renderer::DrawModel() {
       glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(range.texture)]);
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - range.first), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
+                   BufferOffset(range.first * sizeof(std::uint32_t)));
     if (range.texture >= 0) {
       glBindTexture(GL_TEXTURE_2D, 0);
       glDisable(GL_TEXTURE_2D);
@@ -534,10 +539,8 @@ void Renderer::DrawPointsAndLines() {
   glBindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(Vertex),
-                  reinterpret_cast<const void*>(offsetof(Vertex, position)));
-  glColorPointer(3, GL_FLOAT, sizeof(Vertex),
-                 reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+  glVertexPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, position)));
+  glColorPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
   if (pointCount_ > 0) {
     glPointSize(pointSize_);
     glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount_));

@@ -50,7 +50,10 @@ std::size_t Scene::AddTriangles(std::vector<Vertex>&& corners) {
   std::size_t kept = 0;
   for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
     if (!Mend(&corners[t])) continue;
-    if (kept != t) std::copy(corners.begin() + t, corners.begin() + t + 3, corners.begin() + kept);
+    if (kept != t) {
+      const auto from = corners.begin() + static_cast<std::ptrdiff_t>(t);
+      std::copy(from, from + 3, corners.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
     kept += 3;
   }
   corners.resize(kept);

@@ -84,11 +84,11 @@ Texture TextureReader::FromBgra(const std::uint8_t* bgra, int width, int height)
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* from = bgra + static_cast<std::size_t>(y) * row;
     std::uint8_t* to = texture.rgba.data() + static_cast<std::size_t>(height - 1 - y) * row;
-    for (int x = 0; x < width; ++x) {
-      to[4 * x] = from[4 * x + 2];
-      to[4 * x + 1] = from[4 * x + 1];
-      to[4 * x + 2] = from[4 * x];
-      to[4 * x + 3] = from[4 * x + 3];
+    for (std::size_t x = 0; x < row; x += 4) {
+      to[x] = from[x + 2];
+      to[x + 1] = from[x + 1];
+      to[x + 2] = from[x];
+      to[x + 3] = from[x + 3];
     }
   }
   return texture;

@@ -92,7 +92,7 @@ std::vector<std::uint8_t> BuiltinFrame(int width, int height) {
   Renderer renderer(width, height);
   const Scene scene = MakeBuiltinScene();
   renderer.SetScene(scene);
-  return renderer.Render(scene.StartCamera(static_cast<float>(width) / height));
+  return renderer.Render(scene.StartCamera(static_cast<float>(width) / static_cast<float>(height)));
 }
 
 void BM_GifFrame(benchmark::State& state) {
