@@ -132,7 +132,7 @@ std::optional<std::string> NUVMsgCatalogHost::Lookup(const char* catalogName, co
   std::lock_guard<std::mutex> lock(state.mutex);
   const std::string language = LanguageLocked(state);
   std::vector<std::string> languages{language};
-  if (language != "en") languages.push_back("en");
+  if (language != "en") languages.emplace_back("en");
   const auto directories = DirectoriesLocked(state);
   for (const auto& lang : languages)
     for (const auto& directory : directories)

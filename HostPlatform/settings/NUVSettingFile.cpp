@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -270,7 +270,7 @@ Position Structure(std::string_view text, size_t limit, std::vector<size_t>* cut
     }
     if (c == '"' || c == '\'') {
       // Skip the string, multi-line or not; a backslash escapes in basic strings only.
-      const bool multiLine = text.substr(i, 3) == std::string_view(c == '"' ? "\"\"\"" : "\'\'\'");
+      const bool multiLine = text.substr(i, 3) == std::string_view(c == '"' ? R"(""")" : "'''");
       size_t j = i + (multiLine ? 3 : 1);
       for (; j < text.size(); ++j) {
         if (text[j] == '\\' && c == '"') {
@@ -414,7 +414,8 @@ bool FollowLinks(const std::string& path, std::string& target) {
     const ssize_t length = readlink(target.c_str(), link.data(), link.size());
     if (length <= 0) return true;  // the open that follows says what is wrong
     link.resize(static_cast<size_t>(length));
-    target = link.front() == '/' ? link : DirectoryOf(target) + "/" + link;
+    if (link.front() != '/') link.insert(0, DirectoryOf(target) + "/");
+    target = std::move(link);
   }
   errno = ELOOP;
   return false;
@@ -668,7 +669,7 @@ std::string CopyAside(const std::string& target, std::string& why) {
   if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const std::string base = target + ".damaged-" + stamp;
   for (int attempt = 1; attempt <= 1000; ++attempt) {
-    const std::string aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    std::string aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
     if (link(target.c_str(), aside.c_str()) == 0) return aside;
     if (errno == EEXIST) continue;
     if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV) {

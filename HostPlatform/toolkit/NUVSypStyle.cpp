@@ -146,6 +146,7 @@ bool NUVSypStyle::BuildControl(const NUVSypStyleNode& node, NUVVidCtl* container
       if (ParseNumber(*text, limit.number)) continue;
       const Property* source = description_->FindProperty(*text);
       if (!source) {
+        // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, then returns
         error = at + "the " + which + " of <" + node.element + "> names '" + *text + "', which " +
                 className + " does not publish";
         return false;

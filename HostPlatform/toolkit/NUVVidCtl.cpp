@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
@@ -91,12 +92,14 @@ HRESULT NUVVidCtl::SetCustomStyle(const NUVString& styleFile, const NUVString& t
     return E_FAIL;
   }
   std::vector<std::string> directories;
-  if (!searchFirst.IsEmpty()) directories.push_back(searchFirst.CastToCharPtr());
+  if (!searchFirst.IsEmpty()) directories.emplace_back(searchFirst.CastToCharPtr());
   for (const std::string& d : NUVMsgCatalogHost::ResourceDirectories()) directories.push_back(d);
   std::string path;
   for (const std::string& d : directories) {
-    if (IsRegularFile(d + "/" + file)) {
-      path = d + "/" + file;
+    std::string candidate = d;
+    candidate.append("/").append(file);
+    if (IsRegularFile(candidate)) {
+      path = std::move(candidate);
       break;
     }
   }

@@ -44,7 +44,7 @@ std::string ModuleLoader::Load(const std::string& modulesDir) {
   const std::vector<std::string> dirs = SearchPath(modulesDir);
   std::string searched;
   for (const std::string& dir : dirs) {
-    const std::string path = (std::filesystem::path(dir) / kModuleFile).string();
+    std::string path = (std::filesystem::path(dir) / kModuleFile).string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
       if (!searched.empty()) searched += ", ";

@@ -18,7 +18,7 @@ namespace nuvhost::render {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 constexpr int kMaxLinks = 40;
 
 OutputFile::Kind KindOf(mode_t mode) {
@@ -102,7 +102,7 @@ OutputFile::Target OutputFile::Resolve(const std::string& path, Links links) {
     // A relative link is read from the link's own folder.
     if (content.empty() || content[0] != '/') {
       const std::string folder = std::filesystem::path(current).parent_path().string();
-      if (!folder.empty()) content = folder + "/" + content;
+      if (!folder.empty()) content.insert(0, folder + "/");
     }
     current = content;
   }
@@ -173,7 +173,8 @@ bool OutputFile::Open(const std::string& path, Mode mode) {
   std::string name = std::filesystem::path(destination_).filename().string();
   if (name.size() > 200) name.resize(200);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = folder + "/" + name + "." + RandomWord() + ".part";
+    std::string candidate = folder;
+    candidate.append("/").append(name).append(".").append(RandomWord()).append(".part");
     const int fd =
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {

@@ -1,5 +1,7 @@
 #include "session/Session.h"
 
+#include <utility>
+
 #include "HostPlatform/settings/NUVSettingStore.h"
 #include "HostPlatform/toolkit/NUVCheckReports.h"
 #include "NUVSettingRepository.h"
@@ -35,7 +37,8 @@ void AddStoredValues(JsonWriter& line, const char* member, const NUVSettingRepos
 
 }  // namespace
 
-Session::Session(const SessionOptions& options, SessionLog& log) : options_(options), log_(log) {}
+Session::Session(SessionOptions options, SessionLog& log)
+    : options_(std::move(options)), log_(log) {}
 
 Session::~Session() {
   End();

@@ -28,7 +28,7 @@ struct SessionOptions {
 // check reports go to the session log, as do the views' and the player display's events.
 class Session {
  public:
-  Session(const SessionOptions& options, SessionLog& log);
+  Session(SessionOptions options, SessionLog& log);
   // Ends the session (End) if that was not done, then tears the views down unlogged.
   ~Session();
   Session(const Session&) = delete;
