@@ -82,6 +82,7 @@ int FireDue(Loop& loop) {
 }  // namespace
 
 NUVApplication::NUVApplication() = default;
+// NOLINTNEXTLINE(performance-trivially-destructible): host/ declares it; defined out of line
 NUVApplication::~NUVApplication() = default;
 
 NUVApplication* NUVApplication::MainApplication() {

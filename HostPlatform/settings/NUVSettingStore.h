@@ -9,7 +9,7 @@
 #include "NUVSettingRepository.h"
 
 namespace nuvtest {
-void ForgetRepositories();
+void ForgetRepositories();  // NOLINT(readability-redundant-declaration): for the friend below
 }
 
 // The host application's side of the settings: where repositories live, what they hold, and

@@ -153,7 +153,7 @@ std::string NUVSettingValues::Misfit(std::string_view key, const toml::node& nod
 }
 
 void NUVSettingValues::Drop(const char* key) {
-  if (changed_.count(std::string_view(key))) return;
+  if (changed_.contains(std::string_view(key))) return;
   content_.erase(key);
   order_.erase(std::remove(order_.begin(), order_.end(), key), order_.end());
 }
@@ -165,7 +165,8 @@ HRESULT NUVSettingValues::Read(const char* key, float* values, int count,
   std::vector<float> found;
   if (!node) return E_FAIL;
   if (!Floats(*node, found) || found.size() < static_cast<size_t>(count)) {
-    if (misfit && !changed_.count(std::string_view(key))) *misfit = Misfit(key, *node, true, count);
+    if (misfit && !changed_.contains(std::string_view(key)))
+      *misfit = Misfit(key, *node, true, count);
     return E_FAIL;
   }
   std::copy_n(found.begin(), count, values);
@@ -178,7 +179,7 @@ HRESULT NUVSettingValues::Read(const char* key, int* values, int count, std::str
   std::vector<int> found;
   if (!node) return E_FAIL;
   if (!Ints(*node, found) || found.size() < static_cast<size_t>(count)) {
-    if (misfit && !changed_.count(std::string_view(key)))
+    if (misfit && !changed_.contains(std::string_view(key)))
       *misfit = Misfit(key, *node, false, count);
     return E_FAIL;
   }

@@ -20,7 +20,7 @@ struct NUV_HOST_API NUVCheckReport {
 // the next report.
 class NUV_HOST_API NUVCheckReports {
  public:
-  typedef std::function<void(const NUVCheckReport&)> Sink;
+  using Sink = std::function<void(const NUVCheckReport&)>;
 
   static int AddSink(Sink sink);  // an id for RemoveSink
   static void RemoveSink(int id);

@@ -2,6 +2,7 @@
 
 #include "NUVMetaClass.h"
 
+// NOLINTNEXTLINE(modernize-pass-by-value): the signature is the one host/ declares
 NUVSYPEventArgs::NUVSYPEventArgs(const NUVUnicodeString& eventName) : eventName_(eventName) {}
 
 NUVSYPEventArgs::~NUVSYPEventArgs() = default;

@@ -45,7 +45,7 @@ void NUVSYPIntrospectableAdapter::Detach() {
 
 namespace {
 
-typedef NUVSypClassDescription::Property Property;
+using Property = NUVSypClassDescription::Property;
 
 // An object in its destructor (count 0) is not reached through its description any more.
 const Property* FindTyped(NUVBaseUnknown* object, const char* name, bool isInt) {

@@ -13,8 +13,8 @@
 // that a module loaded later is found.
 class NUVSypClassDescription {
  public:
-  typedef NUVSYPMetaClassBuilder::Impl::Property Property;
-  typedef NUVSYPMetaClassBuilder::Impl::Event Event;
+  using Property = NUVSYPMetaClassBuilder::Impl::Property;
+  using Event = NUVSYPMetaClassBuilder::Impl::Event;
 
   std::string className;
   std::string baseClassName;

@@ -19,7 +19,7 @@ class NUVVidStyleControl;
 // each event handler; it ends with the owner or when another style replaces it.
 class NUVSypStyle {
  public:
-  typedef NUVSypClassDescription::Property Property;
+  using Property = NUVSypClassDescription::Property;
 
   // A limit of a spin box or a slider: a number, or a property that gives it.
   struct Limit {

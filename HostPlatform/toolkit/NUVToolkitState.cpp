@@ -60,7 +60,7 @@ void NUVToolkitState::WidgetGone(NUVVidWidget* widget) {
 }
 
 bool NUVToolkitState::IsLive(const void* widget) {
-  return TheState().live.count(static_cast<const NUVVidWidget*>(widget)) != 0;
+  return TheState().live.contains(static_cast<const NUVVidWidget*>(widget));
 }
 
 int NUVToolkitState::LiveWidgets() {

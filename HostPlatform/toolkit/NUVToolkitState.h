@@ -17,7 +17,7 @@ class NUVVidWidget;
 // live, which windows are open, the observers, window closing, and the end of widgets.
 class NUVToolkitState {
  public:
-  typedef NUVToolkitAccess::CloseReason CloseReason;
+  using CloseReason = NUVToolkitAccess::CloseReason;
 
   static NUVVidWidget::Impl& Of(NUVVidWidget* widget) { return *widget->impl_; }
   static NUVVidCtl::Impl& Of(NUVVidCtl* control) { return *control->impl_; }

@@ -12,7 +12,7 @@ void NUVFrmLayoutAccess::SetCurrentLayout(NUVFrmLayout* layout) {
 
 void NUVFrmLayoutAccess::SetCurrentWindow(NUVFrmLayout& layout, NUVFrmWindow* window) {
   NUVFrmLayout::Impl& d = *layout.impl_;
-  if (window && !d.places.count(window)) {
+  if (window && !d.places.contains(window)) {
     window->AddRef();
     d.places.emplace(window, d.windows.insert(d.windows.end(), window));
   }

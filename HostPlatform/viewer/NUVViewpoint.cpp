@@ -2,11 +2,8 @@
 
 NUVViewpoint::NUVViewpoint() = default;
 
-NUVViewpoint::NUVViewpoint(const NUVViewpoint& other) : NUVBaseUnknown(other) {}
+NUVViewpoint::NUVViewpoint(const NUVViewpoint& other) = default;
 
-NUVViewpoint& NUVViewpoint::operator=(const NUVViewpoint& other) {
-  NUVBaseUnknown::operator=(other);
-  return *this;
-}
+NUVViewpoint& NUVViewpoint::operator=(const NUVViewpoint& other) = default;
 
 NUVViewpoint::~NUVViewpoint() = default;

@@ -14,8 +14,8 @@
 namespace {
 
 // One handler class serves both events; it holds the widget weakly.
-typedef NUVSYPWRefMethEventHandler<NUVRbaTurntableWidget, NUVSYPEventArgs>
-    NUVRbaTurntableWidgetEventHandler;
+using NUVRbaTurntableWidgetEventHandler =
+    NUVSYPWRefMethEventHandler<NUVRbaTurntableWidget, NUVSYPEventArgs>;
 
 NUVRbaTurntableWidget* Widget(NUVBaseUnknown* object) {
   return static_cast<NUVRbaTurntableWidget*>(object);
@@ -110,8 +110,7 @@ NUVSYPEventHandler* CreateCancelTurnTableHandler(NUVBaseUnknown* object) {
 
 }  // namespace
 
-NUVRbaTurntableWidgetSYPMetaClassBuilder::NUVRbaTurntableWidgetSYPMetaClassBuilder()
-    : NUVSYPMetaClassBuilder() {
+NUVRbaTurntableWidgetSYPMetaClassBuilder::NUVRbaTurntableWidgetSYPMetaClassBuilder() {
   className = "NUVRbaTurntableWidget";
   description = "";
   category = "";

@@ -281,7 +281,7 @@ void ScriptRunner::RunLine(int number, std::string_view text) {
       name += " " + arguments[0];
       arguments = arguments.subspan(1);
     }
-    if (command == "Init" && !calls_.count(name)) Fail("usage: Init object|path");
+    if (command == "Init" && !calls_.contains(name)) Fail("usage: Init object|path");
     if (const auto call = calls_.find(name); call != calls_.end()) {
       RunCall(command == "GetPlayExperience" ? command : name, call->second, arguments);
     } else if (const auto action = actions_.find(command); action != actions_.end()) {

@@ -31,7 +31,7 @@ class ScriptRunner {
 
   void Run(std::istream& in);
   // One line, numbered from 1.
-  void RunLine(int number, std::string_view line);
+  void RunLine(int number, std::string_view text);
 
  private:
   using Words = std::span<const std::string>;
