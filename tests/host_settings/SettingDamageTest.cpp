@@ -8,12 +8,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-int ReadInt(NUVSettingRepository* repository, const char* key, int otherwise = -1) {
-  int value = otherwise;
-  repository->ReadSetting(key, &value, 1);
-  return value;
-}
-
 std::vector<std::string> DamagedCopies(const std::vector<std::string>& entries) {
   std::vector<std::string> copies;
   for (const std::string& name : entries)

@@ -16,16 +16,6 @@
 
 namespace {
 
-int ReadInt(NUVSettingRepository* repository, const char* key, int otherwise = -1) {
-  int value = otherwise;
-  repository->ReadSetting(key, &value, 1);
-  return value;
-}
-
-HRESULT WriteInt(NUVSettingRepository* repository, const char* key, int value) {
-  return repository->WriteSetting(key, &value, 1);
-}
-
 // What a child wrote on its standard error, which went to `pipe`.
 std::vector<std::string> Drain(int fd) {
   std::string text;

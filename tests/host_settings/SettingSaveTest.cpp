@@ -16,16 +16,6 @@ std::string ProcessKey(int p, const std::string& suffix) {
 using nuvtest::SaveFaultMode;
 using nuvtest::SaveStep;
 
-int ReadInt(NUVSettingRepository* repository, const char* key, int otherwise = -1) {
-  int value = otherwise;
-  repository->ReadSetting(key, &value, 1);
-  return value;
-}
-
-HRESULT WriteInt(NUVSettingRepository* repository, const char* key, int value) {
-  return repository->WriteSetting(key, &value, 1);
-}
-
 const struct FaultCase {
   const char* name;
   SaveStep step;

@@ -20,6 +20,17 @@
 #include "NUVSettingRepository.h"
 #include "TempDir.h"
 
+// One integer value of `key`, or `otherwise` when it reads none.
+inline int ReadInt(NUVSettingRepository* repository, const char* key, int otherwise = -1) {
+  int value = otherwise;
+  repository->ReadSetting(key, &value, 1);
+  return value;
+}
+
+inline HRESULT WriteInt(NUVSettingRepository* repository, const char* key, int value) {
+  return repository->WriteSetting(key, &value, 1);
+}
+
 // Each test gets its own settings directory and starts like a new process.
 class SettingsTest : public ::testing::Test {
  protected:

@@ -2,12 +2,8 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <glm/geometric.hpp>
-#include <glm/trigonometric.hpp>
 
 #include "NUV3DViewpoint.h"
 #include "core/HostError.h"
@@ -47,31 +43,16 @@ render::Scene ViewScene::Load(const std::string& path, const render::ImportLimit
 
 CameraPose ViewScene::StartCamera(const render::Scene& scene, int width, int height,
                                   const ViewFraming& framing) {
-  float aspect = static_cast<float>(width) / static_cast<float>(height);
-  if (!(aspect > 0.0f) || !std::isfinite(aspect)) aspect = 1.0f;
-  const float halfVertical = glm::radians(framing.fieldOfView) * 0.5f;
-  const float halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
-  const float half = std::min(halfVertical, halfHorizontal);
-  // A little room around the sphere so the silhouette never touches the frame.
-  const float distance = scene.Radius() / std::sin(half) * 1.1f / framing.zoom;
-
-  // Turned 35 degrees from the front towards the right, in the frame of the scene's up axis.
-  const float azimuth = glm::radians(35.0f), elevation = glm::radians(framing.elevation);
-  const float side = std::sin(azimuth) * std::cos(elevation);
-  const float front = std::cos(azimuth) * std::cos(elevation);
-  const float rise = std::sin(elevation);
-  const glm::vec3 towardsEye = scene.Right() * side + scene.Front() * front + scene.Up() * rise;
-  const glm::vec3 origin = scene.Centre() + towardsEye * distance;
-  const glm::vec3 sight = -towardsEye;
-  const glm::vec3 up = glm::normalize(scene.Up() - glm::dot(scene.Up(), sight) * sight);
-
+  const render::Camera camera =
+      scene.StartCamera(static_cast<float>(width) / static_cast<float>(height), framing.elevation,
+                        framing.zoom, framing.fieldOfView);
   CameraPose pose;
   for (int i = 0; i < 3; ++i) {
-    pose.origin[i] = origin[i];
-    pose.sight[i] = sight[i];
-    pose.up[i] = up[i];
+    pose.origin[i] = camera.origin[i];
+    pose.sight[i] = camera.sight[i];
+    pose.up[i] = camera.up[i];
   }
-  pose.focus = distance;
+  pose.focus = camera.focus;
   return pose;
 }
 

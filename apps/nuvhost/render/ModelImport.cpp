@@ -60,34 +60,25 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-// A "Key:  N kB" line of /proc/<pid>/status, in bytes.
-std::optional<std::uint64_t> StatusBytes(const std::string& file, std::string_view key) {
+// The number of a "key: N ..." line of a /proc/<pid> file (status counts in kB, io in bytes).
+std::optional<std::uint64_t> ProcNumber(const std::string& file, std::string_view key) {
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line)) {
     if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() ||
         line[key.size()] != ':')
       continue;
-    unsigned long long kb = 0;
-    if (std::sscanf(line.c_str() + key.size() + 1, "%llu", &kb) != 1) return std::nullopt;
-    return static_cast<std::uint64_t>(kb) * 1024;
+    unsigned long long number = 0;
+    if (std::sscanf(line.c_str() + key.size() + 1, "%llu", &number) != 1) return std::nullopt;
+    return static_cast<std::uint64_t>(number);
   }
   return std::nullopt;
 }
 
-// A "key: N" line of /proc/<pid>/io.
-std::optional<std::uint64_t> IoCount(const std::string& file, std::string_view key) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() ||
-        line[key.size()] != ':')
-      continue;
-    unsigned long long count = 0;
-    if (std::sscanf(line.c_str() + key.size() + 1, "%llu", &count) != 1) return std::nullopt;
-    return static_cast<std::uint64_t>(count);
-  }
-  return std::nullopt;
+// A "Key:  N kB" line of /proc/<pid>/status, in bytes.
+std::optional<std::uint64_t> StatusBytes(const std::string& file, std::string_view key) {
+  const std::optional<std::uint64_t> kb = ProcNumber(file, key);
+  return kb ? std::optional<std::uint64_t>(*kb * 1024) : std::nullopt;
 }
 
 std::string Megabytes(std::uint64_t bytes) {
@@ -261,7 +252,7 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
     }
     if (stop != Stop::None) break;
     if (limits.onProgress) {
-      if (const auto read = IoCount(ioFile, "rchar")) progress.bytesRead = *read;
+      if (const auto read = ProcNumber(ioFile, "rchar")) progress.bytesRead = *read;
       progress.answerBytes = answer.Received();
       progress.answerTotal = answer.Promised();
       limits.onProgress(progress);

@@ -201,16 +201,17 @@ float Scene::Ground() const {
   return up_.Negative() ? max_[up_.Axis()] : min_[up_.Axis()];
 }
 
-Camera Scene::StartCamera(float aspect) const {
+Camera Scene::StartCamera(float aspect, float elevationDegrees, float zoom,
+                          float fieldOfView) const {
   if (!(aspect > 0.0f) || !std::isfinite(aspect)) aspect = 1.0f;
-  const float halfVertical = glm::radians(kFieldOfViewDegrees) * 0.5f;
+  const float halfVertical = glm::radians(fieldOfView) * 0.5f;
   const float halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
   const float half = std::min(halfVertical, halfHorizontal);
   // A little room around the sphere so the silhouette never touches the frame.
-  const float distance = Radius() / std::sin(half) * 1.1f;
+  const float distance = Radius() / std::sin(half) * 1.1f / zoom;
 
-  // Turned 35 degrees from the front towards the right, raised 28 degrees.
-  const float azimuth = glm::radians(35.0f), elevation = glm::radians(28.0f);
+  // Turned 35 degrees from the front towards the right, in the frame of the up axis.
+  const float azimuth = glm::radians(35.0f), elevation = glm::radians(elevationDegrees);
   const float side = std::sin(azimuth) * std::cos(elevation);
   const float front = std::cos(azimuth) * std::cos(elevation);
   const float height = std::sin(elevation);

@@ -91,8 +91,11 @@ class Scene {
   float Ground() const;
 
   // A three-quarter view from above and in front, looking at the bounding sphere's centre from
-  // far enough that the whole sphere is in view at this width/height ratio.
-  Camera StartCamera(float aspect) const;
+  // far enough that the whole sphere is in view at this width/height ratio: raised `elevation`
+  // degrees, `zoom` times closer than that, for a vertical field of view of `fieldOfView`.
+  static constexpr float kElevationDegrees = 28.0f;
+  Camera StartCamera(float aspect, float elevation = kElevationDegrees, float zoom = 1.0f,
+                     float fieldOfView = kFieldOfViewDegrees) const;
 
  private:
   // AddTriangle's checks and mending of one triangle in place.
