@@ -14,7 +14,7 @@ namespace nuvhost {
 // How the start camera frames the scene: the defaults give the three-quarter view from above.
 struct ViewFraming {
   float elevation = render::Scene::kElevationDegrees;  // degrees above the ground plane
-  float zoom = 1.0f;        // 1: the bounding sphere fills the image; 2: twice as close
+  float zoom = 1.0f;  // 1: the bounding sphere fills the image; 2: twice as close
   float fieldOfView = render::Scene::kFieldOfViewDegrees;  // vertical, degrees
 };
 
