@@ -105,8 +105,24 @@ const ErrorCase errorData[] = {
     // The output's extension chooses the format.
     {"ExtensionItCannotWrite",
      {"record", "-o", "turn.avi"},
-     "turn.avi: record cannot write '.avi' files (it writes .gif, or PNG frames into a folder "
-     "given with a final '/')"},
+     "turn.avi: record cannot write '.avi' files (it writes .gif, .mp4, .webm, .webp, or PNG "
+     "frames into a folder given with a final '/')"},
+    {"TransparentMp4",
+     {"record", "-o", "turn.mp4", "--background", "transparent"},
+     "--background transparent: turn.mp4 is an MP4 video, which has no transparency (use "
+     ".webm, .webp, .gif or PNG frames)"},
+    {"OddSizedMp4",
+     {"record", "-o", "turn.MP4", "--size", "641x480"},
+     "--size 641x480: turn.MP4 is an MP4 video, which needs an even width and height"},
+    {"QualityForAGif",
+     {"record", "-o", "turn.gif", "--quality", "80"},
+     "--quality: turn.gif is a GIF, which has no quality setting (it is for .mp4, .webm, .webp)"},
+    {"QualityAboveHundred",
+     {"record", "-o", "turn.webm", "--quality", "101"},
+     "--quality: '101' is not a whole number from 0 to 100"},
+    {"QualityFraction",
+     {"record", "-o", "turn.webp", "--quality", "7.5"},
+     "--quality: '7.5' is not a whole number from 0 to 100"},
     {"SinglePngFile",
      {"record", "-o", "dir/turn.PNG"},
      "dir/turn.PNG: PNG frames go into a folder: end the output with '/'"},
@@ -200,6 +216,9 @@ const FormatCase formatData[] = {
     {"HiddenNameIsAGif", ".turn", RecordFormat::Kind::Gif},
     {"StandardOutputIsAGif", "-", RecordFormat::Kind::Gif},
     {"Folder", "frames/", RecordFormat::Kind::Png},
+    {"Mp4", "turn.mp4", RecordFormat::Kind::Mp4},
+    {"WebMInCapitals", "TURN.WEBM", RecordFormat::Kind::WebM},
+    {"WebP", "dir.gif/turn.webp", RecordFormat::Kind::WebP},
 };
 
 class RecordFormats : public testing::TestWithParam<FormatCase> {};
@@ -211,6 +230,15 @@ TEST_P(RecordFormats, ComeFromTheOutputsName) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RecordFormats, testing::ValuesIn(formatData),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, QualityAndSizesOfTheEncodedFormats) {
+  EXPECT_EQ(CommandLine::Parse(Args{"record", "-o", "t.webp", "--quality", "0"}).quality, 0);
+  EXPECT_EQ(CommandLine::Parse(Args{"record", "-o", "t.mp4", "--quality", "100"}).quality, 100);
+  EXPECT_FALSE(CommandLine::Parse(Args{"record", "-o", "t.webm"}).quality.has_value());
+  // VP9 and WebP take odd sizes; only H.264 needs them even.
+  EXPECT_EQ(CommandLine::Parse(Args{"record", "-o", "t.webm", "--size", "97x73"}).width, 97);
+  EXPECT_EQ(CommandLine::Parse(Args{"record", "-o", "t.webp", "--size", "97x73"}).height, 73);
+}
 
 TEST(CommandLine, BackgroundsByNameAndHexAndTransparent) {
   const Invocation hex = CommandLine::Parse(Args{"play", "--background", "#FF8000"});

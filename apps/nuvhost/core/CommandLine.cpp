@@ -26,8 +26,10 @@ const char kUsage[] =
     "  nuvhost record [MODEL] -o FILE [OPTIONS]  one run, rendered frame by frame, to FILE in\n"
     "                                            the format of its extension: .gif (an animated\n"
     "                                            GIF, also for a name without an extension),\n"
-    "                                            or numbered PNG frames when FILE ends in /;\n"
-    "                                            '-', a FIFO or a device gets the GIF as a stream\n"
+    "                                            .mp4 (H.264), .webm (VP9), .webp (animated\n"
+    "                                            WebP), or numbered PNG frames when FILE ends\n"
+    "                                            in /; '-', a FIFO or a device gets the GIF (or\n"
+    "                                            FILE's format) as a stream\n"
     "  nuvhost script FILE [OPTIONS]             run a session script; '-' reads standard input\n"
     "  nuvhost --help | --version\n"
     "\n"
@@ -52,7 +54,9 @@ const char kUsage[] =
     "                              in the world of MODEL centred on the middle of its bounds\n"
     "  --size WxH                  image size of the viewer (default 640x480)\n"
     "  --background COLOR          #rrggbb, a name (black, white, grey, red, green, blue, ...)\n"
-    "                              or transparent (PNG, GIF; not MP4)\n"
+    "                              or transparent (PNG, GIF, WebM, WebP; not MP4)\n"
+    "  --quality Q                 0 (smallest) to 100 (best) for .mp4, .webm and .webp: the\n"
+    "                              encoder's constant quality (default 75)\n"
     "  --elevation DEG             height of the framed view above the ground, -89 to 89\n"
     "                              (default 28)\n"
     "  --zoom F                    1 frames the scene, 2 comes twice as close (0.01 to 100)\n"
@@ -227,11 +231,18 @@ class Parser {
         if (result.output == "-" && result.logPath == "-")
           throw HostError::Usage("-o - and --log - would both write to standard output");
         result.format = RecordFormat::Of(result.output);
-        if (result.format != RecordFormat::Kind::Gif && result.format != RecordFormat::Kind::Png)
-          throw HostError::Usage(ErrorWords::Cut(result.output) + ": record cannot write " +
+        if (result.quality &&
+            (result.format == RecordFormat::Kind::Gif || result.format == RecordFormat::Kind::Png))
+          throw HostError::Usage("--quality: " + ErrorWords::Cut(result.output) + " is " +
                                  RecordFormat::Describe(result.format) +
-                                 " (it writes .gif, or PNG frames into a folder given with a "
-                                 "final '/')");
+                                 ", which has no quality setting (it is for .mp4, .webm, .webp)");
+        // H.264's 4:2:0 pixels come in pairs of rows and columns.
+        if (result.format == RecordFormat::Kind::Mp4 &&
+            (result.width % 2 != 0 || result.height % 2 != 0))
+          throw HostError::Usage("--size " + std::to_string(result.width) + "x" +
+                                 std::to_string(result.height) + ": " +
+                                 ErrorWords::Cut(result.output) +
+                                 " is an MP4 video, which needs an even width and height");
         if (result.background && result.background->transparent &&
             !RecordFormat::HasAlpha(result.format))
           throw HostError::Usage("--background transparent: " + ErrorWords::Cut(result.output) +
@@ -319,6 +330,13 @@ class Parser {
     } else if (arg == "--fov") {
       result.fov = Within(arg, 1.f, 170.f);
       look();
+    } else if (arg == "--quality") {
+      const std::string& word = Value(arg);
+      const auto quality = NumberWords::ParseInt(word);
+      if (!quality || *quality < 0 || *quality > 100)
+        throw HostError::Usage("--quality: " + Quote(word) +
+                               " is not a whole number from 0 to 100");
+      result.quality = *quality;
     } else if (arg == "--msaa") {
       const std::string& word = Value(arg);
       const auto samples = NumberWords::ParseInt(word);

@@ -60,6 +60,7 @@ struct Invocation {
   float zoom = 1.0f;                 // 1: the scene framed; 2: twice as close
   std::optional<float> fov;          // vertical field of view, degrees
   int msaa = 4;                      // samples per pixel
+  std::optional<int> quality;        // record: 0 to 100, for the formats that have one
   std::string firstLookOption;       // the first of these framing options given
   // play, record: how the model is seen. No --up: the axis the file declares, else that of its
   // format's convention.

@@ -46,8 +46,8 @@ RecordFormat::Kind RecordFormat::Of(const std::string& path) {
   if (!kind)
     throw HostError::Usage(ErrorWords::Cut(path) + ": record cannot write " +
                            ErrorWords::Quoted("." + name.substr(dot + 1)) +
-                           " files (it writes .gif, or PNG frames into a folder given with a "
-                           "final '/')");
+                           " files (it writes .gif, .mp4, .webm, .webp, or PNG frames into a "
+                           "folder given with a final '/')");
   return *kind;
 }
 

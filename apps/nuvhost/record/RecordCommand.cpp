@@ -36,7 +36,8 @@ void RecordCommand::Run() {
   try {
     started = std::make_unique<RecordOutput>(
         invocation_.output, invocation_.width, invocation_.height,
-        invocation_.background && invocation_.background->transparent);
+        invocation_.background && invocation_.background->transparent,
+        invocation_.quality.value_or(RecordOutput::kDefaultQuality));
   } catch (const HostError&) {
     if (stopped())
       throw HostError(128 + stopSignal, invocation_.output +

@@ -3,13 +3,16 @@
 #include <filesystem>
 
 #include "core/HostError.h"
+#include "core/RecordFormat.h"
+#include "record/VideoSink.h"
+#include "record/WebPSink.h"
 #include "render/GifWriter.h"
 #include "render/OutputFile.h"
 #include "render/PngFrameWriter.h"
 
 namespace nuvhost {
 
-RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha)
+RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha, int quality)
     : path_(path) {
   using render::OutputFile;
   if (IsFolder(path)) {
@@ -36,8 +39,23 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
         throw HostError::Failure(path + ": cannot make the folder " + parent.string() + " (" +
                                  ec.message() + ")");
     }
-    gif_ = std::make_unique<render::GifWriter>(path, width, height);
-    gif_->KeepAlpha(alpha);
+    switch (RecordFormat::Of(path)) {
+      case RecordFormat::Kind::Mp4:
+        encoded_ = std::make_unique<VideoSink>(path, VideoSink::Codec::H264, width, height, false,
+                                               quality);
+        break;
+      case RecordFormat::Kind::WebM:
+        encoded_ =
+            std::make_unique<VideoSink>(path, VideoSink::Codec::Vp9, width, height, alpha, quality);
+        break;
+      case RecordFormat::Kind::WebP:
+        encoded_ = std::make_unique<WebPSink>(path, width, height, alpha, quality);
+        break;
+      default:
+        gif_ = std::make_unique<render::GifWriter>(path, width, height);
+        gif_->KeepAlpha(alpha);
+        break;
+    }
   }
   const std::string error = Error();
   if (!error.empty()) throw HostError::Failure(error);
@@ -46,18 +64,22 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
 RecordOutput::~RecordOutput() = default;
 
 bool RecordOutput::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
+  if (encoded_) return encoded_->AddFrame(rgba, delayMs);
   return gif_ ? gif_->AddFrame(rgba, delayMs) : pngs_->AddFrame(rgba);
 }
 
 bool RecordOutput::Finish() {
+  if (encoded_) return encoded_->Finish();
   return gif_ ? gif_->Finish() : pngs_->Finish();
 }
 
 std::string RecordOutput::Error() const {
+  if (encoded_) return encoded_->Error();
   return gif_ ? gif_->Error() : pngs_->Error();
 }
 
 int RecordOutput::FrameCount() const {
+  if (encoded_) return encoded_->FrameCount();
   return gif_ ? gif_->FrameCount() : pngs_->FrameCount();
 }
 
@@ -65,6 +87,10 @@ std::string RecordOutput::Stopped(const std::string& signal) const {
   const std::string frames =
       std::to_string(FrameCount()) + (FrameCount() == 1 ? " frame" : " frames");
   if (pngs_) return path_ + ": the run was stopped by " + signal + " after " + frames;
+  if (encoded_ && encoded_->Streaming())
+    return (path_ == "-" ? std::string("standard output") : path_) + ": the run was stopped by " +
+           signal + " after " + frames + "; the " + encoded_->What() + " sent is cut short";
+  if (encoded_) return path_ + ": not written, the run was stopped by " + signal;
   if (gif_->Streaming())
     return (path_ == "-" ? std::string("standard output") : path_) + ": the run was stopped by " +
            signal + " after " + frames + "; the GIF sent is cut short";

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "record/FileSink.h"
 #include "record/FrameSink.h"
 
 namespace nuvhost {
@@ -12,18 +13,23 @@ class GifWriter;
 class PngFrameWriter;
 }  // namespace render
 
-// The file `record` writes: an animated GIF that loops for ever, or, for a path ending in '/',
-// a folder of numbered PNG frames (which keep no delays). A GIF replaces a regular file only
-// once it is complete, and is streamed to a character device, a FIFO, a socket or, for "-",
-// standard output; PNG frames go to a folder only. The missing folders of either are made.
+// The file `record` writes: by the path's extension an animated GIF that loops for ever, an MP4
+// or WebM video or an animated WebP, or, for a path ending in '/', a folder of numbered PNG
+// frames (which keep no delays). A file replaces a regular file only once it is complete, and
+// is streamed to a character device, a FIFO, a socket or, for "-", standard output; PNG frames
+// go to a folder only. The missing folders of either are made.
 class RecordOutput : public FrameSink {
  public:
   // Throws a HostError naming the path when the output cannot be started: a usage error for a
   // destination of the wrong kind (PNG frames onto anything but a folder, a block device), a
   // failure otherwise.
-  // alpha: the frames have a transparent background to keep.
-  RecordOutput(const std::string& path, int width, int height, bool alpha = false);
+  // alpha: the frames have a transparent background to keep. quality: 0 to 100, for the formats
+  // that have one (videos, WebP).
+  RecordOutput(const std::string& path, int width, int height, bool alpha = false,
+               int quality = kDefaultQuality);
   ~RecordOutput() override;
+
+  static constexpr int kDefaultQuality = 75;
 
   static bool IsFolder(const std::string& path) { return !path.empty() && path.back() == '/'; }
 
@@ -38,6 +44,7 @@ class RecordOutput : public FrameSink {
   std::string path_;
   std::unique_ptr<render::GifWriter> gif_;
   std::unique_ptr<render::PngFrameWriter> pngs_;
+  std::unique_ptr<FileSink> encoded_;  // a video or a WebP
 };
 
 }  // namespace nuvhost

@@ -260,6 +260,14 @@ bool OutputFile::Write(const void* data, std::size_t size) {
   return true;
 }
 
+off_t OutputFile::Seek(off_t offset, int whence) {
+  if (!Ok() || fd_ < 0 || streaming_) return -1;
+  if (!Flush()) return -1;
+  const off_t at = ::lseek(fd_, offset, whence);
+  if (at < 0) Fail("cannot write the file", errno);
+  return at;
+}
+
 bool OutputFile::Flush() {
   if (buffer_.empty()) return true;
   const bool ok = WriteAll(buffer_.data(), buffer_.size());

@@ -56,6 +56,9 @@ class OutputFile {
   // Starts writing `path`.
   bool Open(const std::string& path, Mode mode = Mode::Output);
   bool Write(const void* data, std::size_t size);
+  // Moves where the next Write goes (lseek's whence), for formats that fill in their header
+  // once the rest is written; the new offset, or -1 for a stream, which cannot go back.
+  off_t Seek(off_t offset, int whence);
   // Writes what is buffered; for a regular file, also syncs it to the disk, gives it the mode
   // of the file it replaces (a new one: 0666 less the umask) and puts it in place.
   bool Commit();

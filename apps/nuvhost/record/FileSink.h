@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "record/FrameSink.h"
+
+namespace nuvhost {
+
+// A FrameSink that writes one file of its format through render::OutputFile: what a stopped
+// run's message needs to say on top.
+class FileSink : public FrameSink {
+ public:
+  virtual int FrameCount() const = 0;
+  // Whether the output goes to a stream rather than replacing a file.
+  virtual bool Streaming() const = 0;
+  // What messages call the output: "MP4 video", "WebM video", "WebP".
+  virtual const char* What() const = 0;
+};
+
+}  // namespace nuvhost

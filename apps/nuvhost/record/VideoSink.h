@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+
+#include "record/FileSink.h"
+#include "render/OutputFile.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace nuvhost {
+
+// Writes the frames of a run as a video: H.264 in MP4 (yuv420p), or VP9 in WebM (yuv420p, or
+// yuva420p keeping the alpha of a transparent background). Frames are timed in ticks: the time
+// base is one tick (34 ms), so the frame rate is that of the turn, and a frame's start is its
+// start in the run rounded to a tick. The bytes go through render::OutputFile, so a regular
+// file takes its place only once complete; to a stream an MP4 is fragmented (it cannot go back
+// to write its index), and a WebM goes without its seek index. Errors name the path; after the
+// first one every call fails and Error() keeps it.
+class VideoSink : public FileSink {
+ public:
+  enum class Codec { H264, Vp9 };
+
+  // quality: 0 (smallest) to 100 (best), mapped to the codec's constant quality (CRF).
+  // alpha: keep the frames' alpha (VP9 only; H.264 has none).
+  VideoSink(std::string path, Codec codec, int width, int height, bool alpha, int quality);
+  // Without Finish, the partial file is removed (a stream keeps what it was sent).
+  ~VideoSink() override;
+  VideoSink(const VideoSink&) = delete;
+  VideoSink& operator=(const VideoSink&) = delete;
+
+  // The CRF that `quality` (0 to 100) maps to: x264's 51 to 13 (23, its own default, at 75),
+  // VP9's 63 to 20 (31 at 75).
+  static int ConstantRateFactor(Codec codec, int quality);
+
+  bool AddFrame(std::span<const std::uint8_t> rgba, int delayMs) override;
+  bool Finish() override;
+  std::string Error() const override { return error_; }
+  int FrameCount() const override { return frames_; }
+  bool Streaming() const override { return file_.Streaming(); }
+  const char* What() const override { return codec_ == Codec::H264 ? "MP4 video" : "WebM video"; }
+
+ private:
+  bool Start(int width, int height, bool alpha, int quality);
+  // Sends a frame (nullptr: the end) to the encoder and writes the packets it gives back.
+  bool Encode(AVFrame* frame);
+  // The path as errors name it.
+  std::string Name() const { return path_ == "-" ? "standard output" : path_; }
+  // Keeps the first error: the file's own where it failed, else `what` and FFmpeg's reason.
+  bool Fail(const std::string& what, int code);
+  static int WritePacket(void* opaque, std::uint8_t* bytes, int size);
+  static std::int64_t SeekTo(void* opaque, std::int64_t offset, int whence);
+
+  std::string path_;
+  Codec codec_;
+  int width_;
+  int height_;
+  render::OutputFile file_;
+  AVFormatContext* format_ = nullptr;
+  AVIOContext* io_ = nullptr;
+  AVCodecContext* encoder_ = nullptr;
+  AVStream* stream_ = nullptr;
+  SwsContext* scale_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  std::int64_t startMs_ = 0;                        // where the next frame begins in the run
+  std::int64_t nextPts_ = 0;                        // the first tick the next frame may take
+  std::map<std::int64_t, std::int64_t> durations_;  // ticks, by pts, of frames in the encoder
+  int frames_ = 0;
+  bool finished_ = false;
+  std::string error_;
+};
+
+}  // namespace nuvhost
