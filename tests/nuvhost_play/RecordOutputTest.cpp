@@ -444,13 +444,17 @@ const struct {
     {"TerminateKeepsTheEarlierGif", SIGTERM, "run.gif",
      ": not written, the run was stopped by SIGTERM"},
     {"HangupKeepsTheEarlierGif", SIGHUP, "run.gif", ": not written, the run was stopped by SIGHUP"},
+    {"InterruptKeepsTheEarlierMp4", SIGINT, "run.mp4",
+     ": not written, the run was stopped by SIGINT"},
+    {"InterruptKeepsTheEarlierWebM", SIGINT, "run.webm",
+     ": not written, the run was stopped by SIGINT"},
     {"TerminatedFramesSayHowManyWereWritten", SIGTERM, "frames/",
      ": the run was stopped by SIGTERM after "},
 };
 
 class RecordStopped : public RecordProcesses, public testing::WithParamInterface<int> {};
 
-// Stopped while it writes (once its temporary GIF grows, or a frame takes its name), the run
+// Stopped while it writes (once its temporary file grows, or a frame takes its name), the run
 // removes its temporary file and exits with 128 + the signal.
 TEST_P(RecordStopped, BySignalLeavesNoTemporaryFileAndExits128PlusTheSignal) {
   const auto& c = signalCases[GetParam()];

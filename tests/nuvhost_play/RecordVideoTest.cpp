@@ -1,0 +1,276 @@
+// `nuvhost record` to MP4, WebM and animated WebP: what ffprobe and the decoders read back
+// (codec, pixels, frame count, frame rate, durations, size, alpha), the seamless loop, and the
+// videos sent to a FIFO.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <webp/demux.h>
+
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <sstream>
+#include <thread>
+
+#include "PlayFixture.h"
+
+extern char** environ;
+
+namespace nuvhost {
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 72;
+constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 4;
+
+class RecordEncoded : public PlayFixture {
+ protected:
+  // Runs a program found on the PATH with its standard output into `out`; its exit status, or
+  // -1 when it could not be started.
+  int Spawn(std::vector<std::string> words, const std::string& out) const {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, PathOf("tool.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  // What ffprobe reads of the video stream and the container, key by key.
+  std::map<std::string, std::string> Probe(const std::string& path) const {
+    std::map<std::string, std::string> values;
+    const std::string out = PathOf("probe.txt");
+    const int status =
+        Spawn({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+               "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_"
+               "rate,nb_read_frames:stream_tags=alpha_mode:format=duration",
+               "-of", "default=noprint_wrappers=1", path},
+              out);
+    EXPECT_EQ(status, 0) << Read(PathOf("tool.err"));
+    std::istringstream lines(Read(out));
+    for (std::string line; std::getline(lines, line);)
+      if (const auto equals = line.find('='); equals != std::string::npos)
+        values[line.substr(0, equals)] = line.substr(equals + 1);
+    return values;
+  }
+
+  // Every frame decoded to RGBA, one after the other (libvpx's own decoder reads VP9's alpha).
+  std::string Decoded(const std::string& path, bool vp9) const {
+    std::vector<std::string> words = {"ffmpeg", "-v", "error", "-nostdin"};
+    if (vp9) words.insert(words.end(), {"-c:v", "libvpx-vp9"});
+    words.insert(words.end(), {"-i", path, "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    const std::string out = PathOf("frames.rgba");
+    EXPECT_EQ(Spawn(words, out), 0) << Read(PathOf("tool.err"));
+    return Read(out);
+  }
+
+  void SetUp() override {
+    PlayFixture::SetUp();
+    if (Spawn({"ffprobe", "-version"}, PathOf("version.txt")) != 0)
+      GTEST_SKIP() << "ffprobe (Debian's ffmpeg) is not installed";
+  }
+
+  void Record(const std::string& output, std::vector<std::string> options) const {
+    std::vector<std::string> words = {"record", "-o", output, "--size", "96x72"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::string err;
+    ASSERT_EQ(Run(words, &err), 0) << err;
+    EXPECT_EQ(err, "");
+  }
+};
+
+const struct VideoCase {
+  const char* name;
+  const char* output;
+  std::vector<std::string> options;
+  const char* codec;
+  std::size_t frames;  // as many as the GIF of the same run has
+  int runMs;           // what the GIF's delays add up to
+  bool transparent;
+} videoCases[] = {
+    {"Mp4OneTurn", "run.mp4", {"--duration", "1"}, "h264", 29, 1000, false},
+    // The frame before the turn back shows for two ticks, as long as it does in the GIF.
+    {"Mp4BackAndForth",
+     "run.mp4",
+     {"--duration", "1", "--loop", "bounce"},
+     "h264",
+     58,
+     2000,
+     false},
+    {"Mp4LowestQuality", "run.mp4", {"--duration", "1", "--quality", "0"}, "h264", 29, 1000, false},
+    {"WebMQuarterTurn", "run.webm", {"--duration", "1", "--angle", "90"}, "vp9", 30, 1034, false},
+    {"WebMTransparent",
+     "run.webm",
+     {"--duration", "1", "--background", "transparent"},
+     "vp9",
+     29,
+     1000,
+     true},
+};
+
+class RecordVideo : public RecordEncoded, public testing::WithParamInterface<VideoCase> {};
+
+TEST_P(RecordVideo, ReadsBackAtTheTicksFrameRateWithTheGifsFrames) {
+  const VideoCase& c = GetParam();
+  const std::string path = PathOf(c.output);
+  Record(path, c.options);
+  auto probe = Probe(path);
+  EXPECT_EQ(probe["codec_name"], c.codec);
+  EXPECT_EQ(probe["pix_fmt"], "yuv420p");
+  // VP9's alpha is a second picture beside the colours, which the container flags.
+  EXPECT_EQ(probe["TAG:alpha_mode"], c.transparent ? "1" : "");
+  EXPECT_EQ(probe["width"], std::to_string(kWidth));
+  EXPECT_EQ(probe["height"], std::to_string(kHeight));
+  // One frame per 34 ms tick.
+  EXPECT_EQ(probe["r_frame_rate"], "500/17");
+  EXPECT_EQ(probe["avg_frame_rate"], "500/17");
+  EXPECT_EQ(probe["nb_read_frames"], std::to_string(c.frames));
+  // The run's time, to the tick.
+  EXPECT_NEAR(std::stod(probe["duration"]), 0.034 * std::round(c.runMs / 34.), 0.0005);
+
+  const std::string frames = Decoded(path, std::string(c.codec) == "vp9");
+  ASSERT_EQ(frames.size(), c.frames * kFrameBytes);
+  // The loop is seamless: the last frame is not the first again.
+  EXPECT_NE(frames.substr(0, kFrameBytes), frames.substr(frames.size() - kFrameBytes));
+  // The top left corner is background.
+  EXPECT_EQ(static_cast<unsigned char>(frames[3]), c.transparent ? 0 : 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordVideo, testing::ValuesIn(videoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An animated WebP as a browser reads it.
+struct WebPInfo {
+  bool ok = false;
+  int width = 0;
+  int height = 0;
+  int loopCount = -1;
+  std::vector<int> durations;  // ms
+  std::vector<std::string> frames;
+};
+
+WebPInfo ReadWebP(const std::string& bytes) {
+  WebPInfo info;
+  WebPData data = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return info;
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (!decoder) return info;
+  WebPAnimInfo anim;
+  if (WebPAnimDecoderGetInfo(decoder, &anim)) {
+    info.ok = true;
+    info.width = static_cast<int>(anim.canvas_width);
+    info.height = static_cast<int>(anim.canvas_height);
+    info.loopCount = static_cast<int>(anim.loop_count);
+    int before = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+      std::uint8_t* pixels = nullptr;
+      int timestamp = 0;
+      if (!WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) {
+        info.ok = false;
+        break;
+      }
+      info.durations.push_back(timestamp - before);
+      before = timestamp;
+      info.frames.emplace_back(reinterpret_cast<const char*>(pixels),
+                               std::size_t{anim.canvas_width} * anim.canvas_height * 4);
+    }
+  }
+  WebPAnimDecoderDelete(decoder);
+  return info;
+}
+
+const struct WebPCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::size_t frames;
+  int totalMs;
+  bool transparent;
+} webpCases[] = {
+    {"OneTurn", {"--duration", "1"}, 29, 1000, false},
+    {"TransparentBackAndForth",
+     {"--duration", "1", "--loop", "bounce", "--background", "transparent"},
+     58,
+     2000,
+     true},
+    {"QuarterTurnBestQuality",
+     {"--duration", "1", "--angle", "90", "--quality", "100"},
+     30,
+     1034,
+     false},
+};
+
+class RecordWebP : public RecordEncoded, public testing::WithParamInterface<WebPCase> {};
+
+TEST_P(RecordWebP, LoopsForeverWithTheGifsFramesAndDelaysInMilliseconds) {
+  const WebPCase& c = GetParam();
+  Record(PathOf("run.webp"), c.options);
+  const WebPInfo webp = ReadWebP(Read(PathOf("run.webp")));
+  ASSERT_TRUE(webp.ok);
+  EXPECT_EQ(webp.width, kWidth);
+  EXPECT_EQ(webp.height, kHeight);
+  EXPECT_EQ(webp.loopCount, 0);
+  ASSERT_EQ(webp.frames.size(), c.frames);
+  EXPECT_EQ(std::accumulate(webp.durations.begin(), webp.durations.end(), 0), c.totalMs);
+  // The ticks of the turn, to the millisecond.
+  EXPECT_EQ(webp.durations.front(), 34);
+  EXPECT_NE(webp.frames.front(), webp.frames.back());
+  EXPECT_EQ(static_cast<unsigned char>(webp.frames.front()[3]), c.transparent ? 0 : 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordWebP, testing::ValuesIn(webpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO takes a video as it is made: the MP4 in fragments (it cannot go back for its index),
+// the WebM without its seek index; the WebP whole at the end. Each reads back complete.
+TEST_F(RecordEncoded, FifoGetsEachFormatWhole) {
+  for (const char* name : {"stream.mp4", "stream.webm", "stream.webp"}) {
+    SCOPED_TRACE(name);
+    const std::string fifo = PathOf(name);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string sent;
+    std::thread reader([&] {
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      char chunk[65536];
+      for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+        sent.append(chunk, static_cast<std::size_t>(n));
+      ::close(fd);
+    });
+    std::string err;
+    const int status = Run({"record", "-o", fifo, "--size", "96x72", "--duration", "1"}, &err);
+    // A run that failed before it opened the FIFO leaves the reader waiting for a writer.
+    const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (unblock >= 0) ::close(unblock);
+    reader.join();
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_EQ(err, "");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    const std::string copy = Write(std::string("sent-") + name, sent);
+    if (std::string(name).ends_with(".webp")) {
+      EXPECT_EQ(ReadWebP(sent).frames.size(), 29u);
+    } else {
+      auto probe = Probe(copy);
+      EXPECT_EQ(probe["nb_read_frames"], "29");
+      EXPECT_EQ(probe["r_frame_rate"], "500/17");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nuvhost
