@@ -140,6 +140,12 @@ TEST_P(RecordVideo, ReadsBackAtTheTicksFrameRateWithTheGifsFrames) {
   // The run's time, to the tick.
   EXPECT_NEAR(std::stod(probe["duration"]), 0.034 * std::round(c.runMs / 34.), 0.0005);
 
+  // An MP4 file starts with its index, so that a player on the web can begin before the end.
+  if (std::string(c.codec) == "h264") {
+    const std::string bytes = Read(path);
+    EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+  }
+
   const std::string frames = Decoded(path, std::string(c.codec) == "vp9");
   ASSERT_EQ(frames.size(), c.frames * kFrameBytes);
   // The loop is seamless: the last frame is not the first again.

@@ -11,8 +11,9 @@ namespace nuvhost {
 class FileSink : public FrameSink {
  public:
   virtual int FrameCount() const = 0;
-  // Whether the output goes to a stream rather than replacing a file.
-  virtual bool Streaming() const = 0;
+  // Whether a run stopped now leaves part of the output where it goes: a stream sent to as the
+  // frames come.
+  virtual bool SentInPart() const = 0;
   // What messages call the output: "MP4 video", "WebM video", "WebP".
   virtual const char* What() const = 0;
 };

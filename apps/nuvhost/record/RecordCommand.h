@@ -7,9 +7,9 @@ namespace nuvhost {
 struct Invocation;
 
 // `nuvhost record`: one run of the turntable on the virtual clock, one frame per redraw of the
-// viewer, to an animated GIF (or numbered PNG frames). What one run is depends on the loop mode:
-// once and loop record one forward run; bounce records a whole cycle, forward then back, so
-// that the looping GIF bounces as the player does.
+// viewer, to an animated GIF, a video, an animated WebP or numbered PNG frames. What one run is
+// depends on the loop mode: once and loop record one forward run; bounce records a whole cycle,
+// forward then back, so that the looping recording bounces as the player does.
 class RecordCommand {
  public:
   explicit RecordCommand(const Invocation& invocation);

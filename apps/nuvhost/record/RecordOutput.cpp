@@ -87,7 +87,7 @@ std::string RecordOutput::Stopped(const std::string& signal) const {
   const std::string frames =
       std::to_string(FrameCount()) + (FrameCount() == 1 ? " frame" : " frames");
   if (pngs_) return path_ + ": the run was stopped by " + signal + " after " + frames;
-  if (encoded_ && encoded_->Streaming())
+  if (encoded_ && encoded_->SentInPart())
     return (path_ == "-" ? std::string("standard output") : path_) + ": the run was stopped by " +
            signal + " after " + frames + "; the " + encoded_->What() + " sent is cut short";
   if (encoded_) return path_ + ": not written, the run was stopped by " + signal;

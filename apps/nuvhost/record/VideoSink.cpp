@@ -8,6 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -54,7 +57,70 @@ std::string Reason(int code) {
   return text;
 }
 
+// The temporary file, opened again to be read back.
+struct ReadBack {
+  int fd = -1;
+};
+
+int ReadBytes(void* opaque, std::uint8_t* bytes, int size) {
+  const auto* back = static_cast<ReadBack*>(opaque);
+  for (;;) {
+    const ssize_t got = ::read(back->fd, bytes, static_cast<std::size_t>(size));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return AVERROR(errno);
+    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
+  }
+}
+
+std::int64_t SeekBack(void* opaque, std::int64_t offset, int whence) {
+  const auto* back = static_cast<ReadBack*>(opaque);
+  if (whence & AVSEEK_SIZE) return -1;
+  const off_t at = ::lseek(back->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : at;
+}
+
 }  // namespace
+
+int VideoSink::OpenToReadBack(AVFormatContext* format, AVIOContext** io, const char* /*url*/,
+                              int flags, AVDictionary** /*options*/) {
+  auto* self = static_cast<VideoSink*>(format->opaque);
+  // Nothing but reading back the file being written.
+  if ((flags & AVIO_FLAG_WRITE) || self->file_.TemporaryPath().empty()) return AVERROR(EPERM);
+  // What the file holds buffered goes to the disk first.
+  if (self->file_.Seek(0, SEEK_CUR) < 0) return AVERROR(EIO);
+  auto* back = new ReadBack;
+  back->fd = ::open(self->file_.TemporaryPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (back->fd < 0) {
+    const int error = errno;
+    delete back;
+    return AVERROR(error);
+  }
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+  *io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, back, ReadBytes, nullptr, SeekBack)
+               : nullptr;
+  if (!*io) {
+    av_free(buffer);
+    ::close(back->fd);
+    delete back;
+    return AVERROR(ENOMEM);
+  }
+  return 0;
+}
+
+int VideoSink::CloseReadBack(AVFormatContext* format, AVIOContext* io) {
+  if (!io) return 0;
+  // The muxer's own output is ours to free, not its.
+  auto* self = static_cast<VideoSink*>(format->opaque);
+  if (io == self->io_) return 0;
+  auto* back = static_cast<ReadBack*>(io->opaque);
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+  if (back) {
+    ::close(back->fd);
+    delete back;
+  }
+  return 0;
+}
 
 int VideoSink::ConstantRateFactor(Codec codec, int quality) {
   const double q = std::clamp(quality, 0, 100);
@@ -66,6 +132,7 @@ VideoSink::VideoSink(std::string path, Codec codec, int width, int height, bool 
     : path_(std::move(path)), codec_(codec), width_(width), height_(height) {
   static std::once_flag logOnce;
   std::call_once(logOnce, [] { av_log_set_callback(KeepLogError); });
+  TakeLogError();  // what an earlier run logged is not this one's reason
   if (!file_.Open(path_)) {
     error_ = Name() + ": " + file_.Error();
     return;
@@ -90,6 +157,9 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality) {
   }
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  format_->opaque = this;
+  format_->io_open = OpenToReadBack;
+  format_->io_close2 = CloseReadBack;
 
   const char* encoderName = h264 ? "libx264" : "libvpx-vp9";
   const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
@@ -137,8 +207,9 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality) {
   stream_->r_frame_rate = encoder_->framerate;
 
   AVDictionary* options = nullptr;
-  if (h264 && file_.Streaming())
-    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  if (h264)
+    av_dict_set(&options, "movflags",
+                file_.Streaming() ? "frag_keyframe+empty_moov+default_base_moof" : "faststart", 0);
   code = avformat_write_header(format_, &options);
   av_dict_free(&options);
   if (code < 0) return Fail("cannot write the video", code);

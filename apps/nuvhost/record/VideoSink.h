@@ -9,6 +9,7 @@
 #include "render/OutputFile.h"
 
 struct AVCodecContext;
+struct AVDictionary;
 struct AVFormatContext;
 struct AVFrame;
 struct AVIOContext;
@@ -22,9 +23,9 @@ namespace nuvhost {
 // yuva420p keeping the alpha of a transparent background). Frames are timed in ticks: the time
 // base is one tick (34 ms), so the frame rate is that of the turn, and a frame's start is its
 // start in the run rounded to a tick. The bytes go through render::OutputFile, so a regular
-// file takes its place only once complete; to a stream an MP4 is fragmented (it cannot go back
-// to write its index), and a WebM goes without its seek index. Errors name the path; after the
-// first one every call fails and Error() keeps it.
+// file takes its place only once complete, an MP4 with its index first; to a stream an MP4 is
+// fragmented (it cannot go back to write its index), and a WebM goes without its seek index. Errors
+// name the path; after the first one every call fails and Error() keeps it.
 class VideoSink : public FileSink {
  public:
   enum class Codec { H264, Vp9 };
@@ -45,7 +46,7 @@ class VideoSink : public FileSink {
   bool Finish() override;
   std::string Error() const override { return error_; }
   int FrameCount() const override { return frames_; }
-  bool Streaming() const override { return file_.Streaming(); }
+  bool SentInPart() const override { return file_.Streaming(); }
   const char* What() const override { return codec_ == Codec::H264 ? "MP4 video" : "WebM video"; }
 
  private:
@@ -58,6 +59,11 @@ class VideoSink : public FileSink {
   bool Fail(const std::string& what, int code);
   static int WritePacket(void* opaque, std::uint8_t* bytes, int size);
   static std::int64_t SeekTo(void* opaque, std::int64_t offset, int whence);
+  // An MP4 file is made to start with its index, as players on the web want it: the muxer
+  // reads back what it wrote to move it along. It opens only the temporary file, for reading.
+  static int OpenToReadBack(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                            AVDictionary** options);
+  static int CloseReadBack(AVFormatContext* format, AVIOContext* io);
 
   std::string path_;
   Codec codec_;

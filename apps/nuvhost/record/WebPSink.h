@@ -28,7 +28,8 @@ class WebPSink : public FileSink {
   bool Finish() override;
   std::string Error() const override { return error_; }
   int FrameCount() const override { return frames_; }
-  bool Streaming() const override { return file_.Streaming(); }
+  // Nothing is sent before Finish.
+  bool SentInPart() const override { return false; }
   const char* What() const override { return "WebP"; }
 
  private:
