@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../render/FileSizeLimit.h"
 #include "PlayFixture.h"
 
 extern char** environ;
@@ -275,6 +276,28 @@ TEST_F(RecordEncoded, FifoGetsEachFormatWhole) {
       EXPECT_EQ(probe["nb_read_frames"], "29");
       EXPECT_EQ(probe["r_frame_rate"], "500/17");
     }
+  }
+}
+
+// A file that cannot be written whole (here over the limit on a file's size, as on a full disk)
+// fails the run in one line naming it and why; the earlier file stays and no temporary is left.
+TEST_F(RecordEncoded, FileThatCannotBeWrittenFailsAndLeavesTheEarlierOne) {
+  for (const char* name : {"run.mp4", "run.webm", "run.webp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Write(name, "an earlier recording");
+    std::string err;
+    int status = 0;
+    {
+      const FileSizeLimit limit(3000);
+      status = Run({"record", "-o", path, "--size", "96x72", "--duration", "1"}, &err);
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.rfind("nuvhost: " + path + ": cannot write the file (File too large)", 0), 0u)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(Read(path), "an earlier recording");
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      EXPECT_NE(entry.path().extension(), ".part") << entry.path();
   }
 }
 

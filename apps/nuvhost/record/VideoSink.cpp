@@ -134,7 +134,7 @@ VideoSink::VideoSink(std::string path, Codec codec, int width, int height, bool 
   std::call_once(logOnce, [] { av_log_set_callback(KeepLogError); });
   TakeLogError();  // what an earlier run logged is not this one's reason
   if (!file_.Open(path_)) {
-    error_ = Name() + ": " + file_.Error();
+    error_ = file_.Error();
     return;
   }
   Start(width, height, alpha && codec == Codec::Vp9, quality);
@@ -242,7 +242,7 @@ VideoSink::~VideoSink() {
 bool VideoSink::Fail(const std::string& what, int code) {
   if (!error_.empty()) return false;
   if (!file_.Ok()) {
-    error_ = Name() + ": " + file_.Error();
+    error_ = file_.Error();
   } else {
     std::string reason = TakeLogError();
     if (reason.empty() && code < 0) reason = Reason(code);

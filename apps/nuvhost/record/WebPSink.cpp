@@ -20,7 +20,7 @@ WebPSink::WebPSink(std::string path, int width, int height, bool alpha, int qual
     return;
   }
   if (!file_.Open(path_)) {
-    error_ = Name() + ": " + file_.Error();
+    error_ = file_.Error();
     return;
   }
   WebPAnimEncoderOptions options;
@@ -91,7 +91,7 @@ bool WebPSink::Finish() {
   const bool written = file_.Write(data.bytes, data.size) && file_.Commit();
   WebPDataClear(&data);
   if (!written) {
-    error_ = Name() + ": " + file_.Error();
+    error_ = file_.Error();
     return false;
   }
   finished_ = true;
