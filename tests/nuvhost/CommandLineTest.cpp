@@ -117,6 +117,7 @@ const ErrorCase errorData[] = {
     {"QualityForAGif",
      {"record", "-o", "turn.gif", "--quality", "80"},
      "--quality: turn.gif is a GIF, which has no quality setting (it is for .mp4, .webm, .webp)"},
+    {"QualityForPlay", {"play", "--quality", "80"}, "--quality is for record only"},
     {"QualityAboveHundred",
      {"record", "-o", "turn.webm", "--quality", "101"},
      "--quality: '101' is not a whole number from 0 to 100"},

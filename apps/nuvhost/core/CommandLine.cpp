@@ -331,6 +331,8 @@ class Parser {
       result.fov = Within(arg, 1.f, 170.f);
       look();
     } else if (arg == "--quality") {
+      if (result.command != Invocation::Command::Record)
+        throw HostError::Usage("--quality is for record only");
       const std::string& word = Value(arg);
       const auto quality = NumberWords::ParseInt(word);
       if (!quality || *quality < 0 || *quality > 100)
