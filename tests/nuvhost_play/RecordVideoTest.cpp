@@ -16,6 +16,7 @@
 
 #include "../render/FileSizeLimit.h"
 #include "PlayFixture.h"
+#include "record/RecordOutput.h"
 
 extern char** environ;
 
@@ -276,6 +277,45 @@ TEST_F(RecordEncoded, FifoGetsEachFormatWhole) {
       EXPECT_EQ(probe["nb_read_frames"], "29");
       EXPECT_EQ(probe["r_frame_rate"], "500/17");
     }
+  }
+}
+
+// What a run stopped by a signal says of its output: a video streamed so far is cut short; a
+// WebP, sent only when whole, and a file, put in place only when whole, are not written.
+TEST_F(RecordEncoded, StoppedRunSaysWhatWasSent) {
+  const struct {
+    const char* name;
+    bool fifo;
+    const char* expected;  // after the path
+  } cases[] = {
+      {"stream.mp4", true,
+       ": the run was stopped by SIGINT after 2 frames; the MP4 video sent is "
+       "cut short"},
+      {"stream.webm", true,
+       ": the run was stopped by SIGINT after 2 frames; the WebM video sent is "
+       "cut short"},
+      {"stream.webp", true, ": not written, the run was stopped by SIGINT"},
+      {"run.mp4", false, ": not written, the run was stopped by SIGINT"},
+  };
+  const std::vector<std::uint8_t> frame(std::size_t{32} * 24 * 4, 128);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf(c.name);
+    int reader = -1;
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+      // A reader first, so that the output opens without waiting.
+      reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+    }
+    {
+      RecordOutput output(path, 32, 24);
+      ASSERT_TRUE(output.AddFrame(frame, 34)) << output.Error();
+      ASSERT_TRUE(output.AddFrame(frame, 34)) << output.Error();
+      EXPECT_EQ(output.Stopped("SIGINT"), path + c.expected);
+    }
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(std::filesystem::exists(path), c.fifo) << "a stopped file is left in place";
   }
 }
 
