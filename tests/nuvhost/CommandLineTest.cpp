@@ -114,6 +114,10 @@ const ErrorCase errorData[] = {
     {"OddSizedMp4",
      {"record", "-o", "turn.MP4", "--size", "641x480"},
      "--size 641x480: turn.MP4 is an MP4 video, which needs an even width and height"},
+    {"WebPTooWide",
+     {"record", "-o", "turn.webp", "--size", "16384x480"},
+     "--size 16384x480: turn.webp is an animated WebP, which is at most 16383 pixels wide and "
+     "high"},
     {"QualityForAGif",
      {"record", "-o", "turn.gif", "--quality", "80"},
      "--quality: turn.gif is a GIF, which has no quality setting (it is for .mp4, .webm, .webp)"},

@@ -243,6 +243,13 @@ class Parser {
                                  std::to_string(result.height) + ": " +
                                  ErrorWords::Cut(result.output) +
                                  " is an MP4 video, which needs an even width and height");
+        // The format's own limit, one pixel short of --size's.
+        if (result.format == RecordFormat::Kind::WebP &&
+            (result.width > 16383 || result.height > 16383))
+          throw HostError::Usage(
+              "--size " + std::to_string(result.width) + "x" + std::to_string(result.height) +
+              ": " + ErrorWords::Cut(result.output) +
+              " is an animated WebP, which is at most 16383 pixels wide and high");
         if (result.background && result.background->transparent &&
             !RecordFormat::HasAlpha(result.format))
           throw HostError::Usage("--background transparent: " + ErrorWords::Cut(result.output) +
