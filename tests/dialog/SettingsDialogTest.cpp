@@ -404,6 +404,9 @@ TEST_F(DialogTest, AnotherStyleFileGivesAnotherDialog) {
     <GroupBox name="Hidden" visible="false">
       <Label name="Inside" label="AngleLabel"/>
     </GroupBox>
+    <GroupBox name="Locks" enabled="false">
+      <SpinBox name="LockedDuration" property="Duration" min="1" max="60"/>
+    </GroupBox>
     <CheckBox name="TurntableCheck" property="TurntableMode" label="TurntableMode"/>
     <Label name="Note" label="DurationLabel"/>
     <Button name="Locked" event="ValidateTurnTable" label="Validate" enabled="false"/>
@@ -417,9 +420,11 @@ TEST_F(DialogTest, AnotherStyleFileGivesAnotherDialog) {
   } restore;
 
   Open();
-  EXPECT_EQ(Names(), (std::vector<std::string>{"Limits", "NarrowAngle", "NarrowAngle.down",
-                                               "NarrowAngle.up", "TurntableCheck", "Note", "Locked",
-                                               "Dismiss", "StandardButton.Close", "CloseBox"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"Limits", "NarrowAngle", "NarrowAngle.down", "NarrowAngle.up",
+                                      "Locks", "LockedDuration", "LockedDuration.down",
+                                      "LockedDuration.up", "TurntableCheck", "Note", "Locked",
+                                      "Dismiss", "StandardButton.Close", "CloseBox"}));
   Click("NarrowAngle");
   Type("5");
   Press(ImGuiKey_Enter);
@@ -429,6 +434,8 @@ TEST_F(DialogTest, AnotherStyleFileGivesAnotherDialog) {
   const std::size_t mark = Mark();
   Click("Locked");
   EXPECT_TRUE(Logged(mark, R"("index")").empty()) << "a disabled button raises nothing";
+  Click("LockedDuration.up");
+  EXPECT_EQ(Property("Duration"), 20) << "a disabled group box disables what it holds";
   EXPECT_TRUE(dialog_.IsOpen());
   Click("Dismiss");
   EXPECT_EQ(Logged(mark, R"("reason":"content-destroyed")").size(), 1u);

@@ -41,6 +41,7 @@ struct OpenBox {
 void EndBox(const OpenBox& box, DialogControls::Rects& rects) {
   ImGui::Unindent();
   ImGui::EndGroup();
+  ImGui::EndDisabled();
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 pad(style.ItemSpacing.x * 0.5f, style.ItemSpacing.y * 0.5f);
   const ImVec2 min(ImGui::GetItemRectMin().x - pad.x, ImGui::GetItemRectMin().y - pad.y);
@@ -80,6 +81,8 @@ DialogAction DialogControls::Draw(const std::vector<NUVToolkitControlInfo>& cont
     const std::string id =
         control.name.empty() ? control.kind + "#" + std::to_string(i) : control.name;
     if (control.kind == "GroupBox") {
+      // A disabled group box disables what it holds.
+      ImGui::BeginDisabled(!control.enabled);
       ImGui::BeginGroup();
       ImGui::TextUnformatted(control.label.c_str());
       ImGui::Indent();
