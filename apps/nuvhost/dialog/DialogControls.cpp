@@ -110,9 +110,7 @@ void DialogControls::DrawOne(const NUVToolkitControlInfo& control, const std::st
     DrawSpinBox(control, id, rects);
     return;  // its parts are named there
   }
-  if (control.kind == "Label") {
-    ImGui::TextUnformatted(control.label.c_str());
-  } else if (control.kind == "Slider") {
+  if (control.kind == "Slider") {
     DrawSlider(control, id);
   } else if (control.kind == "RadioButton") {
     // A radio button is entered checked; the toolkit unchecks the others of its group.
@@ -130,7 +128,8 @@ void DialogControls::DrawOne(const NUVToolkitControlInfo& control, const std::st
       Act(std::move(action));
     }
   } else {
-    // A kind this dialog does not know: its text, so that nothing the style declares is lost.
+    // A label; and a kind this dialog does not know shows its text, so that nothing the style
+    // declares is lost.
     ImGui::TextUnformatted(control.label.c_str());
   }
   rects.emplace_back(id, LastItemRect());

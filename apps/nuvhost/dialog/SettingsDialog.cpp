@@ -62,7 +62,9 @@ DialogAction StandardButtons(unsigned int shown, DialogControls::Rects& rects) {
       ImGui::SameLine();
     first = false;
     const std::string id = "StandardButton." + name;
-    if (ImGui::Button((text + "###" + id).c_str()) && action.kind == DialogAction::Kind::None) {
+    std::string label = text;
+    label.append("###").append(id);
+    if (ImGui::Button(label.c_str()) && action.kind == DialogAction::Kind::None) {
       action.kind = DialogAction::Kind::PressStandardButton;
       action.button = button;
     }
