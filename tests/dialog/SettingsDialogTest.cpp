@@ -166,8 +166,14 @@ TEST_F(DialogTest, DrawsTheStylesControlsWithTheStoredValuesInTheMiddleOfTheWind
   EXPECT_FALSE(dialog_.Bounds());
   EXPECT_TRUE(dialog_.ControlRects().empty());
 
-  Open();
+  ASSERT_EQ(session_.Run({"OnSimulationOptions"}), "");
+  // Measured unseen in its first frame, shown in the next without waiting for input.
   EXPECT_TRUE(Frame());
+  EXPECT_TRUE(dialog_.WantsFrame());
+  EXPECT_FALSE(dialog_.Bounds());
+  EXPECT_TRUE(dialog_.ControlRects().empty());
+  EXPECT_TRUE(Frame());
+  EXPECT_FALSE(dialog_.WantsFrame());
   EXPECT_TRUE(dialog_.IsOpen());
   // The rotation mode box starts hidden and is shown once the style is built.
   EXPECT_EQ(Names(), (std::vector<std::string>{"AngleBox",

@@ -1,6 +1,7 @@
 #include "dialog/SettingsDialog.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
@@ -105,6 +106,7 @@ std::vector<std::pair<std::string, SettingsDialog::Rect>> SettingsDialog::Contro
 bool SettingsDialog::Draw() {
   bounds_.reset();
   rects_.clear();
+  wantsFrame_ = false;
   NUVVidFraDialog* panel = IsOpen() ? PanelDriver::OpenPanel() : nullptr;
   if (panel != shown_) {
     controls_->Forget();
@@ -135,10 +137,16 @@ bool SettingsDialog::Draw() {
       DialogAction pressed = StandardButtons(info.standardButtons, rects_);
       if (action.kind == DialogAction::Kind::None) action = std::move(pressed);
     }
-    const ImVec2 pos = ImGui::GetWindowPos();
-    const ImVec2 size = ImGui::GetWindowSize();
-    bounds_ = Rect{pos.x, pos.y, size.x, size.y};
-    rects_.emplace_back("CloseBox", CloseBox());
+    if (ImGui::GetCurrentWindowRead()->Hidden) {
+      // Its first frame only measures it: nothing is where it will be seen.
+      rects_.clear();
+      wantsFrame_ = true;
+    } else {
+      const ImVec2 pos = ImGui::GetWindowPos();
+      const ImVec2 size = ImGui::GetWindowSize();
+      bounds_ = Rect{pos.x, pos.y, size.x, size.y};
+      rects_.emplace_back("CloseBox", CloseBox());
+    }
     ImGui::End();
   }
   if (!open) action.kind = DialogAction::Kind::Close;
@@ -160,6 +168,7 @@ bool SettingsDialog::Draw() {
       break;
   }
   NUVApplicationHost::RunIdle();
+  wantsFrame_ = true;
   if (IsOpen()) return true;
   bounds_.reset();
   rects_.clear();

@@ -36,6 +36,11 @@ class SettingsDialog {
   // panel's). A panel whose Escape closes nothing stays open, and the answer is still true.
   bool CloseAsEscape();
 
+  // Whether the last Draw changed what the next one shows, so that the window should draw
+  // another frame without waiting for events: a dialog that just appeared is measured in its
+  // first frame, unseen and without rectangles, and shown in the next; an edit changes values.
+  bool WantsFrame() const { return wantsFrame_; }
+
   // The dialog's rectangle in window pixels after the last Draw (for --print-layout), and the
   // rectangles of its controls by name: each control under its style name (a spin box's text
   // field; its step buttons as NAME.down and NAME.up), the standard buttons as
@@ -50,6 +55,7 @@ class SettingsDialog {
   Session& session_;
   std::unique_ptr<DialogControls> controls_;
   const NUVVidFraDialog* shown_ = nullptr;  // the panel drawn last
+  bool wantsFrame_ = false;
   std::optional<Rect> bounds_;
   std::vector<std::pair<std::string, Rect>> rects_;
 };
