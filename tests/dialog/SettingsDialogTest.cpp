@@ -274,9 +274,9 @@ INSTANTIATE_TEST_SUITE_P(Controls, DialogEdit, testing::ValuesIn(editData),
 TEST_F(DialogTest, ValidatingAChangedAngleRestartsTheTurnAndTheDialogGoes) {
   Open();
   const std::size_t mark = Mark();
+  // The click on Validate leaves the field first: the angle typed is entered, then validated.
   Click("AngleSpinBox");
   Type("90");
-  Press(ImGuiKey_Enter);
   Click("ValidateButton");
   std::vector<std::string> seen;
   for (const char* member : {"changed", "index", "state", "panel"})
