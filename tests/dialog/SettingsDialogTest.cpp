@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <imgui_internal.h>
+#include <imgui_internal.h>  // FindWindowByName
 
 #include <cstring>
 #include <fstream>
@@ -137,14 +137,6 @@ class DialogTest : public testing::Test {
     EXPECT_TRUE(result.ok) << result.error;
     return result.value.number;
   }
-  // The text a spin box shows, as its field holds it when clicked.
-  std::string Shown(const std::string& spinBox) {
-    Click(spinBox);
-    const ImVector<char>& text = GImGui->InputTextState.InitialTextA;
-    const std::string shown(text.Data, text.Data ? strnlen(text.Data, text.Size) : 0);
-    Press(ImGuiKey_Escape);
-    return shown;
-  }
   // Lines logged from `from` on that hold `text`.
   std::vector<std::string> Logged(std::size_t from, const std::string& text) {
     std::vector<std::string> lines = session_.LogLines(), found;
@@ -209,13 +201,28 @@ TEST_F(DialogTest, DrawsTheStylesControlsWithTheStoredValuesInTheMiddleOfTheWind
                 r.y + r.h <= bounds.y + bounds.h + 0.5f)
         << name << " is outside the dialog";
   }
-  const std::string drawn = DrawnText();
-  for (const char* text : {"Turntable settings", "Angle of a turn (degrees)", "Counterclockwise",
-                           "Rotation mode", "Validate", "Cancel", "Close"})
-    EXPECT_NE(drawn.find(text), std::string::npos) << text << " is not drawn in\n" << drawn;
+  // What it draws, as ImGui's log writes it: values in braces, radio buttons checked (x).
+  EXPECT_EQ(DrawnText(), R"(Turntable settings
+Angle
+Angle of a turn (degrees)
+{ 200 } [ - ] [ + ]
+{ 200 }
+Duration
+Duration of a turn (seconds)
+{ 20 } [ - ] [ + ]
+{ 20 }
+Sense
+(x) Clockwise
+( ) Counterclockwise
+Rotation mode
+( ) Turntable
+(x) Orbital
+[ Validate ]
+[ Cancel ]
+--------------------------------
 
-  EXPECT_EQ(Shown("AngleSpinBox"), "200");
-  EXPECT_EQ(Shown("DurationSpinBox"), "20");
+[ Close ]
+)");
 }
 
 // What the user does to one control, and the property it enters.
@@ -295,7 +302,7 @@ TEST_F(DialogTest, ValidatingAChangedAngleRestartsTheTurnAndTheDialogGoes) {
   EXPECT_FALSE(dialog_.Bounds());
   ASSERT_EQ(session_.Run({"OnSimulationOptions"}), "");
   Frames(2);
-  EXPECT_EQ(Shown("AngleSpinBox"), "90");
+  EXPECT_NE(DrawnText().find("{ 90 } [ - ] [ + ]"), std::string::npos) << "the angle stored";
 }
 
 const struct CloseCase {
@@ -426,6 +433,18 @@ TEST_F(DialogTest, AnotherStyleFileGivesAnotherDialog) {
   } restore;
 
   Open();
+  EXPECT_EQ(DrawnText(), R"(Turntable settings
+Angle
+{ 200 } [ - ] [ + ]
+{ 20 } [ - ] [ + ]
+[ ] Turntable
+Duration of a turn (seconds)
+[ Validate ]
+[ Cancel ]
+--------------------------------
+
+[ Close ]
+)");
   EXPECT_EQ(Names(),
             (std::vector<std::string>{"Limits", "NarrowAngle", "NarrowAngle.down", "NarrowAngle.up",
                                       "Locks", "LockedDuration", "LockedDuration.down",
