@@ -48,9 +48,11 @@ NUVToolkitControlInfo Describe(const NUVSypStyle& style, NUVVidCtl* control) {
   return info;
 }
 
-void Walk(const NUVSypStyle& style, NUVVidCtl* control, std::vector<NUVToolkitControlInfo>& out) {
+void Walk(const NUVSypStyle& style, NUVVidCtl* control, int depth,
+          std::vector<NUVToolkitControlInfo>& out) {
   out.push_back(Describe(style, control));
-  for (NUVVidCtl* item : NUVToolkitState::Of(control).items) Walk(style, item, out);
+  out.back().depth = depth;
+  for (NUVVidCtl* item : NUVToolkitState::Of(control).items) Walk(style, item, depth + 1, out);
 }
 
 }  // namespace
@@ -119,7 +121,7 @@ std::vector<NUVToolkitControlInfo> NUVToolkitAccess::Controls(NUVVidWidget* widg
   if (!Usable(widget)) return controls;
   NUVSypStyle* style = StyleOf(widget);
   if (!style) return controls;
-  for (NUVVidCtl* item : style->Items()) Walk(*style, item, controls);
+  for (NUVVidCtl* item : style->Items()) Walk(*style, item, 0, controls);
   return controls;
 }
 

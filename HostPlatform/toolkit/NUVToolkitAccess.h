@@ -40,6 +40,7 @@ struct NUV_HOST_API NUVToolkitControlInfo {
   bool visible = true;  // its own flag
   bool shown = true;    // visible, and so is every group box that holds it
   bool enabled = true;
+  int depth = 0;  // how many group boxes hold it, for drawing them nested
 };
 
 // A typed value of a published property.

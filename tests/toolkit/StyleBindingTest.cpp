@@ -59,6 +59,10 @@ TEST_F(StyleBindingTest, BuildsTheTemplateBindsEveryControlAndTakesLabelsFromThe
                 "GroupBox:HiddenBox", "CheckBox:FlagCheck", "SpinBox:LockedSpin",
                 "Button:ApplyButton", "Button:DisabledApply", "Button:RestyleButton"}));
 
+  std::vector<int> depths;
+  for (const auto& c : all) depths.push_back(c.depth);
+  EXPECT_EQ(depths, (std::vector<int>{0, 1, 1, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0}));
+
   auto c = ByName(probe.Get());
   EXPECT_EQ(c["LevelSpin"].property, "Level");
   EXPECT_EQ(c["LevelSpin"].value, 5);

@@ -21,6 +21,7 @@ namespace {
 
 const char kWidgetClass[] = "NUVRbaTurntableWidget";
 const char kUsage[] = "usage: panel set PROPERTY VALUE|get PROPERTY|click EVENT|close";
+const char kNoPanel[] = "no settings panel is open";
 
 bool IsPanelWidget(NUVVidWidget* widget) {
   return widget && std::strcmp(widget->IsA(), kWidgetClass) == 0;
@@ -65,6 +66,24 @@ NUVVidFraDialog* PanelDriver::OpenPanel() {
   for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
     if (IsPanelWidget(NUVToolkitAccess::GetContent(*it))) return *it;
   return nullptr;
+}
+
+NUVToolkitResult PanelDriver::Enter(const std::string& property, double value) {
+  NUVVidWidget* widget = PanelWidget();
+  if (!widget) return NUVToolkitResult::Fail(kNoPanel);
+  return NUVToolkitAccess::SetProperty(widget, property, value);
+}
+
+NUVToolkitResult PanelDriver::Raise(const std::string& event) {
+  NUVVidWidget* widget = PanelWidget();
+  if (!widget) return NUVToolkitResult::Fail(kNoPanel);
+  return NUVToolkitAccess::RaiseEvent(widget, event);
+}
+
+NUVToolkitResult PanelDriver::Close(NUVToolkitAccess::CloseReason how) {
+  NUVVidFraDialog* panel = OpenPanel();
+  if (!panel || !NUVToolkitAccess::GetContent(panel)) return NUVToolkitResult::Fail(kNoPanel);
+  return NUVToolkitAccess::CloseWindow(panel, how);
 }
 
 void PanelDriver::Opened(NUVVidFraWindow* window) {
@@ -120,15 +139,14 @@ std::string PanelDriver::Run(std::span<const std::string> words) {
     value = NumberWords::ParseFloat(words[2]);
     if (!value) return "panel set: " + ErrorWords::Quoted(words[2]) + " is not a number";
   }
-  NUVVidFraDialog* panel = OpenPanel();
-  NUVVidWidget* widget = panel ? NUVToolkitAccess::GetContent(panel) : nullptr;
-  if (!widget) return "no settings panel is open";
+  NUVVidWidget* widget = PanelWidget();
+  if (!widget) return kNoPanel;
 
   const std::string command =
       "panel " + verb + (count ? " " + ErrorWords::Cut(words[1]) : std::string());
   NUVToolkitResult result;
   if (verb == "set") {
-    result = NUVToolkitAccess::SetProperty(widget, words[1], *value);
+    result = Enter(words[1], *value);
   } else if (verb == "get") {
     result = NUVToolkitAccess::GetProperty(widget, words[1]);
     if (result.ok) {
@@ -137,9 +155,9 @@ std::string PanelDriver::Run(std::span<const std::string> words) {
       session_.Log().Write(line);
     }
   } else if (verb == "click") {
-    result = NUVToolkitAccess::RaiseEvent(widget, words[1]);
+    result = Raise(words[1]);
   } else {
-    result = NUVToolkitAccess::CloseWindow(panel, NUVToolkitAccess::CloseReason::Frame);
+    result = Close(NUVToolkitAccess::CloseReason::Frame);
   }
   // The platform's message quotes the property or event name as it was given.
   return result.ok ? std::string()

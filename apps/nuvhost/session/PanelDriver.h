@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "HostPlatform/toolkit/NUVToolkitAccess.h"
 #include "session/PanelCommands.h"
 
 class NUVVidFraDialog;
@@ -40,6 +41,14 @@ class PanelDriver : public PanelCommands {
   // The open settings panel: the last open dialog whose content is the turntable's settings
   // widget, or null.
   static NUVVidFraDialog* OpenPanel();
+
+  // What `panel set`, `panel click` and `panel close` do to the open settings panel, for the
+  // script and for the window's dialog alike: enter a value as the first control bound to the
+  // property would, raise an event as its button would, close the panel by its frame or its
+  // Escape key. Each fails with "no settings panel is open" when none is.
+  static NUVToolkitResult Enter(const std::string& property, double value);
+  static NUVToolkitResult Raise(const std::string& event);
+  static NUVToolkitResult Close(NUVToolkitAccess::CloseReason how);
 
   // What a run that sets something but no sense enters for it: the command line's runs turn
   // clockwise unless --ccw; the player's settings form keeps the sense the panel shows.
