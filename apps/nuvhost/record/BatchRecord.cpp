@@ -23,8 +23,6 @@
 #include "player/SignalPipe.h"
 #include "record/BatchNames.h"
 
-extern char** environ;
-
 namespace nuvhost {
 
 namespace {
@@ -60,6 +58,7 @@ void Start(const std::string& program, const std::vector<std::string>& forwarded
   std::vector<std::string> words = {"nuvhost", "record", model.path, "-o", model.output};
   words.insert(words.end(), forwarded.begin(), forwarded.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
@@ -179,7 +178,8 @@ void BatchRecord::Run() {
                                                          "/" + std::to_string(shard.count) + ")"
                                                    : "";
   if (models.empty()) {
-    std::fprintf(out_, "no models to record%s (%zu in the list)\n", shardWords.c_str(),
+    // Only a shard can be empty: a list of fewer models than shards.
+    std::fprintf(out_, "no models in shard %d/%d of a list of %zu\n", shard.index, shard.count,
                  invocation_.models.size());
     std::fflush(out_);
     return;
