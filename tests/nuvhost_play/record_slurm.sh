@@ -2,8 +2,8 @@
 # scripts/slurm-record on a one-node Slurm cluster of the test's own: munged with its own key
 # and socket, slurmctld and slurmd with a generated slurm.conf on free ports, every state, log
 # and spool file in a temporary folder of its own, each daemon ended by its pid. Six models as
-# a three-task array give six recordings named as in the whole list. Skipped (77) where the
-# daemons cannot start.
+# a three-task array give six recordings named as in the whole list, and a stopped submission
+# cancels its array. Skipped (77) where the daemons cannot start.
 #   record_slurm.sh NUVHOST SLURM_RECORD
 set -uo pipefail
 nuvhost=$1
@@ -22,7 +22,7 @@ fail() {
 }
 
 (($(id -u) == 0)) || skip "the Slurm daemons run as root here, and this is uid $(id -u)"
-for program in munged munge slurmctld slurmd sbatch sinfo; do
+for program in munged munge slurmctld slurmd sbatch sinfo squeue scancel; do
   command -v "$program" >/dev/null || skip "$program not found (apt-get install slurm-wlm munge)"
 done
 
@@ -151,3 +151,26 @@ for log in logs/*; do
   grep -q "^2 models recorded into out/" "$log" || fail "$log: not two models recorded"
 done
 echo "six models recorded by a three-task array in $((SECONDS - started)) s"
+
+# Stopped while it waits, slurm-record cancels its array: no task is left running.
+NUVHOST=$nuvhost "$slurm_record" models/a/x.obj models/one.obj -o long --tasks 2 --logs logs \
+  -- --size 1280x960 --duration 60 --settings-dir "$work"/settings >long.txt 2>&1 &
+submitter=$!
+pids+=("$submitter")
+for _ in $(seq 200); do
+  [[ $(squeue -h -t R -o %i 2>/dev/null) ]] && break
+  sleep 0.05
+done
+[[ $(squeue -h -t R -o %i) ]] || fail "the long array did not start: $(cat long.txt)"
+kill -TERM "$submitter"
+wait "$submitter"
+status=$?
+((status == 143)) || fail "slurm-record stopped by SIGTERM ended with status $status"
+for _ in $(seq 100); do
+  [[ -z $(squeue -h -o %i 2>/dev/null) ]] && break
+  sleep 0.1
+done
+[[ -z $(squeue -h -o '%i %t') ]] || fail "tasks left after the stop: $(squeue -h -o '%i %t')"
+leftover=$(find long -name '*.part' 2>/dev/null)
+[[ -z $leftover ]] || fail "temporary files left by the cancelled tasks: $leftover"
+echo "a stopped slurm-record cancelled its array"

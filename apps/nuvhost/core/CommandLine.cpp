@@ -34,7 +34,8 @@ const char kUsage[] =
     "                                            and a stem met again takes -2, -3, ... in the\n"
     "                                            order given (b/x.stl: x-2); one line per model\n"
     "                                            and a summary; a model that fails does not\n"
-    "                                            stop the others\n"
+    "                                            stop the others (one MODEL too, given with\n"
+    "                                            --format, --jobs or --shard)\n"
     "  nuvhost script FILE [OPTIONS]             run a session script; '-' reads standard input\n"
     "  nuvhost --help | --version\n"
     "\n"
@@ -256,7 +257,8 @@ class Parser {
           throw HostError::Usage(result.firstViewOption + " is for play and record");
         break;
       case Invocation::Command::Record:
-        // One model and --format alone: a file of that format, or its own file in a folder.
+        // Many models, or one with a batch's option, go into a folder; --format with one model
+        // into a file only says what the file must be.
         result.batch = positional.size() > 1 || !firstBatchOption_.empty() ||
                        (result.formatGiven && RecordOutput(result.output) == Output::Folder);
         if (result.batch) {
