@@ -40,6 +40,7 @@ struct Model {
   std::string said;
   Clock::time_point started;
   bool recorded = false;
+  bool failed = false;
 };
 
 double SecondsSince(Clock::time_point start) {
@@ -199,7 +200,7 @@ void BatchRecord::Run() {
   bool killed = false;
   std::size_t next = 0;
   std::size_t ended = 0;
-  std::vector<std::string> failed;
+  std::size_t failed = 0;
   std::vector<Model*> running;
 
   const auto report = [&](Model& model, int status) {
@@ -213,7 +214,8 @@ void BatchRecord::Run() {
           model.path + " -> " + model.output + " (" + Seconds(SecondsSince(model.started)) + ")";
     } else {
       const bool stopped = stopSignal != 0 && (WIFSIGNALED(status) || WEXITSTATUS(status) > 128);
-      if (!stopped) failed.push_back(model.path);
+      if (!stopped) ++failed;
+      model.failed = !stopped;
       line += model.path + (stopped ? ": stopped: " : ": failed: ");
       std::string why;
       if (!lines.empty()) {
@@ -299,20 +301,22 @@ void BatchRecord::Run() {
     std::fflush(out_);
     throw HostError(128 + stopSignal, "");
   }
-  if (failed.empty()) {
+  if (failed == 0) {
     std::fprintf(out_, "%zu %s recorded into %s in %s%s\n", recorded,
                  recorded == 1 ? "model" : "models", invocation_.output.c_str(), elapsed.c_str(),
                  shardWords.c_str());
     std::fflush(out_);
     return;
   }
+  // In the order given, whichever ended first.
   std::string list;
-  for (const std::string& path : failed) list += (list.empty() ? "" : ", ") + path;
+  for (const Model& model : models)
+    if (model.failed) list += (list.empty() ? "" : ", ") + model.path;
   std::fprintf(out_, "%zu of %zu models recorded into %s in %s%s; failed: %s\n", recorded,
                models.size(), invocation_.output.c_str(), elapsed.c_str(), shardWords.c_str(),
                list.c_str());
   std::fflush(out_);
-  throw HostError::Failure(std::to_string(failed.size()) + " of " + std::to_string(models.size()) +
+  throw HostError::Failure(std::to_string(failed) + " of " + std::to_string(models.size()) +
                            " models failed");
 }
 
