@@ -115,9 +115,9 @@ TEST_P(ShardResolve, FromTheWordOrTheJobEngine) {
     const auto found = c.environment.find(name);
     return found == c.environment.end() ? nullptr : found->second.c_str();
   };
-  const ShardSpec spec = ShardSpec::Parse(c.word);
+  const ShardSpec given = ShardSpec::Parse(c.word);
   try {
-    const ShardSpec::Shard shard = spec.Resolve(c.shardCount, lookup);
+    const ShardSpec::Shard shard = given.Resolve(c.shardCount, lookup);
     EXPECT_EQ(shard.index, c.index);
     EXPECT_EQ(shard.count, c.count);
     EXPECT_STREQ("", c.error);

@@ -27,10 +27,10 @@ int Variable(const ShardSpec::Environment& environment, const char* name, int lo
 }  // namespace
 
 ShardSpec ShardSpec::Parse(const std::string& word) {
-  ShardSpec spec;
+  ShardSpec result;
   if (word == "auto") {
-    spec.automatic_ = true;
-    return spec;
+    result.automatic_ = true;
+    return result;
   }
   const std::size_t slash = word.find('/');
   const auto index =
@@ -42,8 +42,8 @@ ShardSpec ShardSpec::Parse(const std::string& word) {
                            " is not I/N (a whole number I from 0, a count N from 1) or auto");
   if (*index >= *count)
     throw HostError::Usage("--shard: " + Quote(word) + ": I counts from 0 and must be below N");
-  spec.given_ = {*index, *count};
-  return spec;
+  result.given_ = {*index, *count};
+  return result;
 }
 
 ShardSpec::Shard ShardSpec::Resolve(std::optional<int> count,
