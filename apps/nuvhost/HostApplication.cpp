@@ -11,6 +11,7 @@
 #include "SettingsReports.h"
 #include "core/CommandLine.h"
 #include "core/HostError.h"
+#include "record/BatchRecord.h"
 #include "record/RecordCommand.h"
 #include "session/ScriptRunner.h"
 #include "session/Session.h"
@@ -73,7 +74,10 @@ void HostApplication::RunPlay(const Invocation& invocation) {
 }
 
 void HostApplication::RunRecord(const Invocation& invocation) {
-  RecordCommand(invocation).Run();
+  if (invocation.batch)
+    BatchRecord(invocation).Run();
+  else
+    RecordCommand(invocation).Run();
 }
 
 void HostApplication::RunScript(const Invocation& invocation) {

@@ -152,6 +152,57 @@ const ErrorCase errorData[] = {
     {"NoGridInScript",
      {"script", "a.nuv", "--no-grid", "--up", "+Y"},
      "--no-grid is for play and record"},
+    // Many models into a folder.
+    {"ManyModelsIntoAFile",
+     {"record", "a.obj", "b.obj", "-o", "out"},
+     "-o 'out': 2 models go into a folder: end it with '/'"},
+    {"JobsIntoAFile",
+     {"record", "a.obj", "-o", "a.gif", "--jobs", "2"},
+     "-o 'a.gif': --jobs records models into a folder: end it with '/'"},
+    {"ManyModelsWithoutOutput",
+     {"record", "a.obj", "b.obj"},
+     "record: no output folder given (-o DIR/): 2 models go into a folder"},
+    {"ShardWithoutModels",
+     {"record", "-o", "out/", "--shard", "0/2"},
+     "record: no model given for out/ (the built-in scene records to one file)"},
+    {"StandardInputAsAModel",
+     {"record", "a.obj", "-", "-o", "out/"},
+     "record: '-' is not a model file"},
+    {"FormatUnknown",
+     {"record", "a.obj", "b.obj", "-o", "out/", "--format", "avi"},
+     "--format: 'avi' is not gif, mp4, webm, webp or png"},
+    {"FormatDisagreesWithTheFile",
+     {"record", "a.obj", "-o", "turn.gif", "--format", "webp"},
+     "--format webp: turn.gif is a GIF by its name"},
+    {"FormatPngForAGifStream",
+     {"record", "-o", "-", "--format", "png"},
+     "--format png: - is a GIF by its name"},
+    {"TransparentMp4s",
+     {"record", "a.obj", "b.obj", "-o", "out/", "--format", "mp4", "--background", "transparent"},
+     "--background transparent: --format mp4 is an MP4 video, which has no transparency (use "
+     "webm, webp, gif or png)"},
+    {"OneLogForManyModels",
+     {"record", "a.obj", "b.obj", "-o", "out/", "--log", "x.log"},
+     "--log is for one model at a time, not with -o out/"},
+    {"JobsZero",
+     {"record", "a", "b", "-o", "o/", "--jobs", "0"},
+     "--jobs: '0' is not a whole number from 1 to 1024"},
+    {"JobsForPlay", {"play", "--jobs", "2"}, "--jobs is for record only"},
+    {"ShardNotAFraction",
+     {"record", "a", "b", "-o", "o/", "--shard", "2"},
+     "--shard: '2' is not I/N (a whole number I from 0, a count N from 1) or auto"},
+    {"ShardIndexPastCount",
+     {"record", "a", "b", "-o", "o/", "--shard", "3/3"},
+     "--shard: '3/3': I counts from 0 and must be below N"},
+    {"ShardNegative",
+     {"record", "a", "b", "-o", "o/", "--shard", "-1/3"},
+     "--shard: '-1/3' is not I/N (a whole number I from 0, a count N from 1) or auto"},
+    {"ShardCountWithoutAuto",
+     {"record", "a", "b", "-o", "o/", "--shard", "0/2", "--shard-count", "2"},
+     "--shard-count is for --shard auto"},
+    {"ShardCountZero",
+     {"record", "a", "b", "-o", "o/", "--shard", "auto", "--shard-count", "0"},
+     "--shard-count: '0' is not a whole number, 1 or more"},
 };
 
 class CommandLineErrors : public testing::TestWithParam<ErrorCase> {};
@@ -281,6 +332,57 @@ TEST(CommandLine, RecordWithRunSettings) {
   EXPECT_TRUE(got.run.counterClockwise);
   EXPECT_EQ(got.run.mode, RunSettings::Mode::Orbital);
   EXPECT_EQ(got.run.loopMode, 3);
+}
+
+// Each model's run gets every option but those of the batch, in the order given; one model
+// with --format alone, into a file, is a run of its own.
+TEST(CommandLine, ManyModelsIntoAFolder) {
+  const Invocation got =
+      CommandLine::Parse(Args{"record", "a/x.obj",   "--size",  "64x48", "b/x.stl",
+                              "-o",     "out/",      "--jobs",  "3",     "--format",
+                              "webm",   "--camera",  "0",       "0",     "5",
+                              "0",      "0",         "-1",      "0",     "1",
+                              "0",      "5",         "--shard", "auto",  "--shard-count",
+                              "4",      "--no-grid", "c.obj"});
+  EXPECT_TRUE(got.batch);
+  EXPECT_EQ(got.models, (std::vector<std::string>{"a/x.obj", "b/x.stl", "c.obj"}));
+  EXPECT_EQ(got.output, "out/");
+  EXPECT_EQ(got.format, RecordFormat::Kind::WebM);
+  EXPECT_EQ(got.jobs, 3);
+  ASSERT_TRUE(got.shard.has_value());
+  EXPECT_TRUE(got.shard->Automatic());
+  EXPECT_EQ(got.shardCount, 4);
+  EXPECT_EQ(got.forwarded, (Args{"--size", "64x48", "--camera", "0", "0", "5", "0", "0", "-1", "0",
+                                 "1", "0", "5", "--no-grid"}));
+
+  const struct {
+    const char* name;
+    Args input;
+    bool batch;
+    RecordFormat::Kind format;
+  } cases[] = {
+      {"OneModelIntoAFolderIsFrames",
+       {"record", "a.obj", "-o", "out/"},
+       false,
+       RecordFormat::Kind::Png},
+      {"FormatIntoAFolderIsABatch",
+       {"record", "a.obj", "-o", "out/", "--format", "png"},
+       true,
+       RecordFormat::Kind::Png},
+      {"FormatAgreeingWithTheFile",
+       {"record", "a.obj", "-o", "a.GIF", "--format", "gif"},
+       false,
+       RecordFormat::Kind::Gif},
+      {"ShardOfOneModel",
+       {"record", "a.obj", "-o", "out/", "--shard", "0/1"},
+       true,
+       RecordFormat::Kind::Gif},
+  };
+  for (const auto& c : cases) {
+    const Invocation one = CommandLine::Parse(c.input);
+    EXPECT_EQ(one.batch, c.batch) << c.name;
+    EXPECT_EQ(one.format, c.format) << c.name;
+  }
 }
 
 TEST(CommandLine, ImportLimits) {

@@ -30,6 +30,14 @@ const char kUsage[] =
     "                                            WebP), or numbered PNG frames when FILE ends\n"
     "                                            in /; '-', a FIFO or a device gets the GIF (or\n"
     "                                            FILE's format) as a stream\n"
+    "  nuvhost record MODEL... -o DIR/ [OPTIONS] each model to DIR/<name>.<ext> (--format), by\n"
+    "                                            a process of its own, --jobs at a time: <name>\n"
+    "                                            is the stem of the model's file (a/x.obj: x),\n"
+    "                                            and a stem met again takes -2, -3, ... in the\n"
+    "                                            order given (b/x.stl: x-2); one line per model\n"
+    "                                            and a summary; a model that fails does not\n"
+    "                                            stop the others (one MODEL too, given with\n"
+    "                                            --format, --jobs or --shard)\n"
     "  nuvhost script FILE [OPTIONS]             run a session script; '-' reads standard input\n"
     "  nuvhost --help | --version\n"
     "\n"
@@ -52,6 +60,18 @@ const char kUsage[] =
     "                              (default: play and record frame the scene from above;\n"
     "                              a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
     "                              in the world of MODEL centred on the middle of its bounds\n"
+    "  --format gif|mp4|webm|webp|png\n"
+    "                              the format of each model of record MODEL... -o DIR/ (default\n"
+    "                              gif; png: a folder DIR/<name>/ of frames each); with -o FILE\n"
+    "                              it must agree with FILE's extension\n"
+    "  --jobs N                    models recorded at once (default: half the processors, at\n"
+    "                              least 1)\n"
+    "  --shard I/N                 record every N-th model of the list from the I-th (0-based,\n"
+    "                              in the order given); names are those of the whole list\n"
+    "  --shard auto                the shard of this task of a Slurm job array\n"
+    "                              (SLURM_ARRAY_TASK_ID of SLURM_ARRAY_TASK_COUNT)\n"
+    "  --shard-count N             with --shard auto: the shard of an indexed job\n"
+    "                              (JOB_COMPLETION_INDEX of N)\n"
     "  --size WxH                  image size of the viewer (default 640x480)\n"
     "  --background COLOR          #rrggbb, a name (black, white, grey, red, green, blue, ...)\n"
     "                              or transparent (PNG, GIF, WebM, WebP; not MP4)\n"
@@ -79,7 +99,8 @@ const char kUsage[] =
     "                              declares, else +Z for STL, 3MF and AMF, +Y for the rest)\n"
     "  --no-grid --no-axes         leave out the ground grid or the world axes (play, record)\n"
     "\n"
-    "exit status: 0 success, 2 usage or script error, 1 any other failure, 128+N after signal N\n";
+    "exit status: 0 success, 2 usage or script error, 1 any other failure (a model of many\n"
+    "that failed), 128+N after signal N\n";
 
 class Parser {
  public:
@@ -112,11 +133,13 @@ class Parser {
     bool clockGiven = false;
     next_ = 1;
     while (next_ < args_.size()) {
+      const std::size_t at = next_;
       const std::string& arg = args_[next_++];
       if (arg == "-" || !arg.starts_with("-")) {
         positional.push_back(arg);
         continue;
       }
+      bool forward = true;  // to each model's own run of a batch
       if (arg == "--angle") {
         result.run.angle = Float(arg);
         RunOption(result, arg);
@@ -203,10 +226,21 @@ class Parser {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("-o is for record only");
         result.output = NonEmpty(arg);
+        forward = false;
+      } else if (BatchOption(arg, result)) {
+        if (result.command != Invocation::Command::Record)
+          throw HostError::Usage(arg + " is for record only");
+        if (firstBatchOption_.empty() && arg != "--format") firstBatchOption_ = arg;
+        forward = false;
       } else {
         throw HostError::Usage("unknown option " + Quote(arg) + " (try 'nuvhost --help')");
       }
+      if (forward)
+        result.forwarded.insert(result.forwarded.end(), args_.begin() + static_cast<long>(at),
+                                args_.begin() + static_cast<long>(next_));
     }
+    if (result.shardCount && !(result.shard && result.shard->Automatic()))
+      throw HostError::Usage("--shard-count is for --shard auto");
 
     switch (result.command) {
       case Invocation::Command::Script:
@@ -227,35 +261,24 @@ class Parser {
           throw HostError::Usage(result.firstViewOption + " is for play and record");
         break;
       case Invocation::Command::Record:
+        // Many models, or one with a batch's option, go into a folder; --format with one model
+        // into a file only says what the file must be.
+        result.batch = positional.size() > 1 || !firstBatchOption_.empty() ||
+                       (result.formatGiven && RecordOutput(result.output) == Output::Folder);
+        if (result.batch) {
+          Batch(result, positional, clockGiven);
+          break;
+        }
         if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");
         if (result.output == "-" && result.logPath == "-")
           throw HostError::Usage("-o - and --log - would both write to standard output");
         result.format = RecordFormat::Of(result.output);
-        if (result.quality &&
-            (result.format == RecordFormat::Kind::Gif || result.format == RecordFormat::Kind::Png))
-          throw HostError::Usage("--quality: " + ErrorWords::Cut(result.output) + " is " +
-                                 RecordFormat::Describe(result.format) +
-                                 ", which has no quality setting (it is for .mp4, .webm, .webp)");
-        // H.264's 4:2:0 pixels come in pairs of rows and columns.
-        if (result.format == RecordFormat::Kind::Mp4 &&
-            (result.width % 2 != 0 || result.height % 2 != 0))
-          throw HostError::Usage("--size " + std::to_string(result.width) + "x" +
-                                 std::to_string(result.height) + ": " +
-                                 ErrorWords::Cut(result.output) +
-                                 " is an MP4 video, which needs an even width and height");
-        // The format's own limit, one pixel short of --size's.
-        if (result.format == RecordFormat::Kind::WebP &&
-            (result.width > 16383 || result.height > 16383))
-          throw HostError::Usage(
-              "--size " + std::to_string(result.width) + "x" + std::to_string(result.height) +
-              ": " + ErrorWords::Cut(result.output) +
-              " is an animated WebP, which is at most 16383 pixels wide and high");
-        if (result.background && result.background->transparent &&
-            !RecordFormat::HasAlpha(result.format))
-          throw HostError::Usage("--background transparent: " + ErrorWords::Cut(result.output) +
-                                 " is " + RecordFormat::Describe(result.format) +
-                                 ", which has no transparency (use .webm, .webp, .gif or PNG "
-                                 "frames)");
+        if (result.formatGiven && *result.formatGiven != result.format)
+          throw HostError::Usage(std::string("--format ") +
+                                 RecordFormat::Extension(*result.formatGiven) + ": " +
+                                 ErrorWords::Cut(result.output) + " is " +
+                                 RecordFormat::Describe(result.format) + " by its name");
+        CheckFormatFits(result, ErrorWords::Cut(result.output));
         [[fallthrough]];
       case Invocation::Command::Play:
         if (positional.size() > 1)
@@ -273,6 +296,97 @@ class Parser {
   }
 
  private:
+  enum class Output { None, Folder, File };
+  static Output RecordOutput(const std::string& output) {
+    if (output.empty()) return Output::None;
+    return output.back() == '/' ? Output::Folder : Output::File;
+  }
+
+  // The options of a record of many models; false for another option.
+  bool BatchOption(const std::string& arg, Invocation& result) {
+    if (arg == "--format") {
+      const std::string& word = Value(arg);
+      result.formatGiven = RecordFormat::Named(word);
+      if (!result.formatGiven)
+        throw HostError::Usage("--format: " + Quote(word) + " is not gif, mp4, webm, webp or png");
+    } else if (arg == "--jobs") {
+      const std::string& word = Value(arg);
+      const auto jobs = NumberWords::ParseInt(word);
+      if (!jobs || *jobs < 1 || *jobs > 1024)
+        throw HostError::Usage("--jobs: " + Quote(word) + " is not a whole number from 1 to 1024");
+      result.jobs = *jobs;
+    } else if (arg == "--shard") {
+      result.shard = ShardSpec::Parse(Value(arg));
+    } else if (arg == "--shard-count") {
+      const std::string& word = Value(arg);
+      const auto count = NumberWords::ParseInt(word);
+      if (!count || *count < 1)
+        throw HostError::Usage("--shard-count: " + Quote(word) +
+                               " is not a whole number, 1 or more");
+      result.shardCount = *count;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // record A B C -o DIR/: what each model's own run cannot check for it.
+  // What the output's format cannot do with the other options given; `named` names the output
+  // in the message (the file, or --format for a folder of many).
+  static void CheckFormatFits(const Invocation& result, const std::string& named) {
+    const std::string size = "--size " + std::to_string(result.width) + "x" +
+                             std::to_string(result.height) + ": " + named;
+    if (result.quality &&
+        (result.format == RecordFormat::Kind::Gif || result.format == RecordFormat::Kind::Png))
+      throw HostError::Usage("--quality: " + named + " is " +
+                             RecordFormat::Describe(result.format) +
+                             ", which has no quality setting (it is for .mp4, .webm, .webp)");
+    // H.264's 4:2:0 pixels come in pairs of rows and columns.
+    if (result.format == RecordFormat::Kind::Mp4 &&
+        (result.width % 2 != 0 || result.height % 2 != 0))
+      throw HostError::Usage(size + " is an MP4 video, which needs an even width and height");
+    // The format's own limit, one pixel short of --size's.
+    if (result.format == RecordFormat::Kind::WebP &&
+        (result.width > 16383 || result.height > 16383))
+      throw HostError::Usage(size +
+                             " is an animated WebP, which is at most 16383 pixels wide and high");
+    if (result.background && result.background->transparent &&
+        !RecordFormat::HasAlpha(result.format))
+      throw HostError::Usage("--background transparent: " + named + " is " +
+                             RecordFormat::Describe(result.format) +
+                             ", which has no transparency (use .webm, .webp, .gif or PNG "
+                             "frames)");
+  }
+
+  void Batch(Invocation& result, const std::vector<std::string>& positional, bool clockGiven) {
+    const std::string why = positional.size() > 1 ? std::to_string(positional.size()) + " models go"
+                            : firstBatchOption_.empty() ? std::string("--format records models")
+                                                        : firstBatchOption_ + " records models";
+    switch (RecordOutput(result.output)) {
+      case Output::None:
+        throw HostError::Usage("record: no output folder given (-o DIR/): " + why +
+                               " into a folder");
+      case Output::File:
+        throw HostError::Usage("-o " + Quote(result.output) + ": " + why +
+                               " into a folder: end it with '/'");
+      case Output::Folder:
+        break;
+    }
+    if (positional.empty())
+      throw HostError::Usage("record: no model given for " + ErrorWords::Cut(result.output) +
+                             " (the built-in scene records to one file)");
+    for (const std::string& model : positional)
+      if (model == "-") throw HostError::Usage("record: '-' is not a model file");
+    result.models = positional;
+    result.format = result.formatGiven.value_or(RecordFormat::Kind::Gif);
+    CheckFormatFits(result, std::string("--format ") + RecordFormat::Extension(result.format));
+    // Every model's run would write the one log.
+    if (result.logPath)
+      throw HostError::Usage("--log is for one model at a time, not with -o " +
+                             ErrorWords::Cut(result.output));
+    if (clockGiven) throw HostError::Usage("--clock is for script only");
+  }
+
   const std::string& Value(const std::string& option) {
     if (next_ >= args_.size()) throw HostError::Usage(option + ": needs a value");
     return args_[next_++];
@@ -411,6 +525,7 @@ class Parser {
 
   std::span<const std::string> args_;
   std::size_t next_ = 0;
+  std::string firstBatchOption_;  // the first of --jobs, --shard, --shard-count
 };
 
 }  // namespace

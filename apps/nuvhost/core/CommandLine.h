@@ -3,10 +3,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "core/CameraPose.h"
 #include "core/RecordFormat.h"
+#include "core/ShardSpec.h"
 #include "render/UpDirection.h"
 
 namespace nuvhost {
@@ -32,6 +34,18 @@ struct Invocation {
   std::string model;       // play, record: the model file; empty for the built-in scene
   std::string output;      // record: -o FILE
   std::string scriptPath;  // script: the file, or "-" for standard input
+
+  // record of many models into a folder (-o DIR/): each model, in the order given, goes to
+  // DIR/<name>.<ext>, recorded by a run of its own.
+  bool batch = false;
+  std::vector<std::string> models;
+  std::optional<RecordFormat::Kind> formatGiven;  // --format
+  int jobs = 0;                                   // --jobs; 0: half the processors, at least 1
+  std::optional<ShardSpec> shard;
+  std::optional<int> shardCount;  // --shard-count, for --shard auto in an indexed job
+  // The options each model's own run is given: every option of the command line but -o and
+  // those of the batch itself, in the order given.
+  std::vector<std::string> forwarded;
 
   RunSettings run;
   CameraPose camera = CameraPose::Default();

@@ -1,0 +1,161 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlayFixture.h"
+
+extern char** environ;
+
+namespace nuvhost {
+namespace {
+
+const char kTriangleObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+const char kTriangleStl[] =
+    "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 "
+    "0\nendloop\nendfacet\nendsolid t\n";
+
+// record of many models, run as a person runs it: nuvhost as a child process, which starts a
+// process of its own per model.
+class BatchRecord : public PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    std::filesystem::create_directories(dir_ / "a");
+    std::filesystem::create_directories(dir_ / "b");
+    Write("a/x.obj", kTriangleObj);
+    Write("b/x.stl", kTriangleStl);
+    Write("c.obj", kTriangleObj);
+    Write("broken.obj", "not a model\x01");
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    PlayFixture::TearDown();
+  }
+
+  // Starts nuvhost with `words`, this test's settings and module, and `environment` added to
+  // ours; standard output and error go to out.txt.
+  void Start(std::vector<std::string> words, std::vector<std::string> environment = {}) {
+    words.insert(words.begin(), NUVHOST_BINARY);
+    words.insert(words.end(), {"--settings-dir", SettingsDir(), "--modules", NUVHOST_MODULE_DIR});
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (std::string& e : environment) env.push_back(e.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, PathOf("out.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  // The exit status, 128 + N for an end by signal N.
+  int Wait() {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (ended < 0) return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+  int Run(std::vector<std::string> words, std::vector<std::string> environment = {}) {
+    Start(std::move(words), std::move(environment));
+    return Wait();
+  }
+
+  // The names in a folder of the test's.
+  std::set<std::string> Listing(const std::string& folder) const {
+    std::set<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), ignored))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  pid_t pid_ = -1;
+};
+
+TEST_F(BatchRecord, ModelThatFailsIsReportedAndTheOthersAreRecorded) {
+  const int status =
+      Run({"record", PathOf("a/x.obj"), PathOf("broken.obj"), PathOf("b/x.stl"), "-o",
+           PathOf("out/"), "--jobs", "2", "--size", "32x24", "--duration", "1"});
+  const std::string said = Read(PathOf("out.txt"));
+  EXPECT_EQ(status, 1) << said;
+  // Same stems, in the order given; nothing of the broken model, no temporary left.
+  EXPECT_EQ(Listing("out"), (std::set<std::string>{"x.gif", "x-2.gif"})) << said;
+  for (const char* name : {"out/x.gif", "out/x-2.gif"}) {
+    const GifInfo gif = ReadGif(PathOf(name));
+    EXPECT_TRUE(gif.ok) << name;
+    EXPECT_EQ(gif.width, 32) << name;
+    EXPECT_EQ(gif.delays.size(), 29u) << name;  // one second of 34 ms ticks
+  }
+  EXPECT_NE(said.find("] " + PathOf("broken.obj") + ": failed: cannot read the model"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("] " + PathOf("b/x.stl") + " -> " + PathOf("out/x-2.gif")), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("2 of 3 models recorded into " + PathOf("out/")), std::string::npos) << said;
+  EXPECT_NE(said.find("nuvhost: 1 of 3 models failed"), std::string::npos) << said;
+}
+
+// Each shard takes every N-th model, named as in the whole list, so that shards side by side
+// never write the same name; auto takes its shard from the job array's task.
+TEST_F(BatchRecord, ShardsTakeTheirModelsUnderTheNamesOfTheWholeList) {
+  const std::vector<std::string> models = {PathOf("a/x.obj"), PathOf("c.obj"), PathOf("b/x.stl")};
+  std::vector<std::string> first = {"record"};
+  first.insert(first.end(), models.begin(), models.end());
+  first.insert(first.end(), {"-o", PathOf("one/"), "--format", "png", "--size", "16x12",
+                             "--duration", "1", "--shard", "1/2"});
+  ASSERT_EQ(Run(first), 0) << Read(PathOf("out.txt"));
+  EXPECT_EQ(Listing("one"), std::set<std::string>{"c"});
+  EXPECT_EQ(Listing("one/c").size(), 29u);
+
+  std::vector<std::string> second = {"record"};
+  second.insert(second.end(), models.begin(), models.end());
+  second.insert(second.end(),
+                {"-o", PathOf("two/"), "--size", "16x12", "--duration", "1", "--shard", "auto"});
+  ASSERT_EQ(Run(second, {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=2"}), 0)
+      << Read(PathOf("out.txt"));
+  EXPECT_EQ(Listing("two"), (std::set<std::string>{"x.gif", "x-2.gif"}));
+
+  ASSERT_EQ(Run(second, {"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_COUNT=2"}), 2);
+  EXPECT_NE(Read(PathOf("out.txt"))
+                .find("nuvhost: SLURM_ARRAY_TASK_ID: 2 is not one of the array's 2 tasks"),
+            std::string::npos)
+      << Read(PathOf("out.txt"));
+}
+
+// A stop by signal reaches every model being recorded: each removes what it began, and the
+// batch ends with the signal's status once they all ended.
+TEST_F(BatchRecord, SignalStopsEveryModelAndLeavesNothing) {
+  Start({"record", PathOf("a/x.obj"), PathOf("b/x.stl"), PathOf("c.obj"), "-o", PathOf("out/"),
+         "--jobs", "2", "--size", "640x480", "--duration", "60"});
+  // Both runs have begun once their temporary files are there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Listing("out").size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(Listing("out").size(), 2u) << Read(PathOf("out.txt"));
+  ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+  const int status = Wait();
+  const std::string said = Read(PathOf("out.txt"));
+  EXPECT_EQ(status, 128 + SIGTERM) << said;
+  EXPECT_EQ(Listing("out"), std::set<std::string>{}) << said;
+  EXPECT_NE(said.find("stopped by SIGTERM: 0 of 3 models recorded"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace nuvhost
