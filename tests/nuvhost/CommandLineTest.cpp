@@ -180,7 +180,7 @@ const ErrorCase errorData[] = {
     {"TransparentMp4s",
      {"record", "a.obj", "b.obj", "-o", "out/", "--format", "mp4", "--background", "transparent"},
      "--background transparent: --format mp4 is an MP4 video, which has no transparency (use "
-     "webm, webp, gif or png)"},
+     ".webm, .webp, .gif or PNG frames)"},
     {"OneLogForManyModels",
      {"record", "a.obj", "b.obj", "-o", "out/", "--log", "x.log"},
      "--log is for one model at a time, not with -o out/"},
