@@ -2,7 +2,8 @@
 // read through the importer's child process as the host reads it, at 1 M and 4 M triangles.
 // The time has to grow linearly (smooth normals once made it grow ten times for four times the
 // triangles): the run fails when 4 M takes more than kGrowthBound times what 1 M takes, or when
-// the importer's peak memory per triangle goes above kBytesPerTriangleBound.
+// the peak resident memory per triangle of the importer's child, or of the host that receives
+// the scene, goes above its bound.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,13 +24,15 @@ using nuvhost::render::ModelImport;
 using nuvhost::render::Scene;
 
 constexpr double kGrowthBound = 5.0;
-// The importer's child peaked at 358 (4 M) to 363 (1 M) bytes per triangle on the reference
-// machine: twice either fails.
-constexpr double kBytesPerTriangleBound = 720.0;
+// Peaks per triangle on the reference machine: the child 232 (4 M) to 250 (1 M), which is the
+// importer's own OBJ reader's (233 to 252, read alone); the host 146 to 152, the scene's
+// vertices. Twice either fails.
+constexpr double kChildBytesPerTriangleBound = 500.0;
+constexpr double kHostBytesPerTriangleBound = 300.0;
 
 // Best seconds and peak bytes per triangle of each size.
 std::map<long, double> bestSeconds;
-std::map<long, double> bytesPerTriangle;
+std::map<long, double> childBytesPerTriangle, hostBytesPerTriangle;
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -88,13 +91,18 @@ void BM_ImportObj(benchmark::State& state) {
     if (!added && seconds < best->second) best->second = seconds;
     count = scene.TriangleCount();
   }
-  // The largest child so far: sizes run from small to large, so this one's.
-  rusage children{};
+  // The largest child so far, and this process's peak: sizes run from small to large, so this
+  // size's.
+  rusage children{}, self{};
   ::getrusage(RUSAGE_CHILDREN, &children);
-  const double perTriangle = static_cast<double>(children.ru_maxrss) * 1024.0 / triangles;
-  bytesPerTriangle[triangles] = perTriangle;
+  ::getrusage(RUSAGE_SELF, &self);
+  const double child = static_cast<double>(children.ru_maxrss) * 1024.0 / triangles;
+  const double host = static_cast<double>(self.ru_maxrss) * 1024.0 / triangles;
+  childBytesPerTriangle[triangles] = child;
+  hostBytesPerTriangle[triangles] = host;
   state.counters["triangles"] = static_cast<double>(count);
-  state.counters["importer_bytes_per_triangle"] = perTriangle;
+  state.counters["importer_bytes_per_triangle"] = child;
+  state.counters["host_bytes_per_triangle"] = host;
   state.counters["s_per_M_triangles"] = bestSeconds[triangles] * 1e6 / triangles;
 }
 BENCHMARK(BM_ImportObj)
@@ -114,15 +122,20 @@ int main(int argc, char** argv) {
   std::error_code ec;
   if (!Folder().empty()) std::filesystem::remove_all(Folder(), ec);
   int status = 0;
-  for (const auto& [triangles, bytes] : bytesPerTriangle) {
-    std::printf("import: %ld triangles, importer peak %.0f bytes per triangle (bound %.0f)\n",
-                triangles, bytes, kBytesPerTriangleBound);
-    if (!(bytes <= kBytesPerTriangleBound)) {
-      std::fprintf(stderr, "import_bench: %.0f bytes per triangle, above the bound %.0f\n", bytes,
-                   kBytesPerTriangleBound);
-      status = 1;
+  auto check = [&status](const char* who, const std::map<long, double>& peaks, double bound) {
+    for (const auto& [triangles, bytes] : peaks) {
+      std::printf("import: %ld triangles, %s peak %.0f bytes per triangle (bound %.0f)\n",
+                  triangles, who, bytes, bound);
+      if (!(bytes <= bound)) {
+        std::fprintf(stderr,
+                     "import_bench: the %s's %.0f bytes per triangle, above the bound %.0f\n", who,
+                     bytes, bound);
+        status = 1;
+      }
     }
-  }
+  };
+  check("importer", childBytesPerTriangle, kChildBytesPerTriangleBound);
+  check("host", hostBytesPerTriangle, kHostBytesPerTriangleBound);
   const auto small = bestSeconds.find(1'000'000), large = bestSeconds.find(4'000'000);
   if (small == bestSeconds.end() || large == bestSeconds.end()) return status;
   const double growth = large->second / small->second;

@@ -5,6 +5,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +267,9 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     error = path + ": cannot read the model" + (reason.empty() ? "" : " (" + reason + ")");
     return false;
   }
+  // The readers free their own working data in many small pieces, which the allocator would
+  // otherwise keep as the model's copies below grow beside the importer's scene.
+  ::malloc_trim(0);
 
   // STL's facet normals are so often wrong that viewers ignore them.
   const bool ignoreNormals = ExtensionOf(path) == ".stl";
@@ -356,6 +360,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   if (warning != nullptr) *warning = textures.Warning(path);
   // Everything needed is out of the importer's scene: let it go before the copies below.
   importer.FreeScene();
+  ::malloc_trim(0);
 
   std::size_t first = 0;
   for (const auto& [end, work] : meshes) {
