@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "GridModel.h"
 #include "render/ModelImport.h"
 
 namespace {
@@ -42,28 +42,10 @@ std::string Folder() {
   return folder;
 }
 
-// A grid of side n (2 n^2 triangles) over a wave, so that the normals differ everywhere.
 std::string WriteGrid(long triangles) {
-  const int n = static_cast<int>(std::lround(std::sqrt(triangles / 2.0)));
   const std::string path = Folder() + "/grid" + std::to_string(triangles) + ".obj";
   if (std::filesystem::exists(path)) return path;
-  std::FILE* out = std::fopen(path.c_str(), "w");
-  if (out == nullptr) return "";
-  for (int i = 0; i <= n; ++i) {
-    for (int j = 0; j <= n; ++j) {
-      const double x = static_cast<double>(i) / n, y = static_cast<double>(j) / n;
-      std::fprintf(out, "v %.6f %.6f %.6f\n", x, y, 0.05 * std::sin(20 * x) * std::cos(20 * y));
-    }
-  }
-  auto at = [n](int i, int j) { return static_cast<long>(i) * (n + 1) + j + 1; };
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      std::fprintf(out, "f %ld %ld %ld\nf %ld %ld %ld\n", at(i, j), at(i + 1, j), at(i + 1, j + 1),
-                   at(i, j), at(i + 1, j + 1), at(i, j + 1));
-    }
-  }
-  std::fclose(out);
-  return path;
+  return WriteGridObj(path, triangles) ? path : "";
 }
 
 void BM_ImportObj(benchmark::State& state) {

@@ -1,7 +1,9 @@
 // `nuvhost record` against the clock: the time a 10-second turn of the built-in scene at 640x480
 // takes to record, to a GIF and to numbered PNGs, per second of turn, and the time of one redraw
 // of the viewer (the frame the renderer draws for the main viewpoint) as a share of the
-// turntable's 34 ms tick, each on the clock and in CPU time. A figure is the best of its repeats
+// turntable's 34 ms tick, each on the clock and in CPU time; and a 2-second turn of a generated
+// model of 1 M and of 4 M triangles, import included, whose times may grow at most
+// kModelGrowthBound times for the four times the triangles. A figure is the best of its repeats
 // (the one the machine's other work disturbed least; for a redraw's CPU time, the median) and
 // reports an error above its bound.
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GridModel.h"
 #include "NUVViewer.h"
 #include "TempDir.h"
 #include "core/CommandLine.h"
@@ -38,6 +41,11 @@ const double kPngCpuBound = 1.25;     // measured 0.67 to 0.77
 const double kRedrawCpuBound = 0.04;  // share of the tick, measured 0.023 to 0.029
 const double kGifClockBound = 1.;
 const double kRedrawClockBound = 0.5;
+
+// The goal for a 4 M-triangle model against a 1 M one. Measured 2.7 to 3.7 on the reference
+// machine (README): nearly all of the time is the software GL's work on each frame's
+// triangles, which grows with them, so that only the fixed costs keep the ratio below 4.
+const double kModelGrowthBound = 3.;
 
 const int kRedrawWarmUp = 5;  // the first redraws build the renderer's state
 
@@ -78,9 +86,11 @@ bool MakeScratch(benchmark::State& state, nuvtestsupport::TempDir& scratch) {
   return true;
 }
 
-Invocation RecordInvocation(const std::string& dir, const std::string& output) {
-  const std::vector<std::string> words = {
+Invocation RecordInvocation(const std::string& dir, const std::string& output,
+                            const std::vector<std::string>& more = {}) {
+  std::vector<std::string> words = {
       "record", "-o", output, "--settings-dir", dir + "/settings", "--modules", NUVHOST_MODULE_DIR};
+  words.insert(words.end(), more.begin(), more.end());
   return nuvhost::CommandLine::Parse(words);
 }
 
@@ -135,6 +145,51 @@ BENCHMARK(BM_RecordTenSecondTurn)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// Seconds to record a 2-second turn of a model of state.range(0) triangles, from reading the
+// model to the last frame of the GIF: the best of the repeats. The 4 M run, after the 1 M one,
+// checks how much longer it took.
+void BM_RecordModelTurn(benchmark::State& state) {
+  static double oneMillionS = 0.;
+  const long triangles = state.range(0);
+  nuvtestsupport::TempDir scratch;
+  if (!MakeScratch(state, scratch)) return;
+  const std::string& dir = scratch.Path();
+  const std::string model = dir + "/grid.obj";
+  if (!WriteGridObj(model, triangles)) {
+    state.SkipWithError("cannot write the model");
+    return;
+  }
+  const Invocation invocation =
+      RecordInvocation(dir, dir + "/turn.gif", {model, "--duration", "2"});
+  Best best;
+  for (auto _ : state) {
+    nuvhost::RecordCommand command(invocation);
+    command.ShowProgress(false);
+    const double start = ClockS();
+    try {
+      command.Run();
+    } catch (const nuvhost::HostError& error) {
+      state.SkipWithError(error.what());
+      break;
+    }
+    best.See(ClockS() - start);
+  }
+  scratch.Remove();
+  if (state.error_occurred()) return;
+  state.counters["s"] = best.value;
+  state.counters["s_per_M_triangles"] = best.value * 1e6 / static_cast<double>(triangles);
+  if (triangles == 1'000'000) oneMillionS = best.value;
+  if (triangles != 4'000'000 || oneMillionS == 0.) return;
+  state.counters["growth_from_1M"] = best.value / oneMillionS;
+  AboveBound(state, "4 M triangles' time over 1 M's", best.value / oneMillionS, kModelGrowthBound);
+}
+BENCHMARK(BM_RecordModelTurn)
+    ->Arg(1'000'000)
+    ->Arg(4'000'000)
+    ->Iterations(2)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
