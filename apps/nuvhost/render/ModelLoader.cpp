@@ -20,6 +20,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <limits>
 #include <map>
 #include <optional>
@@ -87,12 +88,71 @@ UpDirection UpOf(const aiScene* model, const std::string& path) {
   return UpDirection(1, false);
 }
 
+bool IsGltf(const std::string& path) {
+  const std::string extension = ExtensionOf(path);
+  return extension == ".gltf" || extension == ".glb";
+}
+
+// A glTF material's texture transform (offset, rotation, scale: uv' = offset + rotation *
+// (scale * uv), rotating (1, 0) towards (cos r, -sin r), in the file's coordinates, whose V runs
+// down the image) as a map of the importer's texture coordinates, whose V it has turned to run
+// up. The importer hands the transform over in its own terms, about the image's centre and
+// with V up; taken back to the file's offset, rotation and scale here.
+class GltfUvTransform {
+ public:
+  GltfUvTransform() = default;
+  explicit GltfUvTransform(const aiMaterial* material) {
+    if (material == nullptr) return;
+    aiUVTransform t;
+    if (material->Get(AI_MATKEY_UVTRANSFORM(aiTextureType_BASE_COLOR, 0), t) != aiReturn_SUCCESS &&
+        material->Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), t) != aiReturn_SUCCESS)
+      return;
+    const double rotation = -static_cast<double>(t.mRotation);
+    const glm::dvec2 scale(t.mScaling.x, t.mScaling.y);
+    if (!std::isfinite(rotation) || !std::isfinite(scale.x) || !std::isfinite(scale.y) ||
+        !std::isfinite(t.mTranslation.x) || !std::isfinite(t.mTranslation.y))
+      return;
+    cos_ = std::cos(rotation);
+    sin_ = std::sin(rotation);
+    scale_ = scale;
+    offset_ = {t.mTranslation.x - 0.5 * scale.x * (1.0 - cos_ + sin_),
+               0.5 * scale.y * (sin_ + cos_ - 1.0) + 1.0 - scale.y - t.mTranslation.y};
+  }
+
+  glm::vec2 operator()(float u, float v) const {
+    const glm::dvec2 file = glm::dvec2(u, 1.0 - v) * scale_;
+    const glm::dvec2 moved =
+        offset_ + glm::dvec2(cos_ * file.x + sin_ * file.y, -sin_ * file.x + cos_ * file.y);
+    return {static_cast<float>(moved.x), static_cast<float>(1.0 - moved.y)};
+  }
+
+ private:
+  double cos_ = 1.0, sin_ = 0.0;
+  glm::dvec2 scale_{1.0};
+  glm::dvec2 offset_{0.0};
+};
+
 // The base-colour textures of a model's materials, each read once, into the scene; the files
 // that could not be read are kept for one warning.
 class MaterialTextures {
  public:
   MaterialTextures(const aiScene* model, const std::string& path, Scene& scene)
       : model_(model), folder_(std::filesystem::path(path).parent_path()), scene_(scene) {}
+
+  // The texture coordinates (of a mesh's channels) that the base-colour texture of a material
+  // takes: the file's first set unless it says otherwise.
+  static unsigned ChannelOf(const aiMaterial* material) {
+    if (material == nullptr) return 0;
+    for (const aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
+      if (material->GetTextureCount(type) == 0) continue;
+      int channel = 0;
+      if (material->Get(AI_MATKEY_UVWSRC(type, 0), channel) != aiReturn_SUCCESS) return 0;
+      return channel >= 0 && channel < AI_MAX_NUMBER_OF_TEXTURECOORDS
+                 ? static_cast<unsigned>(channel)
+                 : 0;
+    }
+    return 0;
+  }
 
   // The scene's texture for a material, or -1.
   int Of(unsigned material) {
@@ -261,7 +321,13 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   // No normals from the importer: its smoothing step takes time that grows much faster than the
   // mesh (MeshNormals does it in linear time). No validation step either: it refuses point
   // clouds (meshes of vertices without faces), and every index is checked below.
-  const aiScene* model = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType);
+  // The materials' texture-coordinate transforms (offset, scale, rotation) are applied to the
+  // coordinates: Collada's and FBX's by the importer, in a set of their own where one set serves
+  // textures with different transforms; glTF's below, as the format defines them.
+  const bool gltf = IsGltf(path);
+  const aiScene* model =
+      importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType |
+                                  (gltf ? 0u : static_cast<unsigned>(aiProcess_TransformUVCoords)));
   if (model == nullptr) {
     const std::string reason = OneLine(importer.GetErrorString());
     error = path + ": cannot read the model" + (reason.empty() ? "" : " (" + reason + ")");
@@ -297,7 +363,12 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
                                                         : nullptr);
     const bool vertexColours = mesh->HasVertexColors(0);
     const bool hasNormals = mesh->HasNormals();
-    const int texture = mesh->HasTextureCoords(0) ? textures.Of(mesh->mMaterialIndex) : -1;
+    const aiMaterial* material = mesh->mMaterialIndex < model->mNumMaterials
+                                     ? model->mMaterials[mesh->mMaterialIndex]
+                                     : nullptr;
+    const unsigned channel = MaterialTextures::ChannelOf(material);
+    const int texture = mesh->HasTextureCoords(channel) ? textures.Of(mesh->mMaterialIndex) : -1;
+    const GltfUvTransform uvTransform = gltf ? GltfUvTransform(material) : GltfUvTransform();
     const glm::dmat4 place = glm::translate(glm::dmat4(1.0), -centre) * instance.transform;
     const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
     // A mirroring transform would turn the faces inside out: their winding is turned back.
@@ -321,9 +392,10 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       v.colour[1] = colour.g;
       v.colour[2] = colour.b;
       if (texture >= 0) {
-        const aiVector3D& uv = mesh->mTextureCoords[0][index];
-        v.uv[0] = uv.x;
-        v.uv[1] = uv.y;
+        const aiVector3D& uv = mesh->mTextureCoords[channel][index];
+        const glm::vec2 moved = uvTransform(uv.x, uv.y);
+        v.uv[0] = moved.x;
+        v.uv[1] = moved.y;
         v.texture = texture;
       }
       return v;
