@@ -23,6 +23,7 @@
 #include <glm/vec2.hpp>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -219,6 +220,7 @@ class MaterialTextures {
 // A mesh placed in the world by the transforms of the nodes down to one that holds it.
 struct Instance {
   const aiMesh* mesh;
+  unsigned index;  // in the scene's meshes
   glm::dmat4 transform;
 };
 
@@ -237,7 +239,7 @@ void Walk(const aiScene* model, const aiNode* node, const glm::dmat4& parent, in
   for (unsigned i = 0; i < node->mNumMeshes && node->mMeshes != nullptr; ++i) {
     const unsigned index = node->mMeshes[i];
     if (index >= model->mNumMeshes || model->mMeshes[index] == nullptr) continue;
-    instances.push_back({model->mMeshes[index], transform});
+    instances.push_back({model->mMeshes[index], index, transform});
     placed[index] = true;
   }
   for (unsigned i = 0; i < node->mNumChildren && node->mChildren != nullptr; ++i)
@@ -252,7 +254,7 @@ std::vector<Instance> InstancesOf(const aiScene* model) {
   Walk(model, model->mRootNode, glm::dmat4(1.0), 0, instances, placed);
   for (unsigned i = 0; i < model->mNumMeshes; ++i) {
     if (!placed[i] && model->mMeshes[i] != nullptr)
-      instances.push_back({model->mMeshes[i], glm::dmat4(1.0)});
+      instances.push_back({model->mMeshes[i], i, glm::dmat4(1.0)});
   }
   return instances;
 }
@@ -325,9 +327,12 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   // coordinates: Collada's and FBX's by the importer, in a set of their own where one set serves
   // textures with different transforms; glTF's below, as the format defines them.
   const bool gltf = IsGltf(path);
-  const aiScene* model =
+  std::unique_ptr<aiScene> owned(
       importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType |
-                                  (gltf ? 0u : static_cast<unsigned>(aiProcess_TransformUVCoords)));
+                                  (gltf ? 0u : static_cast<unsigned>(aiProcess_TransformUVCoords)))
+          ? importer.GetOrphanedScene()
+          : nullptr);
+  const aiScene* model = owned.get();
   if (model == nullptr) {
     const std::string reason = OneLine(importer.GetErrorString());
     error = path + ": cannot read the model" + (reason.empty() ? "" : " (" + reason + ")");
@@ -344,6 +349,9 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   MaterialTextures textures(model, path, loaded);
   const std::vector<Instance> instances = InstancesOf(model);
   const glm::dvec3 centre = CentreOf(instances);
+  // How many instances of each mesh are still to be read.
+  std::vector<unsigned> uses(model->mNumMeshes, 0);
+  for (const Instance& instance : instances) ++uses[instance.index];
 
   // Every instance's triangle corners, one after the other, with where each one's end and
   // whether its normals are to be worked out; its points; its segments' ends.
@@ -356,13 +364,31 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   }
   corners.reserve(total);
   for (const Instance& instance : instances) {
+    // The importer's copy of a mesh goes as soon as its last instance is read, and on the way
+    // what that instance no longer needs (the faces read, ignored normals), so that the copies
+    // here grow as the importer's shrinks.
+    struct Release {
+      aiMesh*& mesh;
+      unsigned& uses;
+      ~Release() {
+        if (--uses > 0) return;
+        delete mesh;
+        mesh = nullptr;
+        ::malloc_trim(0);
+      }
+    } release{owned->mMeshes[instance.index], uses[instance.index]};
+    const bool last = release.uses == 1;
     const aiMesh* mesh = instance.mesh;
     if (mesh->mVertices == nullptr) continue;
     const glm::vec3 materialColour = MaterialColour(mesh->mMaterialIndex < model->mNumMaterials
                                                         ? model->mMaterials[mesh->mMaterialIndex]
                                                         : nullptr);
     const bool vertexColours = mesh->HasVertexColors(0);
-    const bool hasNormals = mesh->HasNormals();
+    const bool hasNormals = mesh->HasNormals() && !ignoreNormals;
+    if (ignoreNormals && last) {
+      delete[] release.mesh->mNormals;
+      release.mesh->mNormals = nullptr;
+    }
     const aiMaterial* material = mesh->mMaterialIndex < model->mNumMaterials
                                      ? model->mMaterials[mesh->mMaterialIndex]
                                      : nullptr;
@@ -421,6 +447,13 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       } else {
         for (unsigned k = 0; k < face.mNumIndices; ++k) to.push_back(corner(i[k]));
       }
+      if (last) {
+        aiFace& done = release.mesh->mFaces[f];
+        delete[] done.mIndices;
+        done.mIndices = nullptr;
+        done.mNumIndices = 0;
+        if ((f & 0xfffffu) == 0xfffffu) ::malloc_trim(0);
+      }
     }
     if (corners.size() == first) continue;
     // Normals from the winding where the file has none, or none to trust: most of its faces lit
@@ -430,8 +463,9 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     meshes.emplace_back(corners.size(), work);
   }
   if (warning != nullptr) *warning = textures.Warning(path);
-  // Everything needed is out of the importer's scene: let it go before the copies below.
-  importer.FreeScene();
+  // Everything needed is out of the importer's scene: let the rest of it go before the normals
+  // are worked out.
+  owned.reset();
   ::malloc_trim(0);
 
   std::size_t first = 0;
