@@ -1,6 +1,6 @@
-// Texture coordinates as a glTF file gives them (its V runs down the image) and as its
-// texture transforms move them, looked at in pixels: a square seen face on, its texture four
-// coloured quarters.
+// Texture coordinates as a glTF or Collada file gives them (glTF's V runs down the image,
+// Collada's up) and as their texture transforms move them, looked at in pixels: a square seen
+// face on, its texture four coloured quarters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +49,51 @@ std::string Square(const std::string& transform) {
     {"bufferView": 2, "componentType": 5123, "count": 6, "type": "SCALAR"}]})";
 }
 
+// The same square as Collada, its corners at texture coordinates (0, 0) bottom left to (1, 1)
+// top right; `maya` the texture's placement as Maya writes it (offsetU, repeatU, ...), or empty.
+std::string ColladaSquare(const std::string& maya) {
+  const std::string extra =
+      maya.empty() ? "" : R"(<extra><technique profile="MAYA">)" + maya + "</technique></extra>";
+  return R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_images><image id="quarters"><init_from>frame_00000.png</init_from></image></library_images>
+  <library_effects><effect id="paint"><profile_COMMON>
+    <newparam sid="surface"><surface type="2D"><init_from>quarters</init_from></surface></newparam>
+    <newparam sid="sampler"><sampler2D><source>surface</source></sampler2D></newparam>
+    <technique sid="common"><lambert><diffuse><texture texture="sampler" texcoord="UVSET0">)" +
+         extra + R"(</texture></diffuse></lambert></technique>
+  </profile_COMMON></effect></library_effects>
+  <library_materials><material id="paint-material"><instance_effect url="#paint"/></material>
+  </library_materials>
+  <library_geometries><geometry id="square"><mesh>
+    <source id="positions"><float_array id="positions-array" count="12">-1 -1 0 1 -1 0 1 1 0 -1 1 0
+      </float_array><technique_common><accessor source="#positions-array" count="4" stride="3">
+        <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+      </accessor></technique_common></source>
+    <source id="uvs"><float_array id="uvs-array" count="8">0 0 1 0 1 1 0 1</float_array>
+      <technique_common><accessor source="#uvs-array" count="4" stride="2">
+        <param name="S" type="float"/><param name="T" type="float"/>
+      </accessor></technique_common></source>
+    <vertices id="square-vertices"><input semantic="POSITION" source="#positions"/></vertices>
+    <triangles material="paint" count="2">
+      <input semantic="VERTEX" source="#square-vertices" offset="0"/>
+      <input semantic="TEXCOORD" source="#uvs" offset="0" set="0"/>
+      <p>0 1 2 0 2 3</p>
+    </triangles>
+  </mesh></geometry></library_geometries>
+  <library_visual_scenes><visual_scene id="scene"><node id="node">
+    <instance_geometry url="#square"><bind_material><technique_common>
+      <instance_material symbol="paint" target="#paint-material">
+        <bind_vertex_input semantic="UVSET0" input_semantic="TEXCOORD" input_set="0"/>
+      </instance_material>
+    </technique_common></bind_material></instance_geometry>
+  </node></visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)";
+}
+
 std::string SquareBuffer() {
   const float positions[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
   const float uvs[] = {0, 1, 1, 1, 1, 0, 0, 0};
@@ -84,13 +129,13 @@ char ColourName(const std::uint8_t* p) {
 
 class TextureTransform : public TempFolder {
  protected:
-  // The colours at the middles of the drawn square's quarters: top left, top right, bottom
-  // left, bottom right.
-  std::string QuarterColours(const std::string& transform) {
+  // The colours at the middles of the drawn square of the model file `name` (its texture and
+  // glTF's buffer beside it): top left, top right, bottom left, bottom right.
+  std::string QuarterColours(const std::string& name, const std::string& model) {
     PngFrameWriter png(folder_.string(), 8, 8);
     EXPECT_TRUE(png.AddFrame(Quarters())) << png.Error();
     Write("square.bin", SquareBuffer());
-    const std::string path = Write("square.gltf", Square(transform));
+    const std::string path = Write(name, model);
     Scene scene;
     std::string error, warning;
     EXPECT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error, &warning)) << error;
@@ -156,11 +201,18 @@ class TextureTransformCases : public TextureTransform, public ::testing::WithPar
 
 TEST_P(TextureTransformCases, MovesTheTextureAsTheFileSays) {
   const auto& c = cases[GetParam()];
-  EXPECT_EQ(QuarterColours(c.transform), c.colours);
+  EXPECT_EQ(QuarterColours("square.gltf", Square(c.transform)), c.colours);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transforms, TextureTransformCases,
                          ::testing::Range(0, static_cast<int>(std::size(cases))),
                          [](const auto& info) { return std::string(cases[info.param].name); });
+
+// Collada's texture placement as Maya writes it, which the importer hands over as its own
+// transform, moves the texture too.
+TEST_F(TextureTransform, ColladaPlacementMovesTheTexture) {
+  EXPECT_EQ(QuarterColours("square.dae", ColladaSquare("")), "RGBW");
+  EXPECT_EQ(QuarterColours("moved.dae", ColladaSquare("<offsetU>0.5</offsetU>")), "GRWB");
+}
 
 }  // namespace

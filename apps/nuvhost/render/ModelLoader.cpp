@@ -94,6 +94,19 @@ bool IsGltf(const std::string& path) {
   return extension == ".gltf" || extension == ".glb";
 }
 
+// Whether any material transforms texture coordinates.
+bool HasUvTransforms(const aiScene* model) {
+  for (unsigned m = 0; m < model->mNumMaterials; ++m) {
+    const aiMaterial* material = model->mMaterials[m];
+    if (material == nullptr) continue;
+    for (unsigned p = 0; p < material->mNumProperties; ++p) {
+      if (std::strcmp(material->mProperties[p]->mKey.C_Str(), _AI_MATKEY_UVTRANSFORM_BASE) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
 // A glTF material's texture transform (offset, rotation, scale: uv' = offset + rotation *
 // (scale * uv), rotating (1, 0) towards (cos r, -sin r), in the file's coordinates, whose V runs
 // down the image) as a map of the importer's texture coordinates, whose V it has turned to run
@@ -325,13 +338,14 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   // clouds (meshes of vertices without faces), and every index is checked below.
   // The materials' texture-coordinate transforms (offset, scale, rotation) are applied to the
   // coordinates: Collada's and FBX's by the importer, in a set of their own where one set serves
-  // textures with different transforms; glTF's below, as the format defines them.
+  // textures with different transforms; glTF's below, as the format defines them. The
+  // importer's step takes time even where there is nothing to do, so it runs only where there
+  // is.
   const bool gltf = IsGltf(path);
-  std::unique_ptr<aiScene> owned(
-      importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType |
-                                  (gltf ? 0u : static_cast<unsigned>(aiProcess_TransformUVCoords)))
-          ? importer.GetOrphanedScene()
-          : nullptr);
+  const aiScene* read = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType);
+  if (read != nullptr && !gltf && HasUvTransforms(read))
+    read = importer.ApplyPostProcessing(aiProcess_TransformUVCoords);
+  std::unique_ptr<aiScene> owned(read != nullptr ? importer.GetOrphanedScene() : nullptr);
   const aiScene* model = owned.get();
   if (model == nullptr) {
     const std::string reason = OneLine(importer.GetErrorString());
