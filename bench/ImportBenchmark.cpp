@@ -1,19 +1,25 @@
-// Model import against the number of triangles: a wavy grid without normals written as OBJ,
-// read through the importer's child process as the host reads it, at 1 M and 4 M triangles.
-// The time has to grow linearly (smooth normals once made it grow ten times for four times the
-// triangles): the run fails when 4 M takes more than kGrowthBound times what 1 M takes, or when
-// the importer's peak memory per triangle goes above kBytesPerTriangleBound.
+// Model import against the number of triangles: a wavy grid without normals written as OBJ and
+// as binary STL, read through the importer's child process as the host reads it, at 1 M and
+// 4 M triangles. The time has to grow linearly (smooth normals once made it grow ten times for
+// four times the triangles): the run fails when 4 M takes more than kGrowthBound times what 1 M
+// takes, or when the peak resident memory per triangle of the importer's child, or of the host
+// that receives the scene, goes above its bound. Each import runs in a process of its own, so
+// that each peak is that import's alone.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
+#include "GridModel.h"
 #include "render/ModelImport.h"
 
 namespace {
@@ -23,13 +29,27 @@ using nuvhost::render::ModelImport;
 using nuvhost::render::Scene;
 
 constexpr double kGrowthBound = 5.0;
-// The importer's child peaked at 358 (4 M) to 363 (1 M) bytes per triangle on the reference
-// machine: twice either fails.
-constexpr double kBytesPerTriangleBound = 720.0;
 
-// Best seconds and peak bytes per triangle of each size.
-std::map<long, double> bestSeconds;
-std::map<long, double> bytesPerTriangle;
+// Peaks per triangle on the reference machine, 4 M to 1 M triangles. The child: OBJ 232 to 250,
+// which is the importer's own OBJ reader's (233 to 252, read alone); STL 205 to 235, the
+// importer's mesh as it goes and the vertices as they come. The host: 145 to 148, the scene's
+// vertices. Twice either fails.
+struct Bounds {
+  double child, host;
+};
+const std::map<std::string, Bounds> kBounds = {{"obj", {500.0, 300.0}}, {"stl", {470.0, 300.0}}};
+
+// One import's figures, as the process that made it sends them back.
+struct Figures {
+  double seconds = 0.0;
+  double childPeakBytes = 0.0;
+  double hostPeakBytes = 0.0;
+  std::uint64_t triangles = 0;
+  char error[512] = {};
+};
+
+using Key = std::pair<std::string, long>;  // format, triangles
+std::map<Key, double> bestSeconds, childBytesPerTriangle, hostBytesPerTriangle;
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -39,65 +59,93 @@ std::string Folder() {
   return folder;
 }
 
-// A grid of side n (2 n^2 triangles) over a wave, so that the normals differ everywhere.
-std::string WriteGrid(long triangles) {
-  const int n = static_cast<int>(std::lround(std::sqrt(triangles / 2.0)));
-  const std::string path = Folder() + "/grid" + std::to_string(triangles) + ".obj";
+std::string WriteGrid(const std::string& format, long triangles) {
+  const std::string path = Folder() + "/grid" + std::to_string(triangles) + "." + format;
   if (std::filesystem::exists(path)) return path;
-  std::FILE* out = std::fopen(path.c_str(), "w");
-  if (out == nullptr) return "";
-  for (int i = 0; i <= n; ++i) {
-    for (int j = 0; j <= n; ++j) {
-      const double x = static_cast<double>(i) / n, y = static_cast<double>(j) / n;
-      std::fprintf(out, "v %.6f %.6f %.6f\n", x, y, 0.05 * std::sin(20 * x) * std::cos(20 * y));
-    }
-  }
-  auto at = [n](int i, int j) { return static_cast<long>(i) * (n + 1) + j + 1; };
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      std::fprintf(out, "f %ld %ld %ld\nf %ld %ld %ld\n", at(i, j), at(i + 1, j), at(i + 1, j + 1),
-                   at(i, j), at(i + 1, j + 1), at(i, j + 1));
-    }
-  }
-  std::fclose(out);
-  return path;
+  const bool written =
+      format == "obj" ? WriteGridObj(path, triangles) : WriteGridStl(path, triangles);
+  return written ? path : "";
 }
 
-void BM_ImportObj(benchmark::State& state) {
+// Imports path in a new process and gives its figures.
+Figures ImportAlone(const std::string& path) {
+  Figures figures;
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    std::snprintf(figures.error, sizeof figures.error, "pipe: %s", std::strerror(errno));
+    return figures;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    Figures mine;
+    ImportLimits limits;
+    limits.seconds = 600;
+    const auto start = std::chrono::steady_clock::now();
+    Scene scene;
+    std::string error;
+    if (ModelImport::Load(path, limits, scene, error)) {
+      mine.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      mine.triangles = scene.TriangleCount();
+      rusage children{}, self{};
+      ::getrusage(RUSAGE_CHILDREN, &children);
+      ::getrusage(RUSAGE_SELF, &self);
+      mine.childPeakBytes = static_cast<double>(children.ru_maxrss) * 1024.0;
+      mine.hostPeakBytes = static_cast<double>(self.ru_maxrss) * 1024.0;
+    } else {
+      std::snprintf(mine.error, sizeof mine.error, "%s", error.c_str());
+    }
+    const bool sent = ::write(fds[1], &mine, sizeof mine) == static_cast<ssize_t>(sizeof mine);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  if (pid < 0 || ::read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures))
+    std::snprintf(figures.error, sizeof figures.error, "the measuring process failed");
+  ::close(fds[0]);
+  if (pid > 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return figures;
+}
+
+void BM_Import(benchmark::State& state, const std::string& format) {
   const long triangles = state.range(0);
-  const std::string path = WriteGrid(triangles);
+  const std::string path = WriteGrid(format, triangles);
   if (path.empty()) {
     state.SkipWithError("cannot write the model");
     return;
   }
-  ImportLimits limits;
-  limits.seconds = 600;
-  std::size_t count = 0;
+  const Key key(format, triangles);
+  Figures figures;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    Scene scene;
-    std::string error;
-    if (!ModelImport::Load(path, limits, scene, error)) {
-      state.SkipWithError(error.c_str());
+    figures = ImportAlone(path);
+    if (figures.error[0] != '\0') {
+      state.SkipWithError(figures.error);
       return;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    auto [best, added] = bestSeconds.emplace(triangles, seconds);
-    if (!added && seconds < best->second) best->second = seconds;
-    count = scene.TriangleCount();
+    state.SetIterationTime(figures.seconds);
+    auto [best, added] = bestSeconds.emplace(key, figures.seconds);
+    if (!added && figures.seconds < best->second) best->second = figures.seconds;
+    // The peaks move little from one import to the next: the last one's.
+    childBytesPerTriangle[key] = figures.childPeakBytes / static_cast<double>(triangles);
+    hostBytesPerTriangle[key] = figures.hostPeakBytes / static_cast<double>(triangles);
   }
-  // The largest child so far: sizes run from small to large, so this one's.
-  rusage children{};
-  ::getrusage(RUSAGE_CHILDREN, &children);
-  const double perTriangle = static_cast<double>(children.ru_maxrss) * 1024.0 / triangles;
-  bytesPerTriangle[triangles] = perTriangle;
-  state.counters["triangles"] = static_cast<double>(count);
-  state.counters["importer_bytes_per_triangle"] = perTriangle;
-  state.counters["s_per_M_triangles"] = bestSeconds[triangles] * 1e6 / triangles;
+  state.counters["triangles"] = static_cast<double>(figures.triangles);
+  state.counters["importer_bytes_per_triangle"] = childBytesPerTriangle[key];
+  state.counters["host_bytes_per_triangle"] = hostBytesPerTriangle[key];
+  state.counters["s_per_M_triangles"] = bestSeconds[key] * 1e6 / static_cast<double>(triangles);
 }
-BENCHMARK(BM_ImportObj)
+
+BENCHMARK_CAPTURE(BM_Import, obj, std::string("obj"))
+    ->Arg(1'000'000)
+    ->Arg(4'000'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Import, stl, std::string("stl"))
     ->Arg(1'000'000)
     ->Arg(4'000'000)
     ->Iterations(3)
@@ -114,24 +162,35 @@ int main(int argc, char** argv) {
   std::error_code ec;
   if (!Folder().empty()) std::filesystem::remove_all(Folder(), ec);
   int status = 0;
-  for (const auto& [triangles, bytes] : bytesPerTriangle) {
-    std::printf("import: %ld triangles, importer peak %.0f bytes per triangle (bound %.0f)\n",
-                triangles, bytes, kBytesPerTriangleBound);
-    if (!(bytes <= kBytesPerTriangleBound)) {
-      std::fprintf(stderr, "import_bench: %.0f bytes per triangle, above the bound %.0f\n", bytes,
-                   kBytesPerTriangleBound);
+  auto check = [&status](const char* who, const std::map<Key, double>& peaks, bool child) {
+    for (const auto& [key, bytes] : peaks) {
+      const Bounds& bounds = kBounds.at(key.first);
+      const double bound = child ? bounds.child : bounds.host;
+      std::printf("import: %s, %ld triangles, %s peak %.0f bytes per triangle (bound %.0f)\n",
+                  key.first.c_str(), key.second, who, bytes, bound);
+      if (!(bytes <= bound)) {
+        std::fprintf(stderr,
+                     "import_bench: %s, the %s's %.0f bytes per triangle, above the bound %.0f\n",
+                     key.first.c_str(), who, bytes, bound);
+        status = 1;
+      }
+    }
+  };
+  check("importer", childBytesPerTriangle, true);
+  check("host", hostBytesPerTriangle, false);
+  for (const auto& [format, bounds] : kBounds) {
+    const auto small = bestSeconds.find({format, 1'000'000});
+    const auto large = bestSeconds.find({format, 4'000'000});
+    if (small == bestSeconds.end() || large == bestSeconds.end()) continue;
+    const double growth = large->second / small->second;
+    std::printf("import: %s, 1 M triangles %.2f s, 4 M %.2f s, 4 M / 1 M %.2f (bound %.1f)\n",
+                format.c_str(), small->second, large->second, growth, kGrowthBound);
+    if (!(growth <= kGrowthBound)) {
+      std::fprintf(stderr,
+                   "import_bench: %s, 4 M triangles take %.2f times 1 M, above the bound %.1f\n",
+                   format.c_str(), growth, kGrowthBound);
       status = 1;
     }
-  }
-  const auto small = bestSeconds.find(1'000'000), large = bestSeconds.find(4'000'000);
-  if (small == bestSeconds.end() || large == bestSeconds.end()) return status;
-  const double growth = large->second / small->second;
-  std::printf("import: 1 M triangles %.2f s, 4 M %.2f s, 4 M / 1 M %.2f (bound %.1f)\n",
-              small->second, large->second, growth, kGrowthBound);
-  if (!(growth <= kGrowthBound)) {
-    std::fprintf(stderr, "import_bench: 4 M triangles take %.2f times 1 M, above the bound %.1f\n",
-                 growth, kGrowthBound);
-    status = 1;
   }
   return status;
 }

@@ -1,10 +1,13 @@
 // `nuvhost record` against the clock: the time a 10-second turn of the built-in scene at 640x480
 // takes to record, to a GIF and to numbered PNGs, per second of turn, and the time of one redraw
 // of the viewer (the frame the renderer draws for the main viewpoint) as a share of the
-// turntable's 34 ms tick, each on the clock and in CPU time. A figure is the best of its repeats
+// turntable's 34 ms tick, each on the clock and in CPU time; and a 2-second turn of a generated
+// model of 1 M and of 4 M triangles, import included, whose times may grow at most
+// kModelGrowthBound times for the four times the triangles. A figure is the best of its repeats
 // (the one the machine's other work disturbed least; for a redraw's CPU time, the median) and
 // reports an error above its bound.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "GridModel.h"
 #include "NUVViewer.h"
 #include "TempDir.h"
 #include "core/CommandLine.h"
@@ -38,6 +42,12 @@ const double kPngCpuBound = 1.25;     // measured 0.67 to 0.77
 const double kRedrawCpuBound = 0.04;  // share of the tick, measured 0.023 to 0.029
 const double kGifClockBound = 1.;
 const double kRedrawClockBound = 0.5;
+
+// The goal for a 4 M-triangle model against a 1 M one, not met: measured 3.6 in CPU time (2.7 to
+// 3.7 on the clock) on the reference machine (README). Nearly all of the time is the software
+// GL's work on each frame's triangles, which grows with them; only the fixed costs keep the
+// ratio below 4.
+const double kModelGrowthBound = 3.;
 
 const int kRedrawWarmUp = 5;  // the first redraws build the renderer's state
 
@@ -78,9 +88,11 @@ bool MakeScratch(benchmark::State& state, nuvtestsupport::TempDir& scratch) {
   return true;
 }
 
-Invocation RecordInvocation(const std::string& dir, const std::string& output) {
-  const std::vector<std::string> words = {
+Invocation RecordInvocation(const std::string& dir, const std::string& output,
+                            const std::vector<std::string>& more = {}) {
+  std::vector<std::string> words = {
       "record", "-o", output, "--settings-dir", dir + "/settings", "--modules", NUVHOST_MODULE_DIR};
+  words.insert(words.end(), more.begin(), more.end());
   return nuvhost::CommandLine::Parse(words);
 }
 
@@ -135,6 +147,72 @@ BENCHMARK(BM_RecordTenSecondTurn)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// CPU seconds of this process (every thread of it, the renderer's included) and of its children
+// that have ended (the importer's).
+double ProcessCpuS() {
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
+         seconds(children.ru_stime);
+}
+
+// Seconds to record a 2-second turn of a model of state.range(0) triangles, from reading the
+// model to the last frame of the GIF, on the clock and in CPU time: the best of the repeats.
+// The 4 M run, after the 1 M one, checks how much longer it took; the bound is on the CPU time,
+// which the machine's other work moves far less than the time on the clock (shown too).
+void BM_RecordModelTurn(benchmark::State& state) {
+  static double oneMillionS = 0., oneMillionCpuS = 0.;
+  const long triangles = state.range(0);
+  nuvtestsupport::TempDir scratch;
+  if (!MakeScratch(state, scratch)) return;
+  const std::string& dir = scratch.Path();
+  const std::string model = dir + "/grid.obj";
+  if (!WriteGridObj(model, triangles)) {
+    state.SkipWithError("cannot write the model");
+    return;
+  }
+  const Invocation invocation =
+      RecordInvocation(dir, dir + "/turn.gif", {model, "--duration", "2"});
+  Best best, cpu;
+  for (auto _ : state) {
+    nuvhost::RecordCommand command(invocation);
+    command.ShowProgress(false);
+    const double start = ClockS(), cpuStart = ProcessCpuS();
+    try {
+      command.Run();
+    } catch (const nuvhost::HostError& error) {
+      state.SkipWithError(error.what());
+      break;
+    }
+    best.See(ClockS() - start);
+    cpu.See(ProcessCpuS() - cpuStart);
+  }
+  scratch.Remove();
+  if (state.error_occurred()) return;
+  state.counters["s"] = best.value;
+  state.counters["cpu_s"] = cpu.value;
+  state.counters["s_per_M_triangles"] = best.value * 1e6 / static_cast<double>(triangles);
+  if (triangles == 1'000'000) {
+    oneMillionS = best.value;
+    oneMillionCpuS = cpu.value;
+  }
+  if (triangles != 4'000'000 || oneMillionS == 0. || oneMillionCpuS == 0.) return;
+  state.counters["growth_from_1M"] = best.value / oneMillionS;
+  state.counters["cpu_growth_from_1M"] = cpu.value / oneMillionCpuS;
+  AboveBound(state, "4 M triangles' CPU time over 1 M's", cpu.value / oneMillionCpuS,
+             kModelGrowthBound);
+}
+BENCHMARK(BM_RecordModelTurn)
+    ->Arg(1'000'000)
+    ->Arg(4'000'000)
+    ->Iterations(2)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 

@@ -108,7 +108,8 @@ std::string Base64(const std::string& bytes) {
   return out;
 }
 
-std::string Gltf() {
+// The box as glTF, placed by `nodes`, the scene's nodes those of `roots`.
+std::string GltfPlaced(const char* nodes, const char* roots) {
   std::string data(reinterpret_cast<const char*>(kCorners), sizeof kCorners);
   for (const auto& q : kQuads) {
     for (int i : {q[0], q[1], q[2], q[0], q[2], q[3]}) {
@@ -117,7 +118,8 @@ std::string Gltf() {
     }
   }
   std::ostringstream out;
-  out << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+  out << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":)" << roots << R"(}],"nodes":)"
+      << nodes << ","
       << R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1,"material":0}]}],)"
       << R"("materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0.1,0.2,0.9,1]}}],)"
       << R"("buffers":[{"byteLength":)" << data.size()
@@ -128,6 +130,10 @@ std::string Gltf() {
       << R"("min":[-1,0,-1],"max":[1,4,1]},)"
       << R"({"bufferView":1,"componentType":5123,"count":36,"type":"SCALAR"}]})";
   return out.str();
+}
+
+std::string Gltf() {
+  return GltfPlaced(R"([{"mesh":0}])", "[0]");
 }
 
 const struct {
@@ -181,6 +187,20 @@ TEST_P(ModelLoad, ReadsTheBoxWithItsUpAxisAndFramesIt) {
 INSTANTIATE_TEST_SUITE_P(Formats, ModelLoad,
                          ::testing::Range(0, static_cast<int>(std::size(loadCases))),
                          [](const auto& info) { return std::string(loadCases[info.param].name); });
+
+// One mesh that two nodes place: both copies drawn, each where its node puts it.
+TEST_F(TempFolder, ModelLoadDrawsEachPlaceOfAMesh) {
+  const std::string path =
+      Write("two.gltf",
+            GltfPlaced(R"([{"mesh":0,"translation":[-3,0,0]},{"mesh":0,"translation":[3,0,0]}])",
+                       "[0,1]"));
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
+  EXPECT_EQ(scene.TriangleCount(), 24u);
+  EXPECT_EQ(scene.Min(), glm::vec3(-4, -2, -1));
+  EXPECT_EQ(scene.Max(), glm::vec3(4, 2, 1));
+}
 
 TEST_F(TempFolder, ModelLoadTakesTheMaterialColourOfAnObj) {
   Write("box.mtl", "newmtl paint\nKd 0.9 0.1 0.1\n");

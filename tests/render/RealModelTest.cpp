@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <glm/geometric.hpp>
 #include <sstream>
 
 #include "TempFolder.h"
@@ -17,6 +18,7 @@ using nuvhost::render::ModelImport;
 using nuvhost::render::Renderer;
 using nuvhost::render::Scene;
 using nuvhost::render::UpDirection;
+using nuvhost::render::Vertex;
 
 constexpr int kWidth = 240, kHeight = 180;
 constexpr float kAspect = static_cast<float>(kWidth) / kHeight;
@@ -230,6 +232,56 @@ TEST_F(RealModel, StlWithInwardNormalsIsLitLikeItsObjTwin) {
   EXPECT_NEAR(fromStl.pixels, fromObj.pixels, fromObj.pixels * 0.1);
   EXPECT_NEAR(fromStl.brightness, fromObj.brightness, fromObj.brightness * 0.15);
   EXPECT_GT(fromObj.brightness, 100.0) << "a light grey model, lit";
+}
+
+// The same triangles without their textures: in their material's colour alone.
+Scene WithoutTextures(const Scene& scene) {
+  Scene plain;
+  plain.SetUp(scene.GetUp());
+  std::vector<Vertex> corners = scene.Vertices();
+  for (Vertex& corner : corners) corner.texture = -1;
+  plain.AddTriangles(std::move(corners));
+  return plain;
+}
+
+int YellowPixels(const std::vector<std::uint8_t>& rgba) {
+  int yellow = 0;
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+    yellow += rgba[i] > 120 && rgba[i + 1] > 90 && rgba[i + 2] * 2 < rgba[i + 1] ? 1 : 0;
+  return yellow;
+}
+
+// Collada's and FBX's diffuse textures, their materials white: a zipped Collada duck whose
+// texture is a PNG in the archive, drawn yellow; an FBX box with its grey grid texture embedded,
+// darker than the white box without it.
+TEST_F(RealModel, ColladaAndFbxDiffuseTexturesAreDrawn) {
+  const Scene duck = Load("duck.zae");
+  ASSERT_EQ(duck.Textures().size(), 1u);
+  EXPECT_GT(YellowPixels(Frame(duck)), kWidth * kHeight / 10);
+  EXPECT_EQ(YellowPixels(Frame(WithoutTextures(duck))), 0);
+
+  const Scene box = Load("box_embedded_texture.fbx");
+  ASSERT_EQ(box.Textures().size(), 1u);
+  const Coverage textured = ModelPixels(Frame(box)),
+                 white = ModelPixels(Frame(WithoutTextures(box)));
+  ASSERT_GT(white.pixels, kWidth * kHeight / 10);
+  EXPECT_NEAR(textured.pixels, white.pixels, white.pixels * 0.02);
+  EXPECT_LT(textured.brightness, white.brightness * 0.75);
+}
+
+// A skinned and animated FBX cylinder, its node far from the origin among a lamp's, a camera's
+// and its bones' far from it: drawn as its vertices lie in the file, its bind pose (the file's
+// bounds of them, times its node's scale of 100, turned about X), and centred on them alone.
+TEST_F(RealModel, SkinnedModelIsDrawnInItsBindPoseCentredOnWhatIsDrawn) {
+  const Scene scene = Load("huesitos.fbx");
+  ASSERT_EQ(scene.TriangleCount(), 120u);
+  const glm::vec3 size = scene.Max() - scene.Min();
+  EXPECT_NEAR(size.x, 535.8f, 0.5f);
+  EXPECT_NEAR(size.y, 543.8f, 0.5f);
+  EXPECT_NEAR(size.z, 321.5f, 0.5f);
+  EXPECT_LT(glm::length(scene.Centre()), 1e-3f);
+  // Framed by the start view like any model.
+  EXPECT_GT(ModelPixels(Frame(scene)).pixels, kWidth * kHeight / 20);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ using nuvhost::render::Camera;
 using nuvhost::render::MakeBuiltinScene;
 using nuvhost::render::Renderer;
 using nuvhost::render::Scene;
+using nuvhost::render::Texture;
+using nuvhost::render::Vertex;
 
 constexpr int kWidth = 320, kHeight = 240;
 constexpr float kAspect = static_cast<float>(kWidth) / kHeight;
@@ -325,6 +327,61 @@ TEST(Renderer, RefusesASizeItCannotDraw) {
   const Renderer renderer(0, 480);
   EXPECT_FALSE(renderer.Ok());
   EXPECT_NE(renderer.Error().find("0x480"), std::string::npos) << renderer.Error();
+}
+
+// A square under a texture of 256 x 256 pixels, seen face on from so far that each pixel on the
+// screen covers some hundreds of the texture's: the mean brightness of the square.
+double FarSquareBrightness(const Texture& texture) {
+  Scene scene;
+  const int index = scene.AddTexture(texture);
+  auto corner = [index](float x, float y) {
+    Vertex v{{x, y, 0}, {0, 0, 1}, {1, 1, 1}, {(x + 1) / 2, (y + 1) / 2}, index};
+    return v;
+  };
+  scene.AddTriangle(corner(-1, -1), corner(1, -1), corner(1, 1));
+  scene.AddTriangle(corner(-1, -1), corner(1, 1), corner(-1, 1));
+  Renderer renderer(kWidth, kHeight);
+  renderer.ShowGrid(false);
+  renderer.ShowAxes(false);
+  renderer.SetScene(scene);
+  const Camera camera{{0, 0, 60}, {0, 0, -1}, {0, 1, 0}, 60};
+  const std::vector<std::uint8_t> rgba = renderer.Render(camera);
+  if (rgba.empty()) return 0.0;
+  const Pixel background = At(rgba, 0, 0);
+  double sum = 0.0;
+  int pixels = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = At(rgba, x, y);
+      if (p.r == background.r && p.g == background.g && p.b == background.b) continue;
+      sum += (p.r + p.g + p.b) / 3.0;
+      ++pixels;
+    }
+  }
+  EXPECT_GT(pixels, 20);
+  return pixels > 0 ? sum / pixels : 0.0;
+}
+
+Texture Pattern(std::uint8_t (*grey)(int x, int y)) {
+  Texture texture;
+  texture.width = texture.height = 256;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const std::uint8_t g = grey(x, y);
+      texture.rgba.insert(texture.rgba.end(), {g, g, g, 255});
+    }
+  }
+  return texture;
+}
+
+// A checker of black and white pixels looks from afar like the grey of half their light, sRGB
+// code 188, not like code 128, which averaging the codes would give.
+TEST(Renderer, FineTextureSeenFromAfarKeepsItsBrightness) {
+  const double checker = FarSquareBrightness(
+      Pattern([](int x, int y) -> std::uint8_t { return (x + y) % 2 ? 255 : 0; }));
+  const double grey = FarSquareBrightness(Pattern([](int, int) -> std::uint8_t { return 188; }));
+  ASSERT_GT(grey, 60.0);
+  EXPECT_NEAR(checker, grey, grey * 0.05);
 }
 
 }  // namespace

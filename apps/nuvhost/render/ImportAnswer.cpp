@@ -1,5 +1,6 @@
 #include "render/ImportAnswer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -62,16 +63,57 @@ std::string ImportAnswer::Error(const std::string& message) {
 }
 
 bool ImportAnswer::Add(const char* data, std::size_t size) {
-  bytes_.insert(bytes_.end(), data, data + size);
+  // The header first, a piece at a time, until it tells what follows.
+  while (size > 0 && head_.size() < HeadSize()) {
+    const std::size_t take = std::min(size, HeadSize() - head_.size());
+    head_.insert(head_.end(), data, data + take);
+    data += take;
+    size -= take;
+    received_ += take;
+    if (head_.size() == kTrianglesHeader && Kind() == kTriangles) {
+      const auto expected = Expected();
+      if (expected && *expected > 0) {
+        const Counts counts = CountsOf();
+        corners_.resize(counts.corners);
+        points_.resize(counts.points);
+        lineEnds_.resize(counts.lineEnds);
+        tail_.reserve(counts.textureBytes + counts.warningBytes);
+      }
+    }
+  }
   const auto expected = Expected();
-  if (expected && *expected > bytes_.capacity()) bytes_.reserve(*expected);
-  return bytes_.size() <= expected.value_or(maxBytes_);
+  if (!expected) return !spoilt_;
+  if (spoilt_ || received_ > *expected || size > *expected - received_) {
+    spoilt_ = true;
+    return false;
+  }
+  if (size > 0 && Kind() == kTriangles) Store(received_, data, size);
+  received_ += size;
+  return true;
+}
+
+void ImportAnswer::Store(std::uint64_t offset, const char* data, std::size_t size) {
+  // The lists in the order they come, then the rest.
+  std::uint64_t begin = kTrianglesHeader;
+  for (std::vector<Vertex>* list : {&corners_, &points_, &lineEnds_}) {
+    const std::uint64_t end = begin + list->size() * sizeof(Vertex);
+    if (size > 0 && offset < end) {
+      const std::size_t take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset));
+      std::memcpy(reinterpret_cast<char*>(list->data()) + (offset - begin), data, take);
+      offset += take;
+      data += take;
+      size -= take;
+    }
+    begin = end;
+  }
+  tail_.insert(tail_.end(), data, data + size);
 }
 
 bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& error,
-                        std::string* warning) const {
+                        std::string* warning) {
   const auto expected = Expected();
-  if (!expected || *expected == 0 || bytes_.size() != *expected) return false;
+  if (spoilt_ || !expected || *expected == 0 || received_ != *expected) return false;
   auto printable = [](std::string text) {
     for (char& c : text)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
@@ -81,22 +123,21 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
     return message.rfind(path + ": ", 0) == 0 ? message : path + ": " + message;
   };
   if (Kind() == kError) {
-    error = naming(printable(std::string(bytes_.begin() + kErrorHeader, bytes_.end())));
+    error = naming(printable(std::string(head_.begin() + kErrorHeader, head_.end())));
     return true;
   }
   Scene loaded;
-  loaded.SetUp(UpDirection(At<std::int32_t>(bytes_, 5), At<std::uint8_t>(bytes_, 9) == 1));
+  loaded.SetUp(UpDirection(At<std::int32_t>(head_, 5), At<std::uint8_t>(head_, 9) == 1));
   const Counts counts = CountsOf();
-  const std::uint64_t vertices = counts.corners + counts.points + counts.lineEnds;
 
   // The textures first, so that the triangles can take them; each must be whole, and they must
   // fill their part of the answer exactly.
-  std::uint64_t at = kTrianglesHeader + vertices * sizeof(Vertex);
-  const std::uint64_t texturesEnd = at + counts.textureBytes;
+  std::uint64_t at = 0;
+  const std::uint64_t texturesEnd = counts.textureBytes;
   while (at < texturesEnd) {
     if (texturesEnd - at < 8) return false;
-    const std::uint32_t width = At<std::uint32_t>(bytes_, at);
-    const std::uint32_t height = At<std::uint32_t>(bytes_, at + 4);
+    const std::uint32_t width = At<std::uint32_t>(tail_, at);
+    const std::uint32_t height = At<std::uint32_t>(tail_, at + 4);
     at += 8;
     if (width < 1 || height < 1 || width > static_cast<std::uint32_t>(Texture::kMaxSide) ||
         height > static_cast<std::uint32_t>(Texture::kMaxSide))
@@ -106,62 +147,66 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
     Texture texture;
     texture.width = static_cast<int>(width);
     texture.height = static_cast<int>(height);
-    texture.rgba.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
-                        bytes_.begin() + static_cast<std::ptrdiff_t>(at + size));
+    texture.rgba.assign(tail_.begin() + static_cast<std::ptrdiff_t>(at),
+                        tail_.begin() + static_cast<std::ptrdiff_t>(at + size));
     loaded.AddTexture(std::move(texture));
     at += size;
   }
 
-  auto vertex = [this](std::uint64_t i) {
-    Vertex v;
-    std::memcpy(&v, bytes_.data() + kTrianglesHeader + i * sizeof(Vertex), sizeof v);
-    return v;
-  };
-  if (counts.corners > 0) {
-    std::vector<Vertex> corners(counts.corners);
-    std::memcpy(corners.data(), bytes_.data() + kTrianglesHeader, corners.size() * sizeof(Vertex));
-    loaded.AddTriangles(std::move(corners));
-  }
-  const std::uint64_t points = counts.corners, lines = points + counts.points;
-  for (std::uint64_t i = 0; i < counts.points; ++i) loaded.AddPoint(vertex(points + i));
-  for (std::uint64_t i = 0; i + 1 < counts.lineEnds; i += 2)
-    loaded.AddLine(vertex(lines + i), vertex(lines + i + 1));
+  spoilt_ = true;
+  if (!corners_.empty()) loaded.AddTriangles(std::move(corners_));
+  for (const Vertex& point : points_) loaded.AddPoint(point);
+  for (std::size_t i = 0; i + 1 < lineEnds_.size(); i += 2)
+    loaded.AddLine(lineEnds_[i], lineEnds_[i + 1]);
+  corners_ = {};
+  points_ = {};
+  lineEnds_ = {};
   if (loaded.Empty()) {
     error = path + ": the model has nothing to show (no triangles, lines or points)";
     return true;
   }
   error.clear();
   if (warning != nullptr) {
-    const std::string text(bytes_.begin() + static_cast<std::ptrdiff_t>(texturesEnd), bytes_.end());
+    const std::string text(tail_.begin() + static_cast<std::ptrdiff_t>(texturesEnd), tail_.end());
     *warning = text.empty() ? "" : naming(printable(text));
   }
   scene = std::move(loaded);
   return true;
 }
 
+std::size_t ImportAnswer::HeadSize() const {
+  if (head_.size() < 5) return 5;
+  if (At<std::uint32_t>(head_, 0) != kMagic) return head_.size();
+  if (Kind() == kTriangles) return kTrianglesHeader;
+  if (Kind() != kError) return head_.size();
+  if (head_.size() < kErrorHeader) return kErrorHeader;
+  const std::uint32_t size = At<std::uint32_t>(head_, 5);
+  return size > kMaxMessage ? head_.size() : kErrorHeader + size;
+}
+
 std::uint8_t ImportAnswer::Kind() const {
-  return static_cast<std::uint8_t>(bytes_[4]);
+  return static_cast<std::uint8_t>(head_[4]);
 }
 
 ImportAnswer::Counts ImportAnswer::CountsOf() const {
-  return {At<std::uint64_t>(bytes_, kCountsAt), At<std::uint64_t>(bytes_, kCountsAt + 8),
-          At<std::uint64_t>(bytes_, kCountsAt + 16), At<std::uint64_t>(bytes_, kCountsAt + 24),
-          At<std::uint32_t>(bytes_, kCountsAt + 32)};
+  return {At<std::uint64_t>(head_, kCountsAt), At<std::uint64_t>(head_, kCountsAt + 8),
+          At<std::uint64_t>(head_, kCountsAt + 16), At<std::uint64_t>(head_, kCountsAt + 24),
+          At<std::uint32_t>(head_, kCountsAt + 32)};
 }
 
 std::optional<std::uint64_t> ImportAnswer::Expected() const {
-  if (bytes_.size() < 5) return std::nullopt;
-  if (At<std::uint32_t>(bytes_, 0) != kMagic) return 0;
+  if (head_.size() < 5) return std::nullopt;
+  if (At<std::uint32_t>(head_, 0) != kMagic) return 0;
   if (Kind() == kError) {
-    if (bytes_.size() < kErrorHeader) return std::nullopt;
-    const std::uint32_t size = At<std::uint32_t>(bytes_, 5);
+    if (head_.size() < kErrorHeader) return std::nullopt;
+    const std::uint32_t size = At<std::uint32_t>(head_, 5);
     if (size > kMaxMessage) return 0;
     return kErrorHeader + size;
   }
   if (Kind() != kTriangles) return 0;
-  if (bytes_.size() < kTrianglesHeader) return std::nullopt;
-  const std::int32_t up = At<std::int32_t>(bytes_, 5);
-  const std::uint8_t negative = At<std::uint8_t>(bytes_, 9);
+  if (head_.size() < kTrianglesHeader) return std::nullopt;
+  const std::int32_t up = At<std::int32_t>(head_, 5);
+  const std::uint8_t negative = At<std::uint8_t>(head_, 9);
   const Counts counts = CountsOf();
   if (up < 0 || up > 2 || negative > 1 || maxBytes_ < kTrianglesHeader) return 0;
   // Each count within the limit first, so that their sum cannot wrap round.

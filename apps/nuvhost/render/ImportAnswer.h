@@ -14,7 +14,8 @@ namespace nuvhost::render {
 // segment ends, the size of the textures and that of a warning; the vertices in that order;
 // each texture as its width, height and RGBA pixels; the warning's text. The host believes none of
 // the sizes in it beyond what it allows, and builds the scene itself from the vertices, through the
-// checks of Scene's Add calls.
+// checks of Scene's Add calls. The vertices go straight into the scene's lists as they come, so
+// that a large model is held once, not once as bytes and again as vertices.
 class ImportAnswer {
  public:
   static constexpr std::uint32_t kMaxMessage = 4096;
@@ -41,23 +42,34 @@ class ImportAnswer {
   bool Add(const char* data, std::size_t size);
   // What has come, and the size the header promises (0 until it is in, or when it makes no
   // sense).
-  std::uint64_t Received() const { return bytes_.size(); }
+  std::uint64_t Received() const { return received_; }
   std::uint64_t Promised() const { return Expected().value_or(0); }
 
   // The scene (error empty, and the child's warning, if any, in warning) or the child's error,
-  // one line naming path; false when what came is not a whole answer.
+  // one line naming path; false when what came is not a whole answer. The scene takes the
+  // vertices over: a second Read finds no whole answer.
   bool Read(const std::string& path, Scene& scene, std::string& error,
-            std::string* warning = nullptr) const;
+            std::string* warning = nullptr);
 
  private:
+  // The size of the header as far as its first bytes tell (that of an error with its text).
+  std::size_t HeadSize() const;
   std::uint8_t Kind() const;
   Counts CountsOf() const;
   // The whole answer's size as its header tells, once the header is in; 0 for a header that
   // makes no sense.
   std::optional<std::uint64_t> Expected() const;
+  // Copies bytes that follow the header, at `offset` in the answer, to where they belong.
+  void Store(std::uint64_t offset, const char* data, std::size_t size);
 
   std::uint64_t maxBytes_;
-  std::vector<char> bytes_;
+  std::uint64_t received_ = 0;
+  // More came than was promised; or the vertices went to a scene.
+  bool spoilt_ = false;
+  std::vector<char> head_;
+  std::vector<Vertex> corners_, points_, lineEnds_;
+  // The textures and the warning.
+  std::vector<char> tail_;
 };
 
 }  // namespace nuvhost::render

@@ -5,6 +5,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +20,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -86,12 +89,84 @@ UpDirection UpOf(const aiScene* model, const std::string& path) {
   return UpDirection(1, false);
 }
 
+bool IsGltf(const std::string& path) {
+  const std::string extension = ExtensionOf(path);
+  return extension == ".gltf" || extension == ".glb";
+}
+
+// Whether any material transforms texture coordinates.
+bool HasUvTransforms(const aiScene* model) {
+  for (unsigned m = 0; m < model->mNumMaterials; ++m) {
+    const aiMaterial* material = model->mMaterials[m];
+    if (material == nullptr) continue;
+    for (unsigned p = 0; p < material->mNumProperties; ++p) {
+      if (std::strcmp(material->mProperties[p]->mKey.C_Str(), _AI_MATKEY_UVTRANSFORM_BASE) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
+// A glTF material's texture transform (offset, rotation, scale: uv' = offset + rotation *
+// (scale * uv), rotating (1, 0) towards (cos r, -sin r), in the file's coordinates, whose V runs
+// down the image) as a map of the importer's texture coordinates, whose V it has turned to run
+// up. The importer hands the transform over in its own terms, about the image's centre and
+// with V up; taken back to the file's offset, rotation and scale here.
+class GltfUvTransform {
+ public:
+  GltfUvTransform() = default;
+  explicit GltfUvTransform(const aiMaterial* material) {
+    if (material == nullptr) return;
+    aiUVTransform t;
+    if (material->Get(AI_MATKEY_UVTRANSFORM(aiTextureType_BASE_COLOR, 0), t) != aiReturn_SUCCESS &&
+        material->Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), t) != aiReturn_SUCCESS)
+      return;
+    const double rotation = -static_cast<double>(t.mRotation);
+    const glm::dvec2 scale(t.mScaling.x, t.mScaling.y);
+    if (!std::isfinite(rotation) || !std::isfinite(scale.x) || !std::isfinite(scale.y) ||
+        !std::isfinite(t.mTranslation.x) || !std::isfinite(t.mTranslation.y))
+      return;
+    cos_ = std::cos(rotation);
+    sin_ = std::sin(rotation);
+    scale_ = scale;
+    offset_ = {t.mTranslation.x - 0.5 * scale.x * (1.0 - cos_ + sin_),
+               0.5 * scale.y * (sin_ + cos_ - 1.0) + 1.0 - scale.y - t.mTranslation.y};
+  }
+
+  glm::vec2 operator()(float u, float v) const {
+    const glm::dvec2 file = glm::dvec2(u, 1.0 - v) * scale_;
+    const glm::dvec2 moved =
+        offset_ + glm::dvec2(cos_ * file.x + sin_ * file.y, -sin_ * file.x + cos_ * file.y);
+    return {static_cast<float>(moved.x), static_cast<float>(1.0 - moved.y)};
+  }
+
+ private:
+  double cos_ = 1.0, sin_ = 0.0;
+  glm::dvec2 scale_{1.0};
+  glm::dvec2 offset_{0.0};
+};
+
 // The base-colour textures of a model's materials, each read once, into the scene; the files
 // that could not be read are kept for one warning.
 class MaterialTextures {
  public:
   MaterialTextures(const aiScene* model, const std::string& path, Scene& scene)
       : model_(model), folder_(std::filesystem::path(path).parent_path()), scene_(scene) {}
+
+  // The texture coordinates (of a mesh's channels) that the base-colour texture of a material
+  // takes: the file's first set unless it says otherwise.
+  static unsigned ChannelOf(const aiMaterial* material) {
+    if (material == nullptr) return 0;
+    for (const aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
+      if (material->GetTextureCount(type) == 0) continue;
+      int channel = 0;
+      if (material->Get(AI_MATKEY_UVWSRC(type, 0), channel) != aiReturn_SUCCESS) return 0;
+      return channel >= 0 && channel < AI_MAX_NUMBER_OF_TEXTURECOORDS
+                 ? static_cast<unsigned>(channel)
+                 : 0;
+    }
+    return 0;
+  }
 
   // The scene's texture for a material, or -1.
   int Of(unsigned material) {
@@ -158,6 +233,7 @@ class MaterialTextures {
 // A mesh placed in the world by the transforms of the nodes down to one that holds it.
 struct Instance {
   const aiMesh* mesh;
+  unsigned index;  // in the scene's meshes
   glm::dmat4 transform;
 };
 
@@ -176,7 +252,7 @@ void Walk(const aiScene* model, const aiNode* node, const glm::dmat4& parent, in
   for (unsigned i = 0; i < node->mNumMeshes && node->mMeshes != nullptr; ++i) {
     const unsigned index = node->mMeshes[i];
     if (index >= model->mNumMeshes || model->mMeshes[index] == nullptr) continue;
-    instances.push_back({model->mMeshes[index], transform});
+    instances.push_back({model->mMeshes[index], index, transform});
     placed[index] = true;
   }
   for (unsigned i = 0; i < node->mNumChildren && node->mChildren != nullptr; ++i)
@@ -191,7 +267,7 @@ std::vector<Instance> InstancesOf(const aiScene* model) {
   Walk(model, model->mRootNode, glm::dmat4(1.0), 0, instances, placed);
   for (unsigned i = 0; i < model->mNumMeshes; ++i) {
     if (!placed[i] && model->mMeshes[i] != nullptr)
-      instances.push_back({model->mMeshes[i], glm::dmat4(1.0)});
+      instances.push_back({model->mMeshes[i], i, glm::dmat4(1.0)});
   }
   return instances;
 }
@@ -260,12 +336,25 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   // No normals from the importer: its smoothing step takes time that grows much faster than the
   // mesh (MeshNormals does it in linear time). No validation step either: it refuses point
   // clouds (meshes of vertices without faces), and every index is checked below.
-  const aiScene* model = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType);
+  // The materials' texture-coordinate transforms (offset, scale, rotation) are applied to the
+  // coordinates: Collada's and FBX's by the importer, in a set of their own where one set serves
+  // textures with different transforms; glTF's below, as the format defines them. The
+  // importer's step takes time even where there is nothing to do, so it runs only where there
+  // is.
+  const bool gltf = IsGltf(path);
+  const aiScene* read = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType);
+  if (read != nullptr && !gltf && HasUvTransforms(read))
+    read = importer.ApplyPostProcessing(aiProcess_TransformUVCoords);
+  std::unique_ptr<aiScene> owned(read != nullptr ? importer.GetOrphanedScene() : nullptr);
+  const aiScene* model = owned.get();
   if (model == nullptr) {
     const std::string reason = OneLine(importer.GetErrorString());
     error = path + ": cannot read the model" + (reason.empty() ? "" : " (" + reason + ")");
     return false;
   }
+  // The readers free their own working data in many small pieces, which the allocator would
+  // otherwise keep as the model's copies below grow beside the importer's scene.
+  ::malloc_trim(0);
 
   // STL's facet normals are so often wrong that viewers ignore them.
   const bool ignoreNormals = ExtensionOf(path) == ".stl";
@@ -274,6 +363,9 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   MaterialTextures textures(model, path, loaded);
   const std::vector<Instance> instances = InstancesOf(model);
   const glm::dvec3 centre = CentreOf(instances);
+  // How many instances of each mesh are still to be read.
+  std::vector<unsigned> uses(model->mNumMeshes, 0);
+  for (const Instance& instance : instances) ++uses[instance.index];
 
   // Every instance's triangle corners, one after the other, with where each one's end and
   // whether its normals are to be worked out; its points; its segments' ends.
@@ -286,14 +378,37 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   }
   corners.reserve(total);
   for (const Instance& instance : instances) {
+    // The importer's copy of a mesh goes as soon as its last instance is read, and on the way
+    // what that instance no longer needs (the faces read, ignored normals), so that the copies
+    // here grow as the importer's shrinks.
+    struct Release {
+      aiMesh*& mesh;
+      unsigned& uses;
+      ~Release() {
+        if (--uses > 0) return;
+        delete mesh;
+        mesh = nullptr;
+        ::malloc_trim(0);
+      }
+    } release{owned->mMeshes[instance.index], uses[instance.index]};
+    const bool last = release.uses == 1;
     const aiMesh* mesh = instance.mesh;
     if (mesh->mVertices == nullptr) continue;
     const glm::vec3 materialColour = MaterialColour(mesh->mMaterialIndex < model->mNumMaterials
                                                         ? model->mMaterials[mesh->mMaterialIndex]
                                                         : nullptr);
     const bool vertexColours = mesh->HasVertexColors(0);
-    const bool hasNormals = mesh->HasNormals();
-    const int texture = mesh->HasTextureCoords(0) ? textures.Of(mesh->mMaterialIndex) : -1;
+    const bool hasNormals = mesh->HasNormals() && !ignoreNormals;
+    if (ignoreNormals && last) {
+      delete[] release.mesh->mNormals;
+      release.mesh->mNormals = nullptr;
+    }
+    const aiMaterial* material = mesh->mMaterialIndex < model->mNumMaterials
+                                     ? model->mMaterials[mesh->mMaterialIndex]
+                                     : nullptr;
+    const unsigned channel = MaterialTextures::ChannelOf(material);
+    const int texture = mesh->HasTextureCoords(channel) ? textures.Of(mesh->mMaterialIndex) : -1;
+    const GltfUvTransform uvTransform = gltf ? GltfUvTransform(material) : GltfUvTransform();
     const glm::dmat4 place = glm::translate(glm::dmat4(1.0), -centre) * instance.transform;
     const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
     // A mirroring transform would turn the faces inside out: their winding is turned back.
@@ -317,9 +432,10 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       v.colour[1] = colour.g;
       v.colour[2] = colour.b;
       if (texture >= 0) {
-        const aiVector3D& uv = mesh->mTextureCoords[0][index];
-        v.uv[0] = uv.x;
-        v.uv[1] = uv.y;
+        const aiVector3D& uv = mesh->mTextureCoords[channel][index];
+        const glm::vec2 moved = uvTransform(uv.x, uv.y);
+        v.uv[0] = moved.x;
+        v.uv[1] = moved.y;
         v.texture = texture;
       }
       return v;
@@ -345,6 +461,13 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       } else {
         for (unsigned k = 0; k < face.mNumIndices; ++k) to.push_back(corner(i[k]));
       }
+      if (last) {
+        aiFace& done = release.mesh->mFaces[f];
+        delete[] done.mIndices;
+        done.mIndices = nullptr;
+        done.mNumIndices = 0;
+        if ((f & 0xfffffu) == 0xfffffu) ::malloc_trim(0);
+      }
     }
     if (corners.size() == first) continue;
     // Normals from the winding where the file has none, or none to trust: most of its faces lit
@@ -354,8 +477,10 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     meshes.emplace_back(corners.size(), work);
   }
   if (warning != nullptr) *warning = textures.Warning(path);
-  // Everything needed is out of the importer's scene: let it go before the copies below.
-  importer.FreeScene();
+  // Everything needed is out of the importer's scene: let the rest of it go before the normals
+  // are worked out.
+  owned.reset();
+  ::malloc_trim(0);
 
   std::size_t first = 0;
   for (const auto& [end, work] : meshes) {

@@ -12,6 +12,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
+#include <vector>
+
+#include "render/MipmapChain.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NUV_LEAK_CHECKED 1
@@ -408,7 +411,13 @@ void Renderer::SetScene(const Scene& scene) {
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA,
                    GL_UNSIGNED_BYTE, texture.rgba.data());
-      glGenerateMipmap(GL_TEXTURE_2D);
+      // The smaller levels averaged in linear light, the colour being sRGB-encoded (the GL's own
+      // would average the codes and darken fine patterns seen from afar).
+      const std::vector<Texture> levels = MipmapChain::Below(texture);
+      for (std::size_t l = 0; l < levels.size(); ++l) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l + 1), GL_RGBA8, levels[l].width,
+                     levels[l].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[l].rgba.data());
+      }
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
