@@ -41,8 +41,8 @@ std::string Folder() {
 
 // A grid of side n (2 n^2 triangles) over a wave, so that the normals differ everywhere.
 std::string WriteGrid(long triangles) {
-  const int n = static_cast<int>(std::lround(std::sqrt(triangles / 2.0)));
-  const std::string path = Folder() + "/grid" + std::to_string(triangles) + ".obj";
+  const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(triangles) / 2.0)));
+  std::string path = Folder() + "/grid" + std::to_string(triangles) + ".obj";
   if (std::filesystem::exists(path)) return path;
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (out == nullptr) return "";
@@ -91,11 +91,13 @@ void BM_ImportObj(benchmark::State& state) {
   // The largest child so far: sizes run from small to large, so this one's.
   rusage children{};
   ::getrusage(RUSAGE_CHILDREN, &children);
-  const double perTriangle = static_cast<double>(children.ru_maxrss) * 1024.0 / triangles;
+  const double perTriangle =
+      static_cast<double>(children.ru_maxrss) * 1024.0 / static_cast<double>(triangles);
   bytesPerTriangle[triangles] = perTriangle;
   state.counters["triangles"] = static_cast<double>(count);
   state.counters["importer_bytes_per_triangle"] = perTriangle;
-  state.counters["s_per_M_triangles"] = bestSeconds[triangles] * 1e6 / triangles;
+  state.counters["s_per_M_triangles"] =
+      bestSeconds[triangles] * 1e6 / static_cast<double>(triangles);
 }
 BENCHMARK(BM_ImportObj)
     ->Arg(1'000'000)
