@@ -23,26 +23,29 @@ std::atomic<long> mallocs{0};
 
 #ifndef TICK_BENCH_OPERATOR_NEW_ONLY
 // --- malloc, forwarded to the C library's own entry points -----------------------------------
+// They carry its reserved names; the parameters are named as its declarations name them.
 extern "C" {
+// NOLINTBEGIN(bugprone-reserved-identifier)
 void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void __libc_free(void* block);
+void* __libc_calloc(size_t nmemb, size_t size);
+void* __libc_realloc(void* ptr, size_t size);
+void __libc_free(void* ptr);
+// NOLINTEND(bugprone-reserved-identifier)
 
 void* malloc(size_t size) noexcept {
   mallocs.fetch_add(1, std::memory_order_relaxed);
   return __libc_malloc(size);
 }
-void* calloc(size_t count, size_t size) noexcept {
+void* calloc(size_t nmemb, size_t size) noexcept {
   mallocs.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
+  return __libc_calloc(nmemb, size);
 }
-void* realloc(void* block, size_t size) noexcept {
+void* realloc(void* ptr, size_t size) noexcept {
   mallocs.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(block, size);
+  return __libc_realloc(ptr, size);
 }
-void free(void* block) noexcept {
-  __libc_free(block);
+void free(void* ptr) noexcept {
+  __libc_free(ptr);
 }
 }
 #endif

@@ -129,7 +129,7 @@ void Drive(NUVRbaTurntableWidget* widget, const NUVBaseUnknown_WR& alive,
   for (const std::string& property : properties) {
     for (const double value : values) {
       const NUVToolkitResult written = NUVToolkitAccess::SetProperty(widget, property, value);
-      Require(alive.IsNull() == false, "a widget that ended as a value was written:", property);
+      Require(!alive.IsNull(), "a widget that ended as a value was written:", property);
       if (written.ok) {
         RequireShown(widget);
       } else {

@@ -13,8 +13,6 @@
 namespace engine {
 namespace {
 
-using nuvtestsupport::ExpectNear;
-
 constexpr double kPi = 3.14159265358979323846;
 
 class GeometryTest : public EngineTest {
@@ -110,9 +108,9 @@ TEST_P(PoseTest, CameraAndIndexForATime) {
   a.ApplyTime(c.time);
   const nuvtest::Camera camera = Scene().GetCamera();
   const double r = c.degrees * kPi / 180.;
-  ExpectNear(camera.origin, 10. * std::sin(r), -10. * std::cos(r), 0., kPointTolerance);
-  ExpectNear(camera.sight, -std::sin(r), std::cos(r), 0., kDirectionTolerance);
-  ExpectNear(camera.up, 0., 0., 1., kDirectionTolerance);
+  EXPECT_XYZ_NEAR(camera.origin, 10. * std::sin(r), -10. * std::cos(r), 0., kPointTolerance);
+  EXPECT_XYZ_NEAR(camera.sight, -std::sin(r), std::cos(r), 0., kDirectionTolerance);
+  EXPECT_XYZ_NEAR(camera.up, 0., 0., 1., kDirectionTolerance);
   EXPECT_NEAR(camera.focus, 10.f, 1e-5);
   EXPECT_EQ(a.currentTime, c.time);
   EXPECT_EQ(a.GetPercent(), c.index);
@@ -221,8 +219,8 @@ TEST_F(GeometryTest, ZeroFocusDistanceTurnsTheSightLikeTheUpDirection) {
   EXPECT_EQ(camera.origin.x, 1.f);
   EXPECT_EQ(camera.origin.y, 2.f);
   EXPECT_EQ(camera.origin.z, 3.f);
-  ExpectNear(camera.sight, -1., 0., 0., kDirectionTolerance);
-  ExpectNear(camera.up, 0., 0., 1., kDirectionTolerance);
+  EXPECT_XYZ_NEAR(camera.sight, -1., 0., 0., kDirectionTolerance);
+  EXPECT_XYZ_NEAR(camera.up, 0., 0., 1., kDirectionTolerance);
   EXPECT_EQ(camera.focus, 0.f);
 }
 

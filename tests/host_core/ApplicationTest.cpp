@@ -121,8 +121,8 @@ TEST_F(ApplicationTest, IdleWorkRunsAfterEachCallBack) {
   Named a("a");
   std::vector<std::string> order;
   a.action = [&] {
-    NUVApplicationHost::PostIdle([&] { order.push_back("idle"); });
-    order.push_back("call");
+    NUVApplicationHost::PostIdle([&] { order.emplace_back("idle"); });
+    order.emplace_back("call");
   };
   App()->AddTimeOut(5, &a, &a, Record, nullptr);
   nuvtest::Advance(5);

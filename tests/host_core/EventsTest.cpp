@@ -159,9 +159,11 @@ TEST_F(EventsTest, DestroyedSubscriberVisitsOnlyItsOwnManagers) {
       {"PublishersGoneFirst", 2, false, false, true, 0},
   };
   std::vector<Publisher*> many;
+  many.reserve(1000);
   for (int i = 0; i < 1000; ++i) many.push_back(new Publisher);
   for (const auto& c : cases) {
     std::vector<Publisher*> own;
+    own.reserve(static_cast<std::size_t>(c.subscribed));
     for (int i = 0; i < c.subscribed; ++i) own.push_back(new Publisher);
     auto* r = new Recorder("r");
     std::vector<std::pair<Publisher*, NUVCallbackId>> ids;

@@ -15,6 +15,7 @@ namespace {
 
 std::vector<std::string> NamesOf(const std::vector<NUVDictionaryEntry>& entries) {
   std::vector<std::string> names;
+  names.reserve(entries.size());
   for (const auto& entry : entries) names.push_back(entry.name);
   return names;
 }

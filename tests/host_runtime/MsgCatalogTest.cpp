@@ -67,7 +67,7 @@ class MsgCatalogTest : public ::testing::Test {
   }
   std::string Write(const std::string& language, const std::string& catalog,
                     const std::string& content) {
-    const std::string path = NUVMsgCatalogHost::FilePath(dir_.string(), language, catalog);
+    std::string path = NUVMsgCatalogHost::FilePath(dir_.string(), language, catalog);
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
     return path;

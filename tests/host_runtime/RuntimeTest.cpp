@@ -25,7 +25,7 @@ class Probe : public NUVBaseUnknown {
   }
 };
 int Probe::alive = 0;
-typedef NUVHandle<Probe, IID_Probe> Probe_var;
+using Probe_var = NUVHandle<Probe, IID_Probe>;
 
 class Other : public NUVBaseUnknown {};
 
@@ -35,7 +35,7 @@ TEST(RuntimeTest, LastReleaseDestroysAndHandlesCountReferences) {
   {
     Probe_var h(static_cast<NUVBaseUnknown*>(p));
     EXPECT_EQ(p->GetReferenceCount(), 2u);
-    Probe_var copy = h;
+    Probe_var copy = h;  // NOLINT(performance-unnecessary-copy-initialization): the copy counts
     EXPECT_EQ(p->GetReferenceCount(), 3u);
     EXPECT_EQ(copy->Answer(), 42);
   }

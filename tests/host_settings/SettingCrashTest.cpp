@@ -1,6 +1,6 @@
 #include <poll.h>
-#include <signal.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <random>

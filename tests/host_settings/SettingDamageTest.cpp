@@ -202,6 +202,7 @@ TEST_F(SettingsTest, ProcessesStartingAtOnceOnADamagedFileAllReadWhatItKept) {
     close(ready[0]);
     close(stop[0]);
     std::vector<pid_t> children;
+    children.reserve(kProcesses);
     for (int p = 0; p < kProcesses; ++p) {
       children.push_back(Spawn([p, &gate, &errors, &stop] {
         close(gate[1]);

@@ -2,7 +2,6 @@
 // sockets (refused without blocking), symbolic links (followed: the target is saved), a lock
 // held by another process (waited for, within a bound), leftovers of killed saves.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 #include <sys/un.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "SettingsFixture.h"
@@ -149,7 +149,7 @@ TEST_P(SettingsLink, SavesTheTargetAndKeepsTheLink) {
   // The lock, the temporary and any damaged copy are beside the target: only the links and the
   // target's folder are in the settings directory.
   std::vector<std::string> expected{"Test.toml", "real"};
-  if (c.middle) expected.push_back(c.link);
+  if (c.middle) expected.emplace_back(c.link);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Entries(), expected);
   const std::string name = std::filesystem::path(target).filename().string();

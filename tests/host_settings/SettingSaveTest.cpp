@@ -153,6 +153,7 @@ TEST_F(SettingsTest, ConcurrentSaversOfSeveralProcessesLoseNoKey) {
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
   std::vector<pid_t> children;
+  children.reserve(kProcesses);
   for (int p = 0; p < kProcesses; ++p) {
     children.push_back(Spawn([p, &gate] {
       close(gate[1]);

@@ -17,8 +17,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The double arithmetic of one transformation or normalisation, to a few units of rounding.
 constexpr double kTolerance = 1e-12;
 
-using nuvtestsupport::ExpectNear;
-
 // Rotations by a quarter turn about the world axes through the origin: the right-hand rule.
 struct QuarterTurnCase {
   const char* name;
@@ -37,8 +35,8 @@ TEST_P(QuarterTurn, FollowsTheRightHandRule) {
   const QuarterTurnCase& c = GetParam();
   const NUVMathTransformation t(kPi / 2, NUVMathLine(NUVMathPoint(), c.axis));
   const NUVMathPoint moved = t * NUVMathPoint(c.input.x, c.input.y, c.input.z);
-  ExpectNear(moved, c.expected.x, c.expected.y, c.expected.z, kTolerance);
-  ExpectNear(t * c.input, c.expected.x, c.expected.y, c.expected.z, kTolerance);
+  EXPECT_XYZ_NEAR(moved, c.expected.x, c.expected.y, c.expected.z, kTolerance);
+  EXPECT_XYZ_NEAR(t * c.input, c.expected.x, c.expected.y, c.expected.z, kTolerance);
 }
 
 const QuarterTurnCase quarterTurns[] = {
@@ -59,13 +57,13 @@ INSTANTIATE_TEST_SUITE_P(Math, QuarterTurn, testing::ValuesIn(quarterTurns),
 TEST(MathTransformation, RotatesAboutALineNotThroughTheOrigin) {
   const NUVMathLine line(NUVMathPoint(1, 1, 0), NUVMathVector(0, 0, 1));
   const NUVMathTransformation t(kPi / 2, line);
-  ExpectNear(t * NUVMathPoint(2, 1, 5), 1, 2, 5, kTolerance);
-  ExpectNear(t * NUVMathPoint(1, 1, -4), 1, 1, -4, kTolerance);  // points of the line stay
-  ExpectNear(t * NUVMathVector(1, 0, 0), 0, 1, 0, kTolerance);   // vectors are not translated
+  EXPECT_XYZ_NEAR(t * NUVMathPoint(2, 1, 5), 1, 2, 5, kTolerance);
+  EXPECT_XYZ_NEAR(t * NUVMathPoint(1, 1, -4), 1, 1, -4, kTolerance);  // points of the line stay
+  EXPECT_XYZ_NEAR(t * NUVMathVector(1, 0, 0), 0, 1, 0, kTolerance);   // vectors are not translated
   // A tilted axis: a third of a turn about (1, 1, 1) through (1, 2, 3) cycles the offsets.
   const NUVMathTransformation third(2 * kPi / 3,
                                     NUVMathLine(NUVMathPoint(1, 2, 3), NUVMathVector(1, 1, 1)));
-  ExpectNear(third * NUVMathPoint(2, 2, 3), 1, 3, 3, kTolerance);
+  EXPECT_XYZ_NEAR(third * NUVMathPoint(2, 2, 3), 1, 3, 3, kTolerance);
 }
 
 // The camera of the default view turned a quarter of a run of 360 degrees about +Z through
@@ -191,10 +189,10 @@ TEST(MathVector, NormalizeLeavesWhatItCannotNormalise) {
   // The squares of these overflow or underflow; the unit vector is still found.
   NUVMathVector huge(1e300, -1e300, 0);
   EXPECT_EQ(huge.Normalize(), 0);
-  ExpectNear(huge, std::sqrt(0.5), -std::sqrt(0.5), 0, kTolerance);
+  EXPECT_XYZ_NEAR(huge, std::sqrt(0.5), -std::sqrt(0.5), 0, kTolerance);
   NUVMathVector tiny(3e-320, 0, 4e-320);
   EXPECT_EQ(tiny.Normalize(), 0);
-  ExpectNear(tiny, 0.6, 0, 0.8, 1e-3);  // the subnormal inputs hold few digits
+  EXPECT_XYZ_NEAR(tiny, 0.6, 0, 0.8, 1e-3);  // the subnormal inputs hold few digits
 }
 
 TEST(MathVector, NormHandlesTheWholeRange) {

@@ -16,7 +16,7 @@ class Subscriber : public NUVCommand {
 
   void OnEvent(const char* eventName, void* publisherData, NUVNotification*, void*,
                NUVCallbackId id) {
-    received.push_back(eventName);
+    received.emplace_back(eventName);
     lastPublisherData = publisherData;
     if (action) action(id);
   }

@@ -39,7 +39,7 @@ class ViewerTest : public testing::Test {
     NUVFrmWindowAccess::SetViewer(*window, viewer);
     viewer->Release();
     NUVViewerAccess::SetDispatchObserver(
-        *viewer, [this](NUVViewer&, const char* name) { dispatched.push_back(name); });
+        *viewer, [this](NUVViewer&, const char* name) { dispatched.emplace_back(name); });
   }
   void TearDown() override {
     subscriber->Release();

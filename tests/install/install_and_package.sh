@@ -31,9 +31,13 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
   fail "cmake --install failed (see $work/install.log)"
 for file in bin/nuvhost include/NUVRbaTurntable/host/NUVIMavletPlayerCusto.h \
-  share/NUVRbaTurntable/resources/NUVRbaTurntableWidget.sypstyle share/man/man1/nuvhost.1; do
+  share/NUVRbaTurntable/resources/NUVRbaTurntableWidget.sypstyle share/man/man1/nuvhost.1.gz; do
   [ -e "$prefix/$file" ] || fail "the install lacks $file"
 done
+# The manual page goes compressed (gzip -9n), and nothing of it uncompressed.
+[ ! -e "$prefix/share/man/man1/nuvhost.1" ] || fail "the install holds an uncompressed share/man/man1/nuvhost.1"
+gzip -dc "$prefix/share/man/man1/nuvhost.1.gz" | grep -q '^\.TH NUVHOST "1"' ||
+  fail "share/man/man1/nuvhost.1.gz is not a gzipped manual page of section 1"
 libdir=$(dirname "$(find "$prefix" -name 'libHostPlatform.so' | head -n 1)")
 [ -e "$libdir/libNUVRbaTurntable.so" ] || fail "the module is not beside the platform library"
 PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists 'nuvrbaturntable >= 0.2' ||
@@ -62,6 +66,11 @@ expect_line "$work/example.out" "final: origin 0.000 -10.000 0.000, sight 0.000 
   fail "cpack failed (see $work/cpack.log)"
 deb=$(ls "$work"/deb/*.deb)
 dpkg -x "$deb" "$work/extracted"
+man=$(cd "$work/extracted" && find . -path '*/man/man1/nuvhost.1*')
+case $man in *$'\n'*) fail "$deb holds more than one manual page: $man" ;; esac
+case $man in */share/man/man1/nuvhost.1.gz) ;; *)
+  fail "$deb holds the manual page as '$man', not share/man/man1/nuvhost.1.gz alone" ;;
+esac
 mkdir -p "$work/alone" "$work/home"
 cp -a "$work/extracted" "$work/alone/root"
 root=$work/alone/root

@@ -32,7 +32,7 @@ void SequenceTest::Step(const std::string& step) {
     const std::string verb = step.substr(0, colon);
     const char name = step[colon + 1];
     if (verb == "new") {
-      ASSERT_FALSE(components_.count(name) && Alive(components_[name])) << "already made";
+      ASSERT_FALSE(components_.contains(name) && Alive(components_[name])) << "already made";
       NUVRbaTurntablePlayerCusto* made = NewComponent();
       ASSERT_NE(made, nullptr);
       components_[name] = made;

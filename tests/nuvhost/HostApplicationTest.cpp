@@ -122,7 +122,7 @@ TEST_P(HostApplicationModel, FailsWithOneLineNamingTheModel) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   std::vector<std::string> input = GetParam().input;
   for (std::string& word : input)
-    if (word.starts_with("@")) word = path + word.substr(1);
+    if (word.starts_with("@")) word.replace(0, 1, path);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const int status = HostApplication::Run(input);

@@ -118,6 +118,7 @@ TEST(ApplySettingsLog, ShowsThePanelItsChangesAndTheRestartAtTheNewRate) {
   const std::size_t mark = session.LogLines().size();
   PanelDriver::ApplySettings(session.Get(), Settings(90, 5, false, {}));
   const std::vector<std::string> expected = {
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, in two pieces
       R"({"t":0,"panel":{"event":"opened","title":"Turntable settings","name":"TurntablePanel",)"
       R"("Angle":360,"Duration":10,"Clockwise":1,"TurntableMode":0}})",
       R"({"t":0,"changed":"Angle"})",

@@ -158,9 +158,9 @@ TEST(ScriptErrorWords, AreShownShortAndPrintable) {
       {"Nul", {std::string("Pl\0ay", 5)}, "line 1: unknown command 'Pl\\x00ay'"},
       {"TerminalControls",
        {"SetIndex \"\x1b[2J\r\t\x7f\""},
-       "line 1: SetIndex: '\\x1b[2J\\r\\t\\x7f' is not an integer"},
+       R"(line 1: SetIndex: '\x1b[2J\r\t\x7f' is not an integer)"},
       {"TenMegabyteCommand",
-       {std::string(10'000'000, 'x')},
+       {std::string(10'000'000, 'x')},  // NOLINT(bugprone-string-constructor): meant large
        "line 1: unknown command '" + x200 + "...'"},
       {"TwoHundredCharactersWhole", {x200}, "line 1: unknown command '" + x200 + "'"},
       // Characters, not bytes, and a cut never inside one: the message stays UTF-8.

@@ -33,7 +33,7 @@ class PlayFixture : public ::testing::Test {
   std::string SettingsDir() const { return PathOf("settings"); }
 
   std::string Write(const std::string& name, const std::string& content) const {
-    const std::string path = PathOf(name);
+    std::string path = PathOf(name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }

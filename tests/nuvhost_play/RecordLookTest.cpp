@@ -26,6 +26,7 @@ class RecordLook : public PlayFixture {
     words.insert(words.begin(), NUVHOST_BINARY);
     words.insert(words.end(), {"--settings-dir", SettingsDir(), "--modules", NUVHOST_MODULE_DIR});
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -21,8 +21,6 @@
 
 #include "PlayFixture.h"
 
-extern char** environ;
-
 namespace nuvhost {
 namespace {
 
@@ -383,6 +381,7 @@ class RecordProcesses : public RecordFiles {
     words.insert(words.end(),
                  {"--settings-dir", PathOf(name + "-settings"), "--modules", NUVHOST_MODULE_DIR});
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

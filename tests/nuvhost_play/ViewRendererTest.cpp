@@ -34,7 +34,7 @@ bool IsBackground(const std::uint8_t* p) {
 double BackgroundShare(const Frame& rgba) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < rgba.size(); i += 4) count += IsBackground(&rgba[i]);
-  return static_cast<double>(count) / static_cast<double>(rgba.size() / 4);
+  return static_cast<double>(count) / (static_cast<double>(rgba.size()) / 4);
 }
 
 // Share of pixels that differ by more than `tolerance` in some channel.
@@ -46,7 +46,7 @@ double DifferentShare(const Frame& a, const Frame& b, int tolerance) {
         ++count;
         break;
       }
-  return static_cast<double>(count) / static_cast<double>(a.size() / 4);
+  return static_cast<double>(count) / (static_cast<double>(a.size()) / 4);
 }
 
 std::size_t Colours(const Frame& rgba) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,14 @@ const Vertex kTriangle[3] = {
     {{1, 0, 0}, {0, 0, 1}, {1, 0, 0}},
     {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
 };
+
+// Corners as the answer carries them, bit for bit: a Vertex has no padding, so its bytes are its
+// values, and a corner that came through changed in no bit.
+bool SameCorners(const Vertex* a, const Vertex* b, std::size_t count) {
+  static_assert(sizeof(Vertex) == 11 * sizeof(float) + sizeof(std::int32_t));
+  return std::memcmp(a, b, count * sizeof(Vertex)) ==
+         0;  // NOLINT(bugprone-suspicious-memory-comparison)
+}
 
 std::string OneTriangle() {
   return ImportAnswer::SceneHeader(UpDirection(1, false), {3}) + Corners(kTriangle, 3);
@@ -139,12 +148,12 @@ TEST_P(ImportAnswerRead, TakesOnlyWhatWasPromisedAndAllowed) {
   } else if (scene.TriangleCount() == 0) {
     ASSERT_EQ(scene.Points().size(), 1u);
     ASSERT_EQ(scene.LineCount(), 1u);
-    EXPECT_EQ(std::memcmp(scene.Points().data(), kTriangle, sizeof(Vertex)), 0);
-    EXPECT_EQ(std::memcmp(scene.Lines().data(), kTriangle + 1, 2 * sizeof(Vertex)), 0);
+    EXPECT_TRUE(SameCorners(scene.Points().data(), kTriangle, 1));
+    EXPECT_TRUE(SameCorners(scene.Lines().data(), kTriangle + 1, 2));
   } else {
     ASSERT_EQ(scene.TriangleCount(), 1u);
     EXPECT_EQ(scene.UpAxis(), 1);
-    EXPECT_EQ(std::memcmp(scene.Vertices().data(), kTriangle, sizeof kTriangle), 0);
+    EXPECT_TRUE(SameCorners(scene.Vertices().data(), kTriangle, 3));
   }
 }
 

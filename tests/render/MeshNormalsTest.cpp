@@ -125,8 +125,8 @@ TEST(MeshNormals, WeightsByAreaAndLeavesTrianglesWithoutAreaOut) {
   const int segments = 200;
   const vec3 tip(0, 0, 0.2f);
   for (int i = 0; i < segments; ++i) {
-    const float a0 = glm::radians(360.0f * i / segments),
-                a1 = glm::radians(360.0f * (i + 1) / segments);
+    const float a0 = glm::radians(360.0f * static_cast<float>(i) / segments),
+                a1 = glm::radians(360.0f * static_cast<float>(i + 1) / segments);
     Add(corners, tip, vec3(std::cos(a0), std::sin(a0), 0), vec3(std::cos(a1), std::sin(a1), 0));
   }
   Add(corners, tip, tip, vec3(1, 0, 0));  // no area

@@ -20,7 +20,7 @@ class TempFolder : public ::testing::Test {
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
   std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = PathOf(name);
+    std::string path = PathOf(name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }

@@ -7,7 +7,7 @@
 
 namespace {
 
-typedef NUVSYPWRefMethEventHandler<ProbeWidget, NUVSYPEventArgs> Handler;
+using Handler = NUVSYPWRefMethEventHandler<ProbeWidget, NUVSYPEventArgs>;
 
 class EventHandlerTest : public ToolkitTest {
  protected:

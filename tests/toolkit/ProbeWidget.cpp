@@ -77,7 +77,7 @@ ProbeWidget* Probe(NUVBaseUnknown* object) {
   return static_cast<ProbeWidget*>(object);
 }
 
-typedef NUVSYPWRefMethEventHandler<ProbeWidget, NUVSYPEventArgs> ProbeHandler;
+using ProbeHandler = NUVSYPWRefMethEventHandler<ProbeWidget, NUVSYPEventArgs>;
 
 template <void (ProbeWidget::*Method)(NUVBaseUnknown*, NUVSYPEventArgs*)>
 NUVSYPEventHandler* MakeHandler(NUVBaseUnknown* object) {

@@ -31,7 +31,7 @@ class ProbeWidget : public NUVVidCtl {
   const char* GetResourceFilename(int index) override;
   void OnStyleBuilt() override;
 
-  void SetLevel(double level);
+  void SetLevel(double value);
   void OnApply(NUVBaseUnknown* sender, NUVSYPEventArgs* args);
   void OnDismiss(NUVBaseUnknown* sender, NUVSYPEventArgs* args);
   void OnRestyle(NUVBaseUnknown* sender, NUVSYPEventArgs* args);

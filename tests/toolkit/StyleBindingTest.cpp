@@ -51,6 +51,7 @@ TEST_F(StyleBindingTest, BuildsTheTemplateBindsEveryControlAndTakesLabelsFromThe
   Held<ProbeWidget> probe(Styled());
   const auto all = NUVToolkitAccess::Controls(probe.Get());
   std::vector<std::string> order;
+  order.reserve(all.size());
   for (const auto& c : all) order.push_back(c.kind + ":" + c.name);
   EXPECT_EQ(order,
             (std::vector<std::string>{
@@ -291,9 +292,9 @@ const struct BindingErrorCase {
      "4: <SpinBox> binds the property 'Secret', which ProbeWidget does not publish"},
     {"RadioOnADouble", "<RadioButton property=\"Level\"/>",
      "3: <RadioButton> needs an int property; 'Level' is a double"},
-    {"UnknownLimit", "<Slider property=\"Level\" min=\"0\" max=\"Top\"/>",
+    {"UnknownLimit", R"(<Slider property="Level" min="0" max="Top"/>)",
      "3: the max of <Slider> names 'Top', which ProbeWidget does not publish"},
-    {"ReversedLimits", "<Slider property=\"Level\" min=\"MaxLevel\" max=\"MinLevel\"/>",
+    {"ReversedLimits", R"(<Slider property="Level" min="MaxLevel" max="MinLevel"/>)",
      "3: the limits of <Slider> are reversed: min 10 is above max 0"},
     {"UnknownEvent", "<Button event=\"Launch\"/>",
      "3: <Button> raises the event 'Launch', which ProbeWidget does not publish"},

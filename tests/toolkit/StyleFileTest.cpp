@@ -93,7 +93,7 @@ const struct StyleErrorCase {
     {"ControlCharactersInAQuotedValue",
      "<SypStyle><Template name=\"A\">\n<Label label=\"L\" visible=\"&#13;&#9;&#1;\"/>"
      "</Template></SypStyle>",
-     "s.sypstyle:2: attribute 'visible' of <Label> must be true or false, not '\\r\\t\\x01'"},
+     R"(s.sypstyle:2: attribute 'visible' of <Label> must be true or false, not '\r\t\x01')"},
 };
 
 class StyleFileErrorTest : public ::testing::TestWithParam<StyleErrorCase> {};

@@ -4,7 +4,7 @@
 
 namespace {
 
-typedef NUVToolkitAccess::CloseReason Reason;
+using Reason = NUVToolkitAccess::CloseReason;
 
 // Records what the toolkit tells observers about windows.
 class WindowLog {
