@@ -51,6 +51,7 @@ std::vector<std::uint8_t> Frame(int index) {
 const std::vector<std::vector<std::uint8_t>>& Frames() {
   static const std::vector<std::vector<std::uint8_t>> frames = [] {
     std::vector<std::vector<std::uint8_t>> made;
+    made.reserve(kFrames);
     for (int i = 0; i < kFrames; ++i) made.push_back(Frame(i));
     return made;
   }();

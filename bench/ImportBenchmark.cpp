@@ -60,7 +60,7 @@ std::string Folder() {
 }
 
 std::string WriteGrid(const std::string& format, long triangles) {
-  const std::string path = Folder() + "/grid" + std::to_string(triangles) + "." + format;
+  std::string path = Folder() + "/grid" + std::to_string(triangles) + "." + format;
   if (std::filesystem::exists(path)) return path;
   const bool written =
       format == "obj" ? WriteGridObj(path, triangles) : WriteGridStl(path, triangles);

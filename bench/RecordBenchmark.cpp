@@ -8,11 +8,12 @@
 // reports an error above its bound.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -253,8 +254,9 @@ void BM_ViewerRedraw(benchmark::State& state) {
   scratch.Remove();
   if (state.error_occurred()) return;
   if (cpuMs.empty()) return;
-  std::nth_element(cpuMs.begin(), cpuMs.begin() + cpuMs.size() / 2, cpuMs.end());
-  const double cpuShare = cpuMs[cpuMs.size() / 2] / kTickMs;
+  const auto middle = cpuMs.begin() + static_cast<std::ptrdiff_t>(cpuMs.size() / 2);
+  std::nth_element(cpuMs.begin(), middle, cpuMs.end());
+  const double cpuShare = *middle / kTickMs;
   state.counters["share_of_tick"] = fastest.value / kTickMs;
   state.counters["share_of_tick_mean"] =
       spentMs / static_cast<double>(state.iterations()) / kTickMs;

@@ -1,10 +1,10 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "PlayFixture.h"
-
-extern char** environ;
 
 namespace nuvhost {
 namespace {
@@ -50,6 +48,7 @@ class BatchRecord : public PlayFixture {
     words.insert(words.begin(), NUVHOST_BINARY);
     words.insert(words.end(), {"--settings-dir", SettingsDir(), "--modules", NUVHOST_MODULE_DIR});
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     std::vector<char*> env;

@@ -18,8 +18,6 @@
 #include "PlayFixture.h"
 #include "record/RecordOutput.h"
 
-extern char** environ;
-
 namespace nuvhost {
 namespace {
 
@@ -33,6 +31,7 @@ class RecordEncoded : public PlayFixture {
   // -1 when it could not be started.
   int Spawn(std::vector<std::string> words, const std::string& out) const {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -56,8 +55,9 @@ class RecordEncoded : public PlayFixture {
     const std::string out = PathOf("probe.txt");
     const int status =
         Spawn({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-               "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_"
-               "rate,nb_read_frames:stream_tags=alpha_mode:format=duration",
+               // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one value, cut for width
+               "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_rate,"
+               "nb_read_frames:stream_tags=alpha_mode:format=duration",
                "-of", "default=noprint_wrappers=1", path},
               out);
     EXPECT_EQ(status, 0) << Read(PathOf("tool.err"));

@@ -61,6 +61,7 @@ TEST_F(StyleBindingTest, BuildsTheTemplateBindsEveryControlAndTakesLabelsFromThe
                 "Button:ApplyButton", "Button:DisabledApply", "Button:RestyleButton"}));
 
   std::vector<int> depths;
+  depths.reserve(all.size());
   for (const auto& c : all) depths.push_back(c.depth);
   EXPECT_EQ(depths, (std::vector<int>{0, 1, 1, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0}));
 
