@@ -60,7 +60,9 @@ struct Invocation {
   float zoom = 1.0f;                 // 1: the scene framed; 2: twice as close
   std::optional<float> fov;          // vertical field of view, degrees
   int msaa = 4;                      // samples per pixel
-  std::string firstLookOption;       // the first of these framing options given
+  // record: threads that code GIF frames; none given: as many as the hardware has, capped.
+  std::optional<int> encodeThreads;
+  std::string firstLookOption;  // the first of these framing options given
   // play, record: how the model is seen. No --up: the axis the file declares, else that of its
   // format's convention.
   std::optional<render::UpDirection> up;

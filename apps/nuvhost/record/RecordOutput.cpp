@@ -9,7 +9,8 @@
 
 namespace nuvhost {
 
-RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha)
+RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha,
+                           int encodeThreads)
     : path_(path) {
   using render::OutputFile;
   if (IsFolder(path)) {
@@ -38,6 +39,7 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
     }
     gif_ = std::make_unique<render::GifWriter>(path, width, height);
     gif_->KeepAlpha(alpha);
+    gif_->EncodeThreads(encodeThreads);
   }
   const std::string error = Error();
   if (!error.empty()) throw HostError::Failure(error);

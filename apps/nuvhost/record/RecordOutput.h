@@ -21,8 +21,10 @@ class RecordOutput : public FrameSink {
   // Throws a HostError naming the path when the output cannot be started: a usage error for a
   // destination of the wrong kind (PNG frames onto anything but a folder, a block device), a
   // failure otherwise.
-  // alpha: the frames have a transparent background to keep.
-  RecordOutput(const std::string& path, int width, int height, bool alpha = false);
+  // alpha: the frames have a transparent background to keep; encodeThreads: the threads that
+  // code a GIF's frames (1: the calling thread, frame by frame).
+  RecordOutput(const std::string& path, int width, int height, bool alpha = false,
+               int encodeThreads = 1);
   ~RecordOutput() override;
 
   static bool IsFolder(const std::string& path) { return !path.empty() && path.back() == '/'; }
