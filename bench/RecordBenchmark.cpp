@@ -1,6 +1,7 @@
 // `nuvhost record` against the clock: the time a 10-second turn of the built-in scene at 640x480
-// takes to record, to a GIF and to numbered PNGs, per second of turn, and the time of one redraw
-// of the viewer (the frame the renderer draws for the main viewpoint) as a share of the
+// takes to record, to a GIF and to numbered PNGs, per second of turn (a GIF with its frames coded
+// on the recording thread alone and on worker threads, also at 1920x1080), and the time of one
+// redraw of the viewer (the frame the renderer draws for the main viewpoint) as a share of the
 // turntable's 34 ms tick, each on the clock and in CPU time. A figure is the best of its repeats
 // (the one the machine's other work disturbed least; for a redraw's CPU time, the median) and
 // reports an error above its bound.
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NUVViewer.h"
@@ -20,6 +22,7 @@
 #include "core/HostError.h"
 #include "player/PlayerRun.h"
 #include "record/RecordCommand.h"
+#include "render/GifWriter.h"
 
 namespace {
 
@@ -38,6 +41,10 @@ const double kPngCpuBound = 1.25;     // measured 0.67 to 0.77
 const double kRedrawCpuBound = 0.04;  // share of the tick, measured 0.023 to 0.029
 const double kGifClockBound = 1.;
 const double kRedrawClockBound = 0.5;
+// A GIF whose frames are coded on worker threads while the next are drawn: at most half the
+// time of one thread doing it all, on a machine with this many hardware threads.
+const double kThreadedShareBound = 0.5;
+const unsigned kThreadsForTheRatio = 4;
 
 const int kRedrawWarmUp = 5;  // the first redraws build the renderer's state
 
@@ -78,20 +85,36 @@ bool MakeScratch(benchmark::State& state, nuvtestsupport::TempDir& scratch) {
   return true;
 }
 
-Invocation RecordInvocation(const std::string& dir, const std::string& output) {
-  const std::vector<std::string> words = {
+Invocation RecordInvocation(const std::string& dir, const std::string& output,
+                            const std::vector<std::string>& more = {}) {
+  std::vector<std::string> words = {
       "record", "-o", output, "--settings-dir", dir + "/settings", "--modules", NUVHOST_MODULE_DIR};
+  words.insert(words.end(), more.begin(), more.end());
   return nuvhost::CommandLine::Parse(words);
 }
 
+// The best seconds per second of turn of a GIF coded on the calling thread alone, by image
+// height, for the ratio of the threaded run that follows it.
+double singleThreadBest[2] = {0., 0.};
+
 // Seconds of recording per second of turn, on the clock and in CPU time: the best of the
-// repeats (and the mean on the clock).
+// repeats (and the mean on the clock). Arguments: numbered PNGs rather than a GIF; the threads
+// that code the GIF's frames (0: the default, as many as the hardware has, capped); 1080 for a
+// 1920x1080 turn rather than 640x480. A threaded GIF also reports its time as a share of the
+// single-threaded one measured before it (speedup: the inverse), bounded at 640x480 where the
+// machine has the threads for it.
 void BM_RecordTenSecondTurn(benchmark::State& state) {
   nuvtestsupport::TempDir scratch;
   if (!MakeScratch(state, scratch)) return;
   const std::string& dir = scratch.Path();
   const bool folder = state.range(0) == 1;
-  const Invocation invocation = RecordInvocation(dir, dir + (folder ? "/frames/" : "/turn.gif"));
+  const int threads = static_cast<int>(state.range(1));
+  const bool fullHd = state.range(2) == 1080;
+  std::vector<std::string> more;
+  if (!folder && threads > 0) more = {"--encode-threads", std::to_string(threads)};
+  if (fullHd) more.insert(more.end(), {"--size", "1920x1080"});
+  const Invocation invocation =
+      RecordInvocation(dir, dir + (folder ? "/frames/" : "/turn.gif"), more);
   Best best, cpu;
   double spentS = 0., recordedS = 0.;
   int frames = 0;
@@ -124,16 +147,31 @@ void BM_RecordTenSecondTurn(benchmark::State& state) {
   state.counters["s_per_turn_s"] = best.value;
   state.counters["s_per_turn_s_mean"] = spentS / recordedS;
   state.counters["cpu_s_per_turn_s"] = cpu.value;
+  double ratio = 0.;
+  if (!folder && threads == 1) singleThreadBest[fullHd ? 1 : 0] = best.value;
+  if (!folder && threads != 1 && singleThreadBest[fullHd ? 1 : 0] > 0.) {
+    ratio = best.value / singleThreadBest[fullHd ? 1 : 0];
+    state.counters["share_of_one_thread"] = ratio;
+    state.counters["encode_threads"] = nuvhost::render::GifWriter::DefaultThreads();
+  }
+  // The bounds are those of 640x480; 1080p is measured, not bounded.
+  if (fullHd) return;
   if (AboveBound(state, "CPU seconds per second of turn", cpu.value,
                  folder ? kPngCpuBound : kGifCpuBound))
     return;
   // Numbered PNGs (zlib at its default level) have no limit of the product on the clock.
-  if (!folder) AboveBound(state, "seconds per second of turn", best.value, kGifClockBound);
+  if (folder) return;
+  if (AboveBound(state, "seconds per second of turn", best.value, kGifClockBound)) return;
+  if (ratio > 0. && std::thread::hardware_concurrency() >= kThreadsForTheRatio)
+    AboveBound(state, "threaded GIF's time as a share of one thread's", ratio, kThreadedShareBound);
 }
 BENCHMARK(BM_RecordTenSecondTurn)
-    ->ArgName("png_frames")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"png_frames", "encode_threads", "height"})
+    ->Args({0, 1, 480})
+    ->Args({0, 0, 480})
+    ->Args({1, 0, 480})
+    ->Args({0, 1, 1080})
+    ->Args({0, 0, 1080})
     ->Iterations(3)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
