@@ -1,5 +1,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstring>
 #include <memory>
@@ -344,6 +345,23 @@ TEST_F(GifWriting, AbandonedWithFramesInFlightLeavesNothing) {
     for (int f = 0; f < 20; ++f) ASSERT_TRUE(writer.AddFrame(Uneven(f, false), 34));
   }
   EXPECT_EQ(Others(folder_, ""), std::vector<std::string>{});
+}
+
+// The default follows the processors the process may use (a batch job's share), capped.
+TEST(GifWriterThreads, DefaultIsTheProcessorsAllowedCapped) {
+  cpu_set_t saved;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+  const int allowed = CPU_COUNT(&saved);
+  EXPECT_EQ(GifWriter::DefaultThreads(), std::min(allowed, GifWriter::kMaxDefaultThreads));
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int onOne = GifWriter::DefaultThreads();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(onOne, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "render/GifWriter.h"
 
 #include <gif_lib.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <thread>
@@ -69,7 +70,12 @@ GifWriter::~GifWriter() {
 }
 
 int GifWriter::DefaultThreads() {
-  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  // The processors this process may run on (a batch job's share), else all the machine's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int hardware = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                           ? CPU_COUNT(&allowed)
+                           : static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(hardware, 1, kMaxDefaultThreads);
 }
 

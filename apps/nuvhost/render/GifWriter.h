@@ -44,7 +44,7 @@ class GifWriter {
   void KeepAlpha(bool keep) { keepAlpha_ = keep; }
   // How many threads code the frames; 1 (the default): the calling thread, as each frame comes.
   void EncodeThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
-  // The hardware's threads, at most kMaxDefaultThreads, at least 1.
+  // The hardware threads the process may run on, at most kMaxDefaultThreads, at least 1.
   static int DefaultThreads();
   // Past this, more threads than the renderer can feed only take memory.
   static constexpr int kMaxDefaultThreads = 8;
