@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -93,6 +94,18 @@ Invocation RecordInvocation(const std::string& dir, const std::string& output,
   return nuvhost::CommandLine::Parse(words);
 }
 
+// Whether the machine has the processors for the coding threads besides its other work: at
+// least kThreadsForTheRatio, and a load average that leaves the default threads free. Where
+// other programs take the processors, the threads wait for them, and the ratio measures the
+// machine's load rather than the recording.
+bool RoomForTheWorkers(benchmark::State& state) {
+  const unsigned processors = std::thread::hardware_concurrency();
+  double load[1] = {0.};
+  if (processors < kThreadsForTheRatio || ::getloadavg(load, 1) != 1) return false;
+  state.counters["load_average"] = load[0];
+  return load[0] + nuvhost::render::GifWriter::DefaultThreads() <= static_cast<double>(processors);
+}
+
 // The best seconds per second of turn of a GIF coded on the calling thread alone, by image
 // height, for the ratio of the threaded run that follows it.
 double singleThreadBest[2] = {0., 0.};
@@ -102,7 +115,7 @@ double singleThreadBest[2] = {0., 0.};
 // that code the GIF's frames (0: the default, as many as the hardware has, capped); 1080 for a
 // 1920x1080 turn rather than 640x480. A threaded GIF also reports its time as a share of the
 // single-threaded one measured before it (speedup: the inverse), bounded at 640x480 where the
-// machine has the threads for it.
+// machine has the threads for it and is not taken by other work.
 void BM_RecordTenSecondTurn(benchmark::State& state) {
   nuvtestsupport::TempDir scratch;
   if (!MakeScratch(state, scratch)) return;
@@ -115,6 +128,8 @@ void BM_RecordTenSecondTurn(benchmark::State& state) {
   if (fullHd) more.insert(more.end(), {"--size", "1920x1080"});
   const Invocation invocation =
       RecordInvocation(dir, dir + (folder ? "/frames/" : "/turn.gif"), more);
+  // Before the runs, whose own threads would count.
+  const bool room = RoomForTheWorkers(state);
   Best best, cpu;
   double spentS = 0., recordedS = 0.;
   int frames = 0;
@@ -162,7 +177,7 @@ void BM_RecordTenSecondTurn(benchmark::State& state) {
   // Numbered PNGs (zlib at its default level) have no limit of the product on the clock.
   if (folder) return;
   if (AboveBound(state, "seconds per second of turn", best.value, kGifClockBound)) return;
-  if (ratio > 0. && std::thread::hardware_concurrency() >= kThreadsForTheRatio)
+  if (ratio > 0. && room)
     AboveBound(state, "threaded GIF's time as a share of one thread's", ratio, kThreadedShareBound);
 }
 BENCHMARK(BM_RecordTenSecondTurn)
