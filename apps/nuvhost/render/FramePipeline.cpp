@@ -18,17 +18,29 @@ FramePipeline::FramePipeline(int workers, int depth, Work work, Deliver deliver)
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &saved);
   threads_.reserve(static_cast<std::size_t>(workers));
-  for (int w = 0; w < workers; ++w) threads_.emplace_back(&FramePipeline::Serve, this, w);
+  try {
+    for (int w = 0; w < workers; ++w) threads_.emplace_back(&FramePipeline::Serve, this, w);
+  } catch (...) {
+    // No thread to be had: those started end, and the caller hears why.
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    Stop();
+    throw;
+  }
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 FramePipeline::~FramePipeline() {
+  Stop();
+}
+
+void FramePipeline::Stop() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   queued_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 void FramePipeline::Serve(int worker) {

@@ -32,6 +32,7 @@ class FramePipeline {
   // delivers nothing more.
   using Deliver = std::function<bool(Frame& frame)>;
 
+  // Throws std::system_error when the threads cannot be made.
   FramePipeline(int workers, int depth, Work work, Deliver deliver);
   // Stops the workers once their frames are done; frames not delivered are dropped.
   ~FramePipeline();
@@ -55,6 +56,8 @@ class FramePipeline {
     bool done = false;
   };
   void Serve(int worker);
+  // Ends the workers once their frames are done.
+  void Stop();
   // Delivers the oldest frame once it is done; waits for it when wait.
   bool DeliverOldest(bool wait);
 

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace nuvhost::render {
@@ -124,15 +125,20 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
     for (int t = 0; t < threads_; ++t)
       encoders_.push_back(std::make_unique<GifFrameEncoder>(width_, height_, keepAlpha_));
     if (threads_ > 1) {
-      pipeline_ = std::make_unique<FramePipeline>(
-          threads_, kFramesPerThread,
-          [this](int worker, FramePipeline::Frame& frame) {
-            encoders_[static_cast<std::size_t>(worker)]->Encode(frame.input, frame.tag,
-                                                                frame.output, frame.error);
-          },
-          [this](FramePipeline::Frame& frame) {
-            return WriteFrame(frame.index, frame.output, frame.error);
-          });
+      try {
+        pipeline_ = std::make_unique<FramePipeline>(
+            threads_, kFramesPerThread,
+            [this](int worker, FramePipeline::Frame& frame) {
+              encoders_[static_cast<std::size_t>(worker)]->Encode(frame.input, frame.tag,
+                                                                  frame.output, frame.error);
+            },
+            [this](FramePipeline::Frame& frame) {
+              return WriteFrame(frame.index, frame.output, frame.error);
+            });
+      } catch (const std::system_error&) {
+        // Without threads to be had, the calling thread codes the frames as they come.
+        pipeline_.reset();
+      }
     }
   }
   if (pipeline_) {
