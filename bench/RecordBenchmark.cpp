@@ -1,6 +1,7 @@
 // `nuvhost record` against the clock: the time a 10-second turn of the built-in scene at 640x480
-// takes to record, to a GIF and to numbered PNGs, per second of turn, and the time of one redraw
-// of the viewer (the frame the renderer draws for the main viewpoint) as a share of the
+// takes to record, to a GIF and to numbered PNGs, per second of turn (a GIF with its frames coded
+// on the recording thread alone and on worker threads, also at 1920x1080), and the time of one
+// redraw of the viewer (the frame the renderer draws for the main viewpoint) as a share of the
 // turntable's 34 ms tick, each on the clock and in CPU time; and a 2-second turn of a generated
 // model of 1 M and of 4 M triangles, import included, whose times may grow at most
 // kModelGrowthBound times for the four times the triangles. A figure is the best of its repeats
@@ -13,9 +14,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GridModel.h"
@@ -25,6 +28,7 @@
 #include "core/HostError.h"
 #include "player/PlayerRun.h"
 #include "record/RecordCommand.h"
+#include "render/GifWriter.h"
 
 namespace {
 
@@ -43,6 +47,10 @@ const double kPngCpuBound = 1.25;     // measured 0.67 to 0.77
 const double kRedrawCpuBound = 0.04;  // share of the tick, measured 0.023 to 0.029
 const double kGifClockBound = 1.;
 const double kRedrawClockBound = 0.5;
+// A GIF whose frames are coded on worker threads while the next are drawn: at most half the
+// time of one thread doing it all, on a machine with this many hardware threads.
+const double kThreadedShareBound = 0.5;
+const unsigned kThreadsForTheRatio = 4;
 
 // The goal for a 4 M-triangle model against a 1 M one, not met: measured 3.6 in CPU time (2.7 to
 // 3.7 on the clock) on the reference machine (README). Nearly all of the time is the software
@@ -97,14 +105,42 @@ Invocation RecordInvocation(const std::string& dir, const std::string& output,
   return nuvhost::CommandLine::Parse(words);
 }
 
+// Whether the machine has the processors for the coding threads besides its other work: at
+// least kThreadsForTheRatio, and a load average that leaves the default threads free. Where
+// other programs take the processors, the threads wait for them, and the ratio measures the
+// machine's load rather than the recording.
+bool RoomForTheWorkers(benchmark::State& state) {
+  const unsigned processors = std::thread::hardware_concurrency();
+  double load[1] = {0.};
+  if (processors < kThreadsForTheRatio || ::getloadavg(load, 1) != 1) return false;
+  state.counters["load_average"] = load[0];
+  return load[0] + nuvhost::render::GifWriter::DefaultThreads() <= static_cast<double>(processors);
+}
+
+// The best seconds per second of turn of a GIF coded on the calling thread alone, by image
+// height, for the ratio of the threaded run that follows it.
+double singleThreadBest[2] = {0., 0.};
+
 // Seconds of recording per second of turn, on the clock and in CPU time: the best of the
-// repeats (and the mean on the clock).
+// repeats (and the mean on the clock). Arguments: numbered PNGs rather than a GIF; the threads
+// that code the GIF's frames (0: the default, as many as the hardware has, capped); 1080 for a
+// 1920x1080 turn rather than 640x480. A threaded GIF also reports its time as a share of the
+// single-threaded one measured before it (speedup: the inverse), bounded at 640x480 where the
+// machine has the threads for it and is not taken by other work.
 void BM_RecordTenSecondTurn(benchmark::State& state) {
   nuvtestsupport::TempDir scratch;
   if (!MakeScratch(state, scratch)) return;
   const std::string& dir = scratch.Path();
   const bool folder = state.range(0) == 1;
-  const Invocation invocation = RecordInvocation(dir, dir + (folder ? "/frames/" : "/turn.gif"));
+  const int threads = static_cast<int>(state.range(1));
+  const bool fullHd = state.range(2) == 1080;
+  std::vector<std::string> more;
+  if (!folder && threads > 0) more = {"--encode-threads", std::to_string(threads)};
+  if (fullHd) more.insert(more.end(), {"--size", "1920x1080"});
+  const Invocation invocation =
+      RecordInvocation(dir, dir + (folder ? "/frames/" : "/turn.gif"), more);
+  // Before the runs, whose own threads would count.
+  const bool room = RoomForTheWorkers(state);
   Best best, cpu;
   double spentS = 0., recordedS = 0.;
   int frames = 0;
@@ -137,16 +173,31 @@ void BM_RecordTenSecondTurn(benchmark::State& state) {
   state.counters["s_per_turn_s"] = best.value;
   state.counters["s_per_turn_s_mean"] = spentS / recordedS;
   state.counters["cpu_s_per_turn_s"] = cpu.value;
+  double ratio = 0.;
+  if (!folder && threads == 1) singleThreadBest[fullHd ? 1 : 0] = best.value;
+  if (!folder && threads != 1 && singleThreadBest[fullHd ? 1 : 0] > 0.) {
+    ratio = best.value / singleThreadBest[fullHd ? 1 : 0];
+    state.counters["share_of_one_thread"] = ratio;
+    state.counters["encode_threads"] = nuvhost::render::GifWriter::DefaultThreads();
+  }
+  // The bounds are those of 640x480; 1080p is measured, not bounded.
+  if (fullHd) return;
   if (AboveBound(state, "CPU seconds per second of turn", cpu.value,
                  folder ? kPngCpuBound : kGifCpuBound))
     return;
   // Numbered PNGs (zlib at its default level) have no limit of the product on the clock.
-  if (!folder) AboveBound(state, "seconds per second of turn", best.value, kGifClockBound);
+  if (folder) return;
+  if (AboveBound(state, "seconds per second of turn", best.value, kGifClockBound)) return;
+  if (ratio > 0. && room)
+    AboveBound(state, "threaded GIF's time as a share of one thread's", ratio, kThreadedShareBound);
 }
 BENCHMARK(BM_RecordTenSecondTurn)
-    ->ArgName("png_frames")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"png_frames", "encode_threads", "height"})
+    ->Args({0, 1, 480})
+    ->Args({0, 0, 480})
+    ->Args({1, 0, 480})
+    ->Args({0, 1, 1080})
+    ->Args({0, 0, 1080})
     ->Iterations(3)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

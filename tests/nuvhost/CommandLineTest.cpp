@@ -139,6 +139,21 @@ const ErrorCase errorData[] = {
     {"ZoomZero", {"play", "--zoom", "0"}, "--zoom: must be from 0.01 to 100"},
     {"FovTooWide", {"play", "--fov", "180"}, "--fov: must be from 1 to 170"},
     {"MsaaThree", {"play", "--msaa", "3"}, "--msaa: '3' is not 1, 2, 4 or 8"},
+    {"EncodeThreadsZero",
+     {"record", "-o", "x.gif", "--encode-threads", "0"},
+     "--encode-threads: '0' is not a whole number from 1 to 64"},
+    {"EncodeThreadsTooMany",
+     {"record", "-o", "x.gif", "--encode-threads", "65"},
+     "--encode-threads: '65' is not a whole number from 1 to 64"},
+    {"EncodeThreadsWord",
+     {"record", "-o", "x.gif", "--encode-threads", "all"},
+     "--encode-threads: 'all' is not a whole number from 1 to 64"},
+    {"EncodeThreadsWithoutValue",
+     {"record", "-o", "x.gif", "--encode-threads"},
+     "--encode-threads: needs a value"},
+    {"EncodeThreadsInPlay",
+     {"play", "--encode-threads", "2"},
+     "--encode-threads is for record only"},
     {"LookInScript", {"script", "a.nuv", "--zoom", "2"}, "--zoom is for play and record"},
     {"SaveSettingsInScript",
      {"script", "a.nuv", "--save-settings"},
@@ -383,6 +398,13 @@ TEST(CommandLine, ManyModelsIntoAFolder) {
     EXPECT_EQ(one.batch, c.batch) << c.name;
     EXPECT_EQ(one.format, c.format) << c.name;
   }
+}
+
+TEST(CommandLine, EncodeThreads) {
+  EXPECT_FALSE(CommandLine::Parse(Args{"record", "-o", "x.gif"}).encodeThreads.has_value());
+  EXPECT_EQ(
+      CommandLine::Parse(Args{"record", "-o", "x.gif", "--encode-threads", "64"}).encodeThreads,
+      64);
 }
 
 TEST(CommandLine, ImportLimits) {

@@ -371,6 +371,27 @@ TEST_F(RecordFiles, FramesThatCannotBeWrittenSayHowManyWereAndFail) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
+// A disk that is full (a node of the test's own with the numbers of the device that always is)
+// fails the run on the frame being written, with the message and status of one thread, when
+// later frames are still being coded on worker threads.
+TEST_F(RecordFiles, FullDeviceFailsTheRunAlikeWhateverTheEncodeThreads) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  const std::string path = PathOf("full");
+  ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
+  std::string errors[2];
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(Run({"record", "-o", path, "--size", "160x120", "--duration", "1", "--encode-threads",
+                   run == 0 ? "1" : "4"},
+                  &errors[run]),
+              1);
+  }
+  EXPECT_EQ(errors[1], errors[0]);
+  EXPECT_EQ(errors[1].rfind("nuvhost: " + path + ": cannot write frame ", 0), 0u) << errors[1];
+  EXPECT_NE(errors[1].find(std::string("(") + std::strerror(ENOSPC) + ")\n"), std::string::npos)
+      << errors[1];
+  EXPECT_EQ(TypeOf(path), S_IFCHR);
+}
+
 // nuvhost itself, as a child process with its standard output and error in files of the test's
 // folder.
 class RecordProcesses : public RecordFiles {

@@ -89,6 +89,25 @@ TEST_P(RecordRun, FramesAndDelaysOfTheRecordedRuns) {
 INSTANTIATE_TEST_SUITE_P(Modes, RecordRun, testing::ValuesIn(runData),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Frames coded on worker threads make the very GIF the single-threaded path makes, with or
+// without a transparent background, for any number of threads and the default.
+TEST_F(Record, SameGifWhateverTheEncodeThreads) {
+  for (const std::string background : {"", "transparent"}) {
+    std::string first;
+    for (const std::string threads : {"1", "3", ""}) {
+      std::vector<std::string> options = {"--duration", "2", "--loop", "bounce"};
+      if (!threads.empty()) options.insert(options.end(), {"--encode-threads", threads});
+      if (!background.empty()) options.insert(options.end(), {"--background", background});
+      ASSERT_EQ(Recorded(options).delays.size(), 118u) << threads << " " << background;
+      const std::string bytes = Read(PathOf("run.gif"));
+      if (first.empty())
+        first = bytes;
+      else
+        EXPECT_TRUE(bytes == first) << "--encode-threads " << threads << " " << background;
+    }
+  }
+}
+
 TEST_F(Record, FolderGetsNumberedPngFramesOfThisRunOnly) {
   const std::string folder = PathOf("frames") + "/";
   std::filesystem::create_directories(folder);

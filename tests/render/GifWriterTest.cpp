@@ -1,5 +1,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstring>
 #include <memory>
@@ -252,6 +253,115 @@ TEST_F(GifWriting, ErrorsNameThePathAndStick) {
   GifWriter badSize(path, 0, kHeight);
   EXPECT_FALSE(badSize.Ok());
   EXPECT_EQ(badSize.Error().rfind(path + ": ", 0), 0u) << badSize.Error();
+}
+
+// Frames of uneven work (a gradient, a flat colour), some with see-through pixels, shown for
+// uneven delays.
+std::vector<std::uint8_t> Uneven(int frame, bool alpha) {
+  std::vector<std::uint8_t> rgba = Gradient(frame);
+  if (frame % 3 == 1)
+    for (std::size_t p = 0; p < rgba.size(); p += 4) rgba[p] = rgba[p + 1] = 90;
+  if (alpha && frame % 2 == 0)
+    for (std::size_t p = 0; p < rgba.size() / 3; p += 4) rgba[p + 3] = 0;
+  return rgba;
+}
+
+std::string WriteUneven(const std::string& path, int threads, bool alpha, int frames) {
+  GifWriter writer(path, kWidth, kHeight);
+  writer.KeepAlpha(alpha);
+  writer.EncodeThreads(threads);
+  for (int f = 0; f < frames; ++f) {
+    if (!writer.AddFrame(Uneven(f, alpha), 17 + 13 * (f % 4))) return writer.Error();
+  }
+  if (!writer.Finish()) return writer.Error();
+  return writer.FrameCount() == frames ? ""
+                                       : "frames written: " + std::to_string(writer.FrameCount());
+}
+
+const struct {
+  const char* name;
+  int threads;
+  bool alpha;
+  int frames;
+} threadCases[] = {
+    {"TwoThreads", 2, false, 40},
+    {"ManyThreads", 8, false, 61},
+    {"ThreadsWithTransparency", 3, true, 40},
+    {"MoreThreadsThanFrames", 8, true, 3},
+};
+
+class GifThreads : public GifWriting, public ::testing::WithParamInterface<int> {};
+
+// Coded on worker threads, the GIF is byte for byte the one the calling thread writes alone.
+TEST_P(GifThreads, WriteTheSameBytesAsOneThread) {
+  const auto& c = threadCases[GetParam()];
+  ASSERT_EQ(WriteUneven(PathOf("one.gif"), 1, c.alpha, c.frames), "");
+  ASSERT_EQ(WriteUneven(PathOf("many.gif"), c.threads, c.alpha, c.frames), "");
+  const std::string one = Content(PathOf("one.gif")), many = Content(PathOf("many.gif"));
+  ASSERT_GT(one.size(), 1000u);
+  EXPECT_TRUE(one == many) << "sizes " << one.size() << " and " << many.size();
+  GifFile gif = ReadGif(PathOf("many.gif"));
+  ASSERT_NE(gif, nullptr);
+  EXPECT_EQ(gif->ImageCount, c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GifThreads,
+                         ::testing::Range(0, static_cast<int>(std::size(threadCases))),
+                         [](const auto& info) {
+                           return std::string(threadCases[info.param].name);
+                         });
+
+// A write that fails on the file while later frames are being coded names the frame it was
+// writing, as the calling thread alone would, and leaves no partial file.
+TEST_F(GifWriting, WriteFailureWithThreadsNamesTheSameFrameAsOneThread) {
+  const std::string path = Write("old.gif", "earlier recording");
+  std::string errors[2];
+  {
+    const FileSizeLimit limit(20000);
+    for (int run = 0; run < 2; ++run) {
+      GifWriter writer(path, kWidth, kHeight);
+      writer.EncodeThreads(run == 0 ? 1 : 4);
+      ASSERT_TRUE(writer.Ok()) << writer.Error();
+      bool failed = false;
+      for (int f = 0; f < 1000 && !failed; ++f) failed = !writer.AddFrame(Uneven(f, false), 34);
+      if (!failed) failed = !writer.Finish();
+      ASSERT_TRUE(failed) << "the limit stopped no frame";
+      errors[run] = writer.Error();
+      EXPECT_FALSE(writer.AddFrame(Gradient(0), 34)) << "the first error sticks";
+    }
+  }
+  EXPECT_EQ(errors[1], errors[0]);
+  EXPECT_EQ(errors[1].rfind(path + ": cannot write frame ", 0), 0u) << errors[1];
+  EXPECT_NE(errors[1].find(std::strerror(EFBIG)), std::string::npos) << errors[1];
+  EXPECT_EQ(Others(folder_, "old.gif"), std::vector<std::string>{});
+  EXPECT_EQ(Content(path), "earlier recording");
+}
+
+// Dropped before its end with frames still being coded, a threaded GIF leaves nothing behind.
+TEST_F(GifWriting, AbandonedWithFramesInFlightLeavesNothing) {
+  {
+    GifWriter writer(PathOf("cut.gif"), kWidth, kHeight);
+    writer.EncodeThreads(4);
+    for (int f = 0; f < 20; ++f) ASSERT_TRUE(writer.AddFrame(Uneven(f, false), 34));
+  }
+  EXPECT_EQ(Others(folder_, ""), std::vector<std::string>{});
+}
+
+// The default follows the processors the process may use (a batch job's share), capped.
+TEST(GifWriterThreads, DefaultIsTheProcessorsAllowedCapped) {
+  cpu_set_t saved;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+  const int allowed = CPU_COUNT(&saved);
+  EXPECT_EQ(GifWriter::DefaultThreads(), std::min(allowed, GifWriter::kMaxDefaultThreads));
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int onOne = GifWriter::DefaultThreads();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(onOne, 1);
 }
 
 }  // namespace

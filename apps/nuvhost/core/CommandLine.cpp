@@ -83,6 +83,10 @@ const char kUsage[] =
     "  --fov DEG                   vertical field of view, 1 to 170 (default 40); --camera\n"
     "                              wins over --elevation and --zoom\n"
     "  --msaa 1|2|4|8              samples per pixel (default 4; 1 is fastest)\n"
+    "  --encode-threads N          threads that code the GIF's frames while the next ones are\n"
+    "                              drawn, 1 to 64 (record; default: the hardware's threads, at\n"
+    "                              most 8; 1 codes each frame in turn); the GIF is the same\n"
+    "                              byte for byte whatever N\n"
     "  --settings-dir DIR          where settings repositories live (default: $NUV_SETTINGS_DIR,\n"
     "                              else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost)\n"
     "  --modules DIR               where libNUVRbaTurntable.so is (default: $NUV_MODULE_PATH,\n"
@@ -101,6 +105,9 @@ const char kUsage[] =
     "\n"
     "exit status: 0 success, 2 usage or script error, 1 any other failure (a model of many\n"
     "that failed), 128+N after signal N\n";
+
+// More threads than this only take memory: the frames come from one renderer.
+constexpr int kMostEncodeThreads = 64;
 
 class Parser {
  public:
@@ -222,6 +229,16 @@ class Parser {
           result.showAxes = false;
         }
         if (result.firstViewOption.empty()) result.firstViewOption = arg;
+      } else if (arg == "--encode-threads") {
+        if (result.command != Invocation::Command::Record)
+          throw HostError::Usage("--encode-threads is for record only");
+        const std::string& word = Value(arg);
+        const auto threads = NumberWords::ParseInt(word);
+        if (!threads || *threads < 1 || *threads > kMostEncodeThreads)
+          throw HostError::Usage("--encode-threads: " + Quote(word) +
+                                 " is not a whole number from 1 to " +
+                                 std::to_string(kMostEncodeThreads));
+        result.encodeThreads = *threads;
       } else if (arg == "-o") {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("-o is for record only");

@@ -75,7 +75,9 @@ struct Invocation {
   std::optional<float> fov;          // vertical field of view, degrees
   int msaa = 4;                      // samples per pixel
   std::optional<int> quality;        // record: 0 to 100, for the formats that have one
-  std::string firstLookOption;       // the first of these framing options given
+  // record: threads that code GIF frames; none given: as many as the hardware has, capped.
+  std::optional<int> encodeThreads;
+  std::string firstLookOption;  // the first of these framing options given
   // play, record: how the model is seen. No --up: the axis the file declares, else that of its
   // format's convention.
   std::optional<render::UpDirection> up;

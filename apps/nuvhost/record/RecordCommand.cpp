@@ -14,6 +14,7 @@
 #include "record/RecordOutput.h"
 #include "record/RunEnd.h"
 #include "record/RunFrames.h"
+#include "render/GifWriter.h"
 
 namespace nuvhost {
 
@@ -37,7 +38,8 @@ void RecordCommand::Run() {
     started = std::make_unique<RecordOutput>(
         invocation_.output, invocation_.width, invocation_.height,
         invocation_.background && invocation_.background->transparent,
-        invocation_.quality.value_or(RecordOutput::kDefaultQuality));
+        invocation_.quality.value_or(RecordOutput::kDefaultQuality),
+        invocation_.encodeThreads.value_or(render::GifWriter::DefaultThreads()));
   } catch (const HostError&) {
     if (stopped())
       throw HostError(128 + stopSignal, invocation_.output +

@@ -12,7 +12,8 @@
 
 namespace nuvhost {
 
-RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha, int quality)
+RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha, int quality,
+                           int encodeThreads)
     : path_(path) {
   using render::OutputFile;
   if (IsFolder(path)) {
@@ -54,6 +55,7 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
       default:
         gif_ = std::make_unique<render::GifWriter>(path, width, height);
         gif_->KeepAlpha(alpha);
+        gif_->EncodeThreads(encodeThreads);
         break;
     }
   }

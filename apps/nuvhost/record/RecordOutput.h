@@ -24,9 +24,10 @@ class RecordOutput : public FrameSink {
   // destination of the wrong kind (PNG frames onto anything but a folder, a block device), a
   // failure otherwise.
   // alpha: the frames have a transparent background to keep. quality: 0 to 100, for the formats
-  // that have one (videos, WebP).
+  // that have one (videos, WebP). encodeThreads: the threads that code a GIF's frames (1: the
+  // calling thread, frame by frame).
   RecordOutput(const std::string& path, int width, int height, bool alpha = false,
-               int quality = kDefaultQuality);
+               int quality = kDefaultQuality, int encodeThreads = 1);
   ~RecordOutput() override;
 
   static constexpr int kDefaultQuality = 75;

@@ -1,6 +1,11 @@
 #include "render/GifWriter.h"
 
 #include <gif_lib.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace nuvhost::render {
 
@@ -65,7 +70,19 @@ GifWriter::~GifWriter() {
   Abandon();
 }
 
+int GifWriter::DefaultThreads() {
+  // The processors this process may run on (a batch job's share), else all the machine's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int hardware = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                           ? CPU_COUNT(&allowed)
+                           : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(hardware, 1, kMaxDefaultThreads);
+}
+
 void GifWriter::Abandon() {
+  // The workers stop first: nothing they were coding is written.
+  pipeline_.reset();
   if (gif_ != nullptr) {
     abandoning_ = true;
     int code = 0;
@@ -83,13 +100,13 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   }
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   if (rgba.size() != pixels * 4) {
-    error_ = Name() + ": frame " + std::to_string(frames_) + " has " + std::to_string(rgba.size()) +
+    error_ = Name() + ": frame " + std::to_string(added_) + " has " + std::to_string(rgba.size()) +
              " bytes, not " + std::to_string(width_) + "x" + std::to_string(height_) + "x4";
     Abandon();
     return false;
   }
   if (delayMs < 0) {
-    error_ = Name() + ": frame " + std::to_string(frames_) + " has a negative delay";
+    error_ = Name() + ": frame " + std::to_string(added_) + " has a negative delay";
     Abandon();
     return false;
   }
@@ -98,66 +115,61 @@ bool GifWriter::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   const std::int64_t dueCs = (totalMs_ + 5) / 10;
   const std::int64_t delayCs = dueCs - writtenCs_;
   if (delayCs > 65535) {
-    error_ = Name() + ": frame " + std::to_string(frames_) + " is shown longer than a GIF allows";
+    error_ = Name() + ": frame " + std::to_string(added_) + " is shown longer than a GIF allows";
     Abandon();
     return false;
   }
   writtenCs_ = dueCs;
 
-  bool seeThrough = false;
-  if (keepAlpha_)
-    for (std::size_t p = 0; p < pixels && !seeThrough; ++p) seeThrough = rgba[p * 4 + 3] < 128;
-  // One index is kept for the transparent pixels.
-  quantiser_.Quantise(rgba, seeThrough ? 255 : 256, palette_, indices_);
-  const int used = static_cast<int>(palette_.size() / 3);
-  int transparent = NO_TRANSPARENT_COLOR;
-  if (seeThrough) {
-    transparent = used;
-    palette_.insert(palette_.end(), {0, 0, 0});
-    for (std::size_t p = 0; p < pixels; ++p)
-      if (rgba[p * 4 + 3] < 128) indices_[p] = static_cast<std::uint8_t>(transparent);
+  if (encoders_.empty()) {
+    for (int t = 0; t < threads_; ++t)
+      encoders_.push_back(std::make_unique<GifFrameEncoder>(width_, height_, keepAlpha_));
+    if (threads_ > 1) {
+      try {
+        pipeline_ = std::make_unique<FramePipeline>(
+            threads_, kFramesPerThread,
+            [this](int worker, FramePipeline::Frame& frame) {
+              encoders_[static_cast<std::size_t>(worker)]->Encode(frame.input, frame.tag,
+                                                                  frame.output, frame.error);
+            },
+            [this](FramePipeline::Frame& frame) {
+              return WriteFrame(frame.index, frame.output, frame.error);
+            });
+      } catch (const std::system_error&) {
+        // Without threads to be had, the calling thread codes the frames as they come.
+        pipeline_.reset();
+      }
+    }
   }
-  int colours = 2;
-  while (colours * 3 < static_cast<int>(palette_.size())) colours *= 2;
-  palette_.resize(static_cast<std::size_t>(colours) * 3, 0);
-
-  GifFileType* gif = File(gif_);
-  GraphicsControlBlock control;
-  // Each frame is whole: with transparency, what the frame before showed must not shine through.
-  control.DisposalMode = keepAlpha_ ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
-  control.UserInputFlag = false;
-  control.DelayTime = static_cast<int>(delayCs);
-  control.TransparentColor = transparent;
-  GifByteType extension[4];
-  const std::size_t extensionLength = EGifGCBToExtension(&control, extension);
-
-  ColorMapObject* map = GifMakeMapObject(colours, nullptr);
-  if (map == nullptr) {
-    error_ = Name() + ": out of memory for a palette";
+  if (pipeline_) {
+    if (!pipeline_->Submit(rgba, static_cast<int>(delayCs))) {
+      Abandon();
+      return false;
+    }
+    ++added_;
+    return true;
+  }
+  std::string codingError;
+  encoders_.front()->Encode(rgba, static_cast<int>(delayCs), bytes_, codingError);
+  if (!WriteFrame(added_, bytes_, codingError)) {
     Abandon();
     return false;
   }
-  for (int c = 0; c < colours; ++c) {
-    map->Colors[c].Red = palette_[3 * static_cast<std::size_t>(c)];
-    map->Colors[c].Green = palette_[3 * static_cast<std::size_t>(c) + 1];
-    map->Colors[c].Blue = palette_[3 * static_cast<std::size_t>(c) + 2];
-  }
-  bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength),
-                             extension) != GIF_ERROR &&
-            EGifPutImageDesc(gif, 0, 0, width_, height_, false, map) != GIF_ERROR;
-  GifFreeMapObject(map);
-  for (int y = 0; ok && y < height_; ++y) {
-    ok = EGifPutLine(gif, indices_.data() + static_cast<std::size_t>(y) * width_, width_) !=
-         GIF_ERROR;
-  }
-  if (!ok) {
-    error_ = Name() + ": cannot write frame " + std::to_string(frames_) + " (" +
-             WriteError(gif->Error) + ")";
-    Abandon();
-    return false;
-  }
-  ++frames_;
+  ++added_;
   return true;
+}
+
+bool GifWriter::WriteFrame(std::int64_t index, const std::vector<std::uint8_t>& bytes,
+                           const std::string& codingError) {
+  if (codingError.empty() && file_.Write(bytes.data(), bytes.size())) {
+    ++frames_;
+    return true;
+  }
+  const std::string reason = !codingError.empty()      ? codingError
+                             : !file_.Reason().empty() ? file_.Reason()
+                                                       : GifError(E_GIF_ERR_WRITE_FAILED);
+  error_ = Name() + ": cannot write frame " + std::to_string(index) + " (" + reason + ")";
+  return false;
 }
 
 bool GifWriter::Finish() {
@@ -166,11 +178,16 @@ bool GifWriter::Finish() {
     error_ = Name() + ": the GIF is already finished";
     return false;
   }
-  if (frames_ == 0) {
+  if (added_ == 0) {
     error_ = Name() + ": no frames to write";
     Abandon();
     return false;
   }
+  if (pipeline_ && !pipeline_->Drain()) {
+    Abandon();
+    return false;
+  }
+  pipeline_.reset();
   int code = 0;
   const bool closed = EGifCloseFile(File(gif_), &code) != GIF_ERROR;
   gif_ = nullptr;

@@ -55,8 +55,15 @@ Scene DenseSphere(int rings, int segments) {
   return scene;
 }
 
+// Frame width for a height: 640x480, else 16:9.
+int WidthFor(int height) {
+  return height == 480 ? 640 : height * 16 / 9;
+}
+
+// range(0): samples per pixel; range(1): the height of the frame.
 void RenderFrames(benchmark::State& state, const Scene& scene) {
-  const int width = 640, height = 480;
+  const int height = static_cast<int>(state.range(1));
+  const int width = WidthFor(height);
   Renderer renderer(width, height, static_cast<int>(state.range(0)));
   if (!renderer.Ok()) {
     state.SkipWithError(renderer.Error().c_str());
@@ -67,7 +74,9 @@ void RenderFrames(benchmark::State& state, const Scene& scene) {
   std::string error;
   float angle = 0.0f;
   for (auto _ : state) {
-    if (!renderer.Render(Turned(scene, 640.0f / 480.0f, angle), rgba, error)) {
+    if (!renderer.Render(
+            Turned(scene, static_cast<float>(width) / static_cast<float>(height), angle), rgba,
+            error)) {
       state.SkipWithError(error.c_str());
       break;
     }
@@ -81,12 +90,22 @@ void RenderFrames(benchmark::State& state, const Scene& scene) {
 void BM_RenderBuiltinScene(benchmark::State& state) {
   RenderFrames(state, MakeBuiltinScene());
 }
-BENCHMARK(BM_RenderBuiltinScene)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At 1080p too: whether drawing or coding a frame sets the pace of a threaded GIF.
+BENCHMARK(BM_RenderBuiltinScene)
+    ->ArgNames({"samples", "height"})
+    ->ArgsProduct({{1, 4}, {480, 1080}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RenderDenseModel(benchmark::State& state) {
   RenderFrames(state, DenseSphere(250, 400));
 }
-BENCHMARK(BM_RenderDenseModel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderDenseModel)
+    ->ArgNames({"samples", "height"})
+    ->Args({1, 480})
+    ->Args({4, 480})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 std::vector<std::uint8_t> BuiltinFrame(int width, int height) {
   Renderer renderer(width, height);
@@ -95,13 +114,20 @@ std::vector<std::uint8_t> BuiltinFrame(int width, int height) {
   return renderer.Render(scene.StartCamera(static_cast<float>(width) / static_cast<float>(height)));
 }
 
+// The time a GIF takes per frame, quantised and coded: on the calling thread alone (threads 1),
+// or on worker threads, where the figure is the pace at which frames go through (the last
+// frames still in flight at the end are left out: a few in a thousand).
 void BM_GifFrame(benchmark::State& state) {
-  const std::vector<std::uint8_t> frame = BuiltinFrame(640, 480);
+  const int threads = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const int width = WidthFor(height);
+  const std::vector<std::uint8_t> frame = BuiltinFrame(width, height);
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("render_bench_" + std::to_string(::getpid()) + ".gif"))
                                .string();
   {
-    GifWriter writer(path, 640, 480);
+    GifWriter writer(path, width, height);
+    writer.EncodeThreads(threads);
     for (auto _ : state) {
       if (!writer.AddFrame(frame, 34)) {
         state.SkipWithError(writer.Error().c_str());
@@ -110,7 +136,11 @@ void BM_GifFrame(benchmark::State& state) {
     }
   }  // abandoned: nothing is left behind
 }
-BENCHMARK(BM_GifFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GifFrame)
+    ->ArgNames({"threads", "height"})
+    ->ArgsProduct({{1, GifWriter::DefaultThreads()}, {480, 1080}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_TerminalFrame(benchmark::State& state) {
   const std::vector<std::uint8_t> frame = BuiltinFrame(640, 480);
