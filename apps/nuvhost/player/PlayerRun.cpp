@@ -31,7 +31,8 @@ SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock
 
 }  // namespace
 
-PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render)
+PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
+                     render::Renderer::ProcAddress window)
     : invocation_(invocation) {
   render::ImportLimits limits;
   limits.seconds = invocation.importSeconds;
@@ -55,8 +56,13 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
       for (int i = 0; i < 3; ++i) look.background[i] = invocation.background->rgb[i];
       look.background[3] = invocation.background->transparent ? 0.f : 1.f;
     }
-    renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height,
-                                               invocation.msaa, look);
+    if (window)
+      renderer_ = std::make_unique<ViewRenderer>(
+          scene, std::make_unique<render::Renderer>(window, invocation.width, invocation.height),
+          look);
+    else
+      renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height,
+                                                 invocation.msaa, look);
     renderer_->ShowGrid(invocation.showGrid);
     renderer_->ShowAxes(invocation.showAxes);
     scene_ = std::move(scene);
@@ -94,7 +100,7 @@ render::UpDirection PlayerRun::NextUp() {
   renderer_->SetScene(scene_);
   if (viewer_) {
     if (NUV3DViewpoint* viewpoint = viewer_->GetMain3DViewpoint())
-      ViewScene::StartCamera(scene_, invocation_.width, invocation_.height, framing_)
+      ViewScene::StartCamera(scene_, renderer_->Width(), renderer_->Height(), framing_)
           .ApplyTo(*viewpoint);
     renderer_->Draw(*viewer_);
   }

@@ -29,7 +29,10 @@ class PlayerRun {
 
   // Reads the scene and sets up the renderer (unless `render` is false). Throws a HostError
   // (failure) for a model that cannot be read or a renderer that cannot be made.
-  PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render);
+  // window: draws the view into the window whose GL context is current on this thread, through
+  // that context's get-proc-address, instead of off screen.
+  PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
+            render::Renderer::ProcAddress window = nullptr);
   // Ends the session if that was not done.
   ~PlayerRun();
   PlayerRun(const PlayerRun&) = delete;
