@@ -34,13 +34,15 @@ class PlayerActions {
     ToggleAxes,
   };
 
-  static std::string Do(PlayerRun& run, Action action);
+  // status, when given, gets the component's answer (S_OK for the actions of the view).
+  static std::string Do(PlayerRun& run, Action action, HRESULT* status = nullptr);
   // The action of a character key the players share: space, b, + (or =), - (or _), l, u, g, a.
   static std::optional<Action> ForKey(char key);
 
   // One call on the component: the note says the turntable refused it.
   static std::string Act(PlayerRun& run, const std::string& name,
-                         const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call);
+                         const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call,
+                         HRESULT* status = nullptr);
 };
 
 }  // namespace nuvhost
