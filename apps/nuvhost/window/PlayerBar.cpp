@@ -131,8 +131,9 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   button("step-backward", "|<", Action::StepBackward, "Step backward");
   button("play-backward", "<", Action::PlayBack, "Play backward");
   const bool playing = run_.Status().Playing();
-  button("play", playing ? "||" : ">", playing ? Action::Pause : Action::Play,
-         playing ? "Pause" : "Play");
+  // Named for what it does now, so that the layout tells the state too.
+  button(playing ? "pause" : "play", playing ? "||###play" : ">###play",
+         playing ? Action::Pause : Action::Play, playing ? "Pause" : "Play");
   button("step-forward", ">|", Action::StepForward, "Step forward");
   button("end", ">>|", Action::GoToEnd, "Go to the end");
   button("slower", "-", Action::SpeedDown, "Slower");
@@ -184,7 +185,9 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   const bool options =
       icon_ != 0
           ? ImGui::ImageButton(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(icon_)),
-                               ImVec2(side, side))
+                               ImVec2(side, side),
+                               // The texture's rows run bottom first.
+                               ImVec2(0, 1), ImVec2(1, 0))
           : ImGui::Button("...");
   if (optionsDisabled) ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))

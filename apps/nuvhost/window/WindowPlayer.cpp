@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
@@ -30,6 +31,7 @@
 #include "player/ViewScene.h"
 #include "render/GlFunctions.h"
 #include "render/TextureReader.h"
+#include "session/Session.h"
 #include "window/OrbitControls.h"
 #include "window/PlayerBar.h"
 
@@ -109,6 +111,14 @@ GLFWwindow* MakeWindow(const Invocation& invocation, std::string& reason) {
 
 // What the callbacks saw since the last frame, handled after the wait.
 struct WindowPlayer::Input {
+  // The UI's events, handed to it in order, a frame at a time: a key or button pressed and
+  // released between two frames would otherwise never be seen down.
+  struct UiEvent {
+    enum Kind { Key, Char, Button, Scroll, Enter, Focus } kind;
+    int a = 0, b = 0, c = 0, d = 0;
+    double x = 0, y = 0;
+  };
+  std::deque<UiEvent> ui;
   std::vector<std::pair<int, int>> keys;  // key, mods
   std::vector<std::string> drops;
   bool any = false;
@@ -116,6 +126,7 @@ struct WindowPlayer::Input {
   // The drag in progress: 0 none, 1 orbit, 2 pan.
   int drag = 0;
   double lastX = 0, lastY = 0;
+  bool pointerKnown = false;
   double pressedAt = -1;
   double pressX = 0, pressY = 0;
   bool doubleClick = false;
@@ -176,8 +187,8 @@ WindowPlayer::WindowPlayer(GLFWwindow* window, const Invocation& invocation)
   io.Fonts->AddFontDefault(&font);
   ImGui::GetStyle().ScaleAllSizes(scale);
   ImGui::GetStyle().FramePadding = ImVec2(8.0f * scale, 5.0f * scale);
-  // After our callbacks: the backend's call ours first.
-  ImGui_ImplGlfw_InitForOpenGL(window_, true);
+  // Our callbacks hand the UI its events (FeedUi).
+  ImGui_ImplGlfw_InitForOpenGL(window_, false);
   ImGui_ImplOpenGL3_Init("#version 130");
   SetTitle();
 }
@@ -200,22 +211,27 @@ void WindowPlayer::InstallCallbacks() {
   const auto self = [](GLFWwindow* window) {
     return static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window));
   };
-  glfwSetKeyCallback(window_, [](GLFWwindow* window, int key, int, int action, int mods) {
+  glfwSetKeyCallback(window_, [](GLFWwindow* window, int key, int scancode, int action, int mods) {
     Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
     input.any = true;
+    input.ui.push_back({Input::UiEvent::Key, key, scancode, action, mods});
     if (action == GLFW_PRESS || action == GLFW_REPEAT) input.keys.emplace_back(key, mods);
   });
   glfwSetMouseButtonCallback(window_, [](GLFWwindow* window, int button, int action, int mods) {
     WindowPlayer& player = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window));
     Input& input = *player.input_;
     input.any = true;
+    input.ui.push_back({Input::UiEvent::Button, button, action, mods});
     if (action == GLFW_RELEASE) {
       input.drag = 0;
       return;
     }
     // A press on the bar or the panel is the UI's.
     if (ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse) return;
-    glfwGetCursorPos(window, &input.lastX, &input.lastY);
+    // Where the pointer was as the events came (the motion events still queued after this
+    // press move it on from here), not where it is now; asked only before the first motion.
+    if (!input.pointerKnown) glfwGetCursorPos(window, &input.lastX, &input.lastY);
+    input.pointerKnown = true;
     if (button == GLFW_MOUSE_BUTTON_LEFT) {
       const double now = NowS();
       if (now - input.pressedAt < kDoubleClickS &&
@@ -242,11 +258,31 @@ void WindowPlayer::InstallCallbacks() {
     }
     input.lastX = x;
     input.lastY = y;
+    input.pointerKnown = true;
   });
-  glfwSetScrollCallback(window_, [](GLFWwindow* window, double, double y) {
+  glfwSetScrollCallback(window_, [](GLFWwindow* window, double x, double y) {
     Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
     input.any = true;
+    Input::UiEvent event{Input::UiEvent::Scroll};
+    event.x = x;
+    event.y = y;
+    input.ui.push_back(event);
     if (!(ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse)) input.wheel += y;
+  });
+  glfwSetCharCallback(window_, [](GLFWwindow* window, unsigned int c) {
+    Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
+    input.any = true;
+    input.ui.push_back({Input::UiEvent::Char, static_cast<int>(c)});
+  });
+  glfwSetCursorEnterCallback(window_, [](GLFWwindow* window, int entered) {
+    Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
+    input.any = true;
+    input.ui.push_back({Input::UiEvent::Enter, entered});
+  });
+  glfwSetWindowFocusCallback(window_, [](GLFWwindow* window, int focused) {
+    Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
+    input.any = true;
+    input.ui.push_back({Input::UiEvent::Focus, focused});
   });
   glfwSetDropCallback(window_, [](GLFWwindow* window, int count, const char** paths) {
     Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
@@ -287,7 +323,9 @@ void WindowPlayer::Detach() {
 
 void WindowPlayer::LoadIcon() {
   NUVPlayExperience experience;
-  if (FAILED(run_->Component().GetPlayExperience(nullptr, experience))) return;
+  // The experience is that of the window it plays on.
+  NUVFrmWindow* window = run_->GetSession().Views().PlayerWindow();
+  if (!window || FAILED(run_->Component().GetPlayExperience(window, experience))) return;
   bar_->SetTooltip(experience.tooltip.ConvertToChar().CastToCharPtr());
   const std::string file = experience.iconFileName.CastToCharPtr();
   if (file.empty() || icon_ != 0) return;
@@ -348,8 +386,9 @@ void WindowPlayer::Run(PlayerRun& run) {
       if (ViewRenderer* renderer = run.Renderer(); renderer && !renderer->Error().empty())
         throw HostError::Failure(renderer->Error());
       if (input_->frames > 0) {
-        DrawFrame();
+        // Before the frame, which may ask for more.
         --input_->frames;
+        DrawFrame();
       }
     }
   } catch (...) {
@@ -517,7 +556,50 @@ void WindowPlayer::LoadModel(const std::string& path) {
   Act(static_cast<int>(Action::Play));
 }
 
+void WindowPlayer::FeedUi() {
+  std::deque<Input::UiEvent>& events = input_->ui;
+  // Keys and buttons pressed in this frame: their release waits for the next one.
+  std::vector<std::pair<int, int>> pressed;
+  while (!events.empty()) {
+    const Input::UiEvent event = events.front();
+    const bool key = event.kind == Input::UiEvent::Key;
+    const bool button = event.kind == Input::UiEvent::Button;
+    if (key || button) {
+      const int action = key ? event.c : event.b;
+      const std::pair<int, int> id(event.kind, event.a);
+      if (action == GLFW_RELEASE &&
+          std::find(pressed.begin(), pressed.end(), id) != pressed.end()) {
+        input_->frames = std::max(input_->frames, 1);
+        return;
+      }
+      if (action == GLFW_PRESS) pressed.push_back(id);
+    }
+    events.pop_front();
+    switch (event.kind) {
+      case Input::UiEvent::Key:
+        ImGui_ImplGlfw_KeyCallback(window_, event.a, event.b, event.c, event.d);
+        break;
+      case Input::UiEvent::Char:
+        ImGui_ImplGlfw_CharCallback(window_, static_cast<unsigned>(event.a));
+        break;
+      case Input::UiEvent::Button:
+        ImGui_ImplGlfw_MouseButtonCallback(window_, event.a, event.b, event.c);
+        break;
+      case Input::UiEvent::Scroll:
+        ImGui_ImplGlfw_ScrollCallback(window_, event.x, event.y);
+        break;
+      case Input::UiEvent::Enter:
+        ImGui_ImplGlfw_CursorEnterCallback(window_, event.a);
+        break;
+      case Input::UiEvent::Focus:
+        ImGui_ImplGlfw_WindowFocusCallback(window_, event.a);
+        break;
+    }
+  }
+}
+
 void WindowPlayer::DrawUi(float width, float height) {
+  FeedUi();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();

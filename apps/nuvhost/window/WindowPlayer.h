@@ -63,6 +63,7 @@ class WindowPlayer {
   void LoadModel(const std::string& path);
   void LoadIcon();
   void SetTitle();
+  void FeedUi();
   void DrawUi(float width, float height);
   // Before playing from a view the user moved: the turntable binds to it again.
   void BindAgainIfMoved();
