@@ -16,24 +16,21 @@ namespace nuvhost::render {
 // The GL entry points the scene drawer uses, taken from the get-proc-address of the context
 // they are for (the off-screen one, or a window's), so that each context is reached through
 // its own library.
-#define NUV_GL_FUNCTIONS(X)                                                                        \
-  X(Begin)                                                                                         \
-  X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindTexture) X(BlitFramebuffer)           \
-      X(BufferData) X(BufferSubData) X(CallList) X(CheckFramebufferStatus) X(Clear) X(ClearColor)  \
-          X(Color3f) X(ColorMaterial) X(ColorPointer) X(DeleteBuffers) X(DeleteFramebuffers)       \
-              X(DeleteLists) X(DeleteRenderbuffers) X(DeleteTextures) X(DepthFunc) X(Disable)      \
-                  X(DisableClientState) X(DrawArrays) X(DrawElements) X(Enable)                    \
-                      X(EnableClientState) X(End) X(EndList) X(Finish) X(FramebufferRenderbuffer)  \
-                          X(GenBuffers) X(GenFramebuffers) X(GenLists) X(GenRenderbuffers)         \
-                              X(GenTextures) X(GenerateMipmap) X(GetError) X(GetIntegerv)          \
-                                  X(LightModelfv) X(LightModeli) X(Lightfv) X(LineWidth)           \
-                                      X(LoadIdentity) X(LoadMatrixf) X(MatrixMode) X(NewList)      \
-                                          X(Normal3f) X(NormalPointer) X(PixelStorei) X(PointSize) \
-                                              X(PolygonOffset) X(ReadPixels)                       \
-                                                  X(RenderbufferStorageMultisample) X(ShadeModel)  \
-                                                      X(TexCoordPointer) X(TexEnvi) X(TexImage2D)  \
-                                                          X(TexParameteri) X(Vertex3f)             \
-                                                              X(VertexPointer) X(Viewport)
+// clang-format off
+#define NUV_GL_FUNCTIONS(X) \
+  X(Begin) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindTexture) \
+  X(BlitFramebuffer) X(BufferData) X(BufferSubData) X(CallList) X(CheckFramebufferStatus) \
+  X(Clear) X(ClearColor) X(Color3f) X(ColorMaterial) X(ColorPointer) X(DeleteBuffers) \
+  X(DeleteFramebuffers) X(DeleteLists) X(DeleteRenderbuffers) X(DeleteTextures) X(DepthFunc) \
+  X(Disable) X(DisableClientState) X(DrawArrays) X(DrawElements) X(Enable) X(EnableClientState) \
+  X(End) X(EndList) X(Finish) X(FramebufferRenderbuffer) X(GenBuffers) X(GenFramebuffers) \
+  X(GenLists) X(GenRenderbuffers) X(GenTextures) X(GenerateMipmap) X(GetError) X(GetIntegerv) \
+  X(LightModelfv) X(LightModeli) X(Lightfv) X(LineWidth) X(LoadIdentity) X(LoadMatrixf) \
+  X(MatrixMode) X(NewList) X(Normal3f) X(NormalPointer) X(PixelStorei) X(PointSize) \
+  X(PolygonOffset) X(ReadPixels) X(RenderbufferStorageMultisample) X(ShadeModel) \
+  X(TexCoordPointer) X(TexEnvi) X(TexImage2D) X(TexParameteri) X(Vertex3f) X(VertexPointer) \
+  X(Viewport)
+// clang-format on
 
 struct GlFunctions {
   using ProcAddress = void* (*)(const char* name);
