@@ -34,7 +34,7 @@ class ViewRenderer {
   // The same on a window's renderer (render::Renderer's on-screen form): a Redraw then only
   // takes the camera and tells the listener (with no pixels), and the window's owner draws with
   // Draw when it makes its frame.
-  ViewRenderer(const render::Scene& scene, std::unique_ptr<render::Renderer> window,
+  ViewRenderer(const render::Scene& scene, std::unique_ptr<render::Renderer> renderer,
                const render::Renderer::Look& look = {});
   // Detaches from the viewer.
   ~ViewRenderer();

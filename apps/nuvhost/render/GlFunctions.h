@@ -35,6 +35,7 @@ namespace nuvhost::render {
 struct GlFunctions {
   using ProcAddress = void* (*)(const char* name);
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a name, pasted into others
 #define NUV_GL_MEMBER(name) decltype(&::gl##name) name = nullptr;
   NUV_GL_FUNCTIONS(NUV_GL_MEMBER)
 #undef NUV_GL_MEMBER

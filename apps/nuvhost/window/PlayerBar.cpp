@@ -184,6 +184,8 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   const float side = ImGui::GetFrameHeight() - ImGui::GetStyle().FramePadding.y * 2;
   const bool options =
       icon_ != 0
+          // The UI takes the GL's texture names as its texture ids.
+          // NOLINTNEXTLINE(performance-no-int-to-ptr)
           ? ImGui::ImageButton(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(icon_)),
                                ImVec2(side, side),
                                // The texture's rows run bottom first.

@@ -48,7 +48,7 @@ class PlayerBar {
   // The last error of the bar (a refused duration); empty for none.
   const std::string& Note() const { return note_; }
   void SetNote(std::string note) { note_ = std::move(note); }
-  bool Disabled(const std::string& call) const { return unimplemented_.count(call) > 0; }
+  bool Disabled(const std::string& call) const { return unimplemented_.contains(call); }
   void Unimplemented(const std::string& call) { unimplemented_.insert(call); }
 
  private:

@@ -362,9 +362,7 @@ void WindowPlayer::Run(PlayerRun& run) {
       const std::uint64_t now = NUVApplicationHost::Now();
       const std::uint64_t due = NUVApplicationHost::NextDue();
       double wait = kLongestWaitS;
-      if (input_->frames > 0)
-        wait = 0;
-      else if (due <= now)
+      if (input_->frames > 0 || due <= now)
         wait = 0;
       else if (due != NUVApplicationHost::kEnd)
         wait = std::min(wait, static_cast<double>(due - now) / 1000.0);
@@ -440,16 +438,16 @@ bool WindowPlayer::Key(int key, int mods) {
       OpenSettings();
       return true;
     case GLFW_KEY_LEFT:
-      Act(static_cast<int>(Action::StepBackward));
+      Act(Action::StepBackward);
       return true;
     case GLFW_KEY_RIGHT:
-      Act(static_cast<int>(Action::StepForward));
+      Act(Action::StepForward);
       return true;
     case GLFW_KEY_HOME:
-      Act(static_cast<int>(Action::GoToBegin));
+      Act(Action::GoToBegin);
       return true;
     case GLFW_KEY_END:
-      Act(static_cast<int>(Action::GoToEnd));
+      Act(Action::GoToEnd);
       return true;
     case GLFW_KEY_SPACE:
       ch = ' ';
@@ -466,8 +464,7 @@ bool WindowPlayer::Key(int key, int mods) {
       break;
   }
   (void)mods;
-  if (const std::optional<Action> action = PlayerActions::ForKey(ch))
-    Act(static_cast<int>(*action));
+  if (const std::optional<Action> action = PlayerActions::ForKey(ch)) Act(*action);
   return true;
 }
 
@@ -481,8 +478,7 @@ void WindowPlayer::BindAgainIfMoved() {
   }
 }
 
-void WindowPlayer::Act(int which) {
-  Action action = static_cast<Action>(which);
+void WindowPlayer::Act(Action action) {
   if (action == Action::PlayPause) action = run_->Status().Playing() ? Action::Pause : Action::Play;
   if (action == Action::Play || action == Action::PlayBack) BindAgainIfMoved();
   const std::string note = bar_->Do(action);
@@ -502,7 +498,7 @@ void WindowPlayer::MoveCamera(double dx, double dy) {
   NUV3DViewpoint* viewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
   if (!viewpoint) return;
   // The turn owns the camera while it plays: moving it pauses the turn first.
-  if (run_->Status().Playing()) Act(static_cast<int>(Action::Pause));
+  if (run_->Status().Playing()) Act(Action::Pause);
   const render::Scene& scene = run_->GetScene();
   const glm::vec3 sceneUp = scene.Up();
   const float up[3] = {sceneUp.x, sceneUp.y, sceneUp.z};
@@ -527,7 +523,7 @@ void WindowPlayer::FrameModel() {
   NUVViewer* viewer = run_->Viewer();
   NUV3DViewpoint* viewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
   if (!viewpoint) return;
-  if (run_->Status().Playing()) Act(static_cast<int>(Action::Pause));
+  if (run_->Status().Playing()) Act(Action::Pause);
   const render::Scene& scene = run_->GetScene();
   const glm::vec3 sceneUp = scene.Up(), centre = scene.Centre();
   const float up[3] = {sceneUp.x, sceneUp.y, sceneUp.z};
@@ -553,7 +549,7 @@ void WindowPlayer::LoadModel(const std::string& path) {
   model_ = path;
   viewMoved_ = false;
   SetTitle();
-  Act(static_cast<int>(Action::Play));
+  Act(Action::Play);
 }
 
 void WindowPlayer::FeedUi() {
@@ -628,7 +624,7 @@ void WindowPlayer::DrawUi(float width, float height) {
   }
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (pressed.action) Act(static_cast<int>(*pressed.action));
+  if (pressed.action) Act(*pressed.action);
   if (pressed.options) OpenSettings();
   if (pressed.action || pressed.options) input_->frames = kFramesAfterInput;
 }

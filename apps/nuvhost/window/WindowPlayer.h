@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/CommandLine.h"
+#include "player/PlayerActions.h"
 #include "window/WindowLayout.h"
 
 struct GLFWwindow;
@@ -56,7 +57,7 @@ class WindowPlayer {
   void InstallCallbacks();
   void HandleInput();
   bool Key(int key, int mods);  // false when the key quits
-  void Act(int action);
+  void Act(PlayerActions::Action action);
   void OpenSettings();
   void MoveCamera(double x, double y);
   void FrameModel();

@@ -18,7 +18,7 @@ SettingsDialog::Rect LastItem() {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(Session& session) : session_(session) {}
+SettingsDialog::SettingsDialog(Session& /*session*/) {}
 
 bool SettingsDialog::IsOpen() const {
   return PanelDriver::OpenPanel() != nullptr;

@@ -26,7 +26,6 @@ class SettingsDialog {
   std::vector<std::pair<std::string, Rect>> ControlRects() const;
 
  private:
-  Session& session_;
   std::optional<Rect> bounds_;
   std::vector<std::pair<std::string, Rect>> controls_;
 };
