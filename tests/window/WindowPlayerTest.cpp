@@ -300,6 +300,8 @@ TEST_F(WindowPlayerTest, PlaysPausesOnTheBarAndQuits) {
                            "slower", "faster", "loop", "duration", "progress", "options"})
     EXPECT_TRUE(layout_.count(name)) << name;
   EXPECT_TRUE(ViewChanges(Shot())) << "the view does not turn while playing";
+  EXPECT_EQ(RunTool({"xdotool", "search", "--name", "built-in scene - nuvhost"}), 0)
+      << "the title does not name the scene";
 
   Click("pause");
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("play") > 0; }));
@@ -307,6 +309,16 @@ TEST_F(WindowPlayerTest, PlaysPausesOnTheBarAndQuits) {
   const std::vector<unsigned char> paused = Shot();
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_EQ(Differing(paused, Shot(), layout_["view"]), 0) << "the view moves while paused";
+
+  // A duration the turntable refuses is shown as an error over the bar.
+  Click("duration");
+  Xdo({"key", "ctrl+a", "BackSpace"});
+  Xdo({"type", "--", "-5"});
+  Xdo({"key", "Return"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("note") > 0; }))
+      << Read(PathOf("log"));
+  EXPECT_NE(Read(PathOf("log")).find(R"("call":"OnEditorChanged","status":"E_FAIL")"),
+            std::string::npos);
 
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
@@ -365,8 +377,23 @@ TEST_F(WindowPlayerTest, DragOrbitsAndResizeRelaysTheBar) {
   Xdo({"mousemove", "300", "300", "mousedown", "1", "mousemove", "350", "310", "mousemove", "420",
        "320", "mouseup", "1"});
   EXPECT_TRUE(ViewChanges(before)) << "the drag did not move the camera";
-  // Still paused: the drag moved the view once.
+  // Still paused: the drag moved the view once. Playing then binds the turntable to the view
+  // as the drag left it.
   EXPECT_TRUE(layout_.count("play"));
+  const auto binds = [this] {
+    const std::string log = Read(PathOf("log"));
+    int count = 0;
+    for (std::size_t at = log.find(R"("call":"Init path")"); at != std::string::npos;
+         at = log.find(R"("call":"Init path")", at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(binds(), 1);
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("pause") > 0; }));
+  EXPECT_EQ(binds(), 2);
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("play") > 0; }));
 
   Xdo({"search", "--name", "nuvhost", "windowsize", "1000", "700"});
   ASSERT_TRUE(NextLayout([](const Layout& l) {

@@ -119,6 +119,10 @@ struct WindowPlayer::Input {
     double x = 0, y = 0;
   };
   std::deque<UiEvent> ui;
+  // The modifier keys down as far as the events handed to the UI go (GLFW's own state is
+  // already that of the last event read).
+  bool ctrl[2] = {false, false}, shift[2] = {false, false}, alt[2] = {false, false},
+       super[2] = {false, false};
   std::vector<std::pair<int, int>> keys;  // key, mods
   std::vector<std::string> drops;
   bool any = false;
@@ -572,9 +576,31 @@ void WindowPlayer::FeedUi() {
     }
     events.pop_front();
     switch (event.kind) {
-      case Input::UiEvent::Key:
+      case Input::UiEvent::Key: {
+        const bool down = event.c != GLFW_RELEASE;
+        switch (event.a) {
+          case GLFW_KEY_LEFT_CONTROL:
+          case GLFW_KEY_RIGHT_CONTROL:
+            input_->ctrl[event.a == GLFW_KEY_RIGHT_CONTROL] = down;
+            break;
+          case GLFW_KEY_LEFT_SHIFT:
+          case GLFW_KEY_RIGHT_SHIFT:
+            input_->shift[event.a == GLFW_KEY_RIGHT_SHIFT] = down;
+            break;
+          case GLFW_KEY_LEFT_ALT:
+          case GLFW_KEY_RIGHT_ALT:
+            input_->alt[event.a == GLFW_KEY_RIGHT_ALT] = down;
+            break;
+          case GLFW_KEY_LEFT_SUPER:
+          case GLFW_KEY_RIGHT_SUPER:
+            input_->super[event.a == GLFW_KEY_RIGHT_SUPER] = down;
+            break;
+          default:
+            break;
+        }
         ImGui_ImplGlfw_KeyCallback(window_, event.a, event.b, event.c, event.d);
         break;
+      }
       case Input::UiEvent::Char:
         ImGui_ImplGlfw_CharCallback(window_, static_cast<unsigned>(event.a));
         break;
@@ -598,6 +624,12 @@ void WindowPlayer::DrawUi(float width, float height) {
   FeedUi();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  // The modifiers as the keys handed over so far left them, for shortcuts such as Ctrl+A.
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyCtrl = input_->ctrl[0] || input_->ctrl[1];
+  io.KeyShift = input_->shift[0] || input_->shift[1];
+  io.KeyAlt = input_->alt[0] || input_->alt[1];
+  io.KeySuper = input_->super[0] || input_->super[1];
   ImGui::NewFrame();
   layout_.Clear();
   layout_.Add("window", {0, 0, width, height});
