@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +87,21 @@ int RunTool(const std::vector<std::string>& args) {
   const pid_t pid = Spawn(args, -1, "");
   if (pid < 0) return -1;
   return Wait(pid, std::chrono::seconds(20)).value_or(-1);
+}
+
+// The rectangles of one --print-layout line: "NAME":{"x":X,"y":Y,"w":W,"h":H} each.
+Layout Parse(const std::string& line) {
+  Layout layout;
+  const std::string mark = R"(":{"x":)";
+  for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark, at + 1)) {
+    const std::size_t open = line.rfind('"', at - 1);
+    if (open == std::string::npos) continue;
+    Rect r;
+    if (std::sscanf(line.c_str() + at + 2, R"({"x":%d,"y":%d,"w":%d,"h":%d})", &r.x, &r.y, &r.w,
+                    &r.h) == 4)
+      layout[line.substr(open + 1, at - open - 1)] = r;
+  }
+  return layout;
 }
 
 // The X server of the suite: Xvfb on a display number it finds free itself (-displayfd), ended
@@ -194,19 +209,12 @@ class WindowPlayerTest : public ::testing::Test {
   bool NextLayout(Wanted wanted) {
     if (!layout_.empty() && wanted(layout_)) return true;
     const auto until = Clock::now() + std::chrono::seconds(10);
-    static const std::regex rect(
-        R"re("([^"]+)":\{"x":(-?\d+),"y":(-?\d+),"w":(-?\d+),"h":(-?\d+)\})re");
     for (;;) {
       std::size_t end;
       while ((end = pending_.find('\n')) != std::string::npos) {
         const std::string line = pending_.substr(0, end);
         pending_.erase(0, end + 1);
-        Layout layout;
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), rect);
-             it != std::sregex_iterator(); ++it)
-          layout[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]),
-                              std::stoi((*it)[5])};
-        layout_ = layout;
+        layout_ = Parse(line);
         if (wanted(layout_)) return true;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
