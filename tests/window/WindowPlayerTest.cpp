@@ -320,7 +320,7 @@ TEST_F(WindowPlayerTest, PlaysPausesOnTheBarAndQuits) {
 
   // A duration the turntable refuses is shown as an error over the bar.
   Click("duration");
-  Xdo({"key", "ctrl+a", "BackSpace"});
+  Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
   Xdo({"type", "--", "-5"});
   Xdo({"key", "Return"});
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("note") > 0; }))

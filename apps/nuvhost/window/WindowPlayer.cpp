@@ -35,6 +35,17 @@
 #include "window/OrbitControls.h"
 #include "window/PlayerBar.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NUV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define NUV_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef NUV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace nuvhost {
 
 namespace {
@@ -148,18 +159,28 @@ std::unique_ptr<WindowPlayer> WindowPlayer::Open(const Invocation& invocation,
   }
   glfwSetErrorCallback(OnGlfwError);
   glfwProblem.clear();
-  if (!glfwInit()) {
-    reason = "the display cannot be opened: " + glfwProblem;
-    return nullptr;
+  GLFWwindow* window = nullptr;
+  {
+#ifdef NUV_LEAK_CHECKED
+    // The display's GL (Mesa, without frame pointers or symbols, so that the leak checker
+    // cannot tell its allocations by their stacks) keeps a few small tables of its own made
+    // while the display is opened and the context created: what is allocated then is left out,
+    // and only that (the UI and all that follows are still checked).
+    __lsan::ScopedDisabler opening;
+#endif
+    if (!glfwInit()) {
+      reason = "the display cannot be opened: " + glfwProblem;
+      return nullptr;
+    }
+    window = MakeWindow(invocation, reason);
+    if (!window) {
+      glfwTerminate();
+      return nullptr;
+    }
+    glfwMakeContextCurrent(window);
+    // The view redraws at the screen's pace at most.
+    glfwSwapInterval(1);
   }
-  GLFWwindow* window = MakeWindow(invocation, reason);
-  if (!window) {
-    glfwTerminate();
-    return nullptr;
-  }
-  glfwMakeContextCurrent(window);
-  // The view redraws at the screen's pace at most.
-  glfwSwapInterval(1);
   return std::unique_ptr<WindowPlayer>(new WindowPlayer(window, invocation));
 }
 
@@ -558,22 +579,28 @@ void WindowPlayer::LoadModel(const std::string& path) {
 
 void WindowPlayer::FeedUi() {
   std::deque<Input::UiEvent>& events = input_->ui;
-  // Keys and buttons pressed in this frame: their release waits for the next one.
-  std::vector<std::pair<int, int>> pressed;
+  // A key or button changes once a frame: the UI sees whether one is down at each frame, so
+  // a press and its release (or a release and the next press) in one frame would be lost.
+  // And a text field takes the frame's typed characters and its editing keys in an order of
+  // its own: one of them a frame keeps what is typed in order.
+  std::vector<std::pair<int, int>> changed;
+  bool typed = false;
   while (!events.empty()) {
     const Input::UiEvent event = events.front();
     const bool key = event.kind == Input::UiEvent::Key;
     const bool button = event.kind == Input::UiEvent::Button;
-    if (key || button) {
-      const int action = key ? event.c : event.b;
-      const std::pair<int, int> id(event.kind, event.a);
-      if (action == GLFW_RELEASE &&
-          std::find(pressed.begin(), pressed.end(), id) != pressed.end()) {
-        input_->frames = std::max(input_->frames, 1);
-        return;
-      }
-      if (action == GLFW_PRESS) pressed.push_back(id);
+    const bool modifier = key && event.a >= GLFW_KEY_LEFT_SHIFT && event.a <= GLFW_KEY_RIGHT_SUPER;
+    const bool typing =
+        event.kind == Input::UiEvent::Char || (key && !modifier && event.c != GLFW_RELEASE);
+    const std::pair<int, int> id(event.kind, event.a);
+    const bool again = ((key && event.c != GLFW_REPEAT) || button) &&
+                       std::find(changed.begin(), changed.end(), id) != changed.end();
+    if (again || (typing && typed)) {
+      input_->frames = std::max(input_->frames, 1);
+      return;
     }
+    if ((key && event.c != GLFW_REPEAT) || button) changed.push_back(id);
+    typed = typed || typing;
     events.pop_front();
     switch (event.kind) {
       case Input::UiEvent::Key: {
