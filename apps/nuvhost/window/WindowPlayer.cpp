@@ -134,7 +134,7 @@ struct WindowPlayer::Input {
   // already that of the last event read).
   bool ctrl[2] = {false, false}, shift[2] = {false, false}, alt[2] = {false, false},
        super[2] = {false, false};
-  std::vector<std::pair<int, int>> keys;  // key, mods
+  std::vector<int> keys;  // pressed or repeated, for the player's own keys
   std::vector<std::string> drops;
   bool any = false;
   int frames = kFramesAfterInput;  // still to draw
@@ -233,14 +233,11 @@ WindowPlayer::~WindowPlayer() {
 }
 
 void WindowPlayer::InstallCallbacks() {
-  const auto self = [](GLFWwindow* window) {
-    return static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window));
-  };
   glfwSetKeyCallback(window_, [](GLFWwindow* window, int key, int scancode, int action, int mods) {
     Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
     input.any = true;
     input.ui.push_back({Input::UiEvent::Key, key, scancode, action, mods});
-    if (action == GLFW_PRESS || action == GLFW_REPEAT) input.keys.emplace_back(key, mods);
+    if (action == GLFW_PRESS || action == GLFW_REPEAT) input.keys.push_back(key);
   });
   glfwSetMouseButtonCallback(window_, [](GLFWwindow* window, int button, int action, int mods) {
     WindowPlayer& player = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window));
@@ -321,7 +318,6 @@ void WindowPlayer::InstallCallbacks() {
   glfwSetWindowRefreshCallback(window_, [](GLFWwindow* window) {
     static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_->any = true;
   });
-  (void)self;
 }
 
 void WindowPlayer::Attach(PlayerRun& run) {
@@ -426,12 +422,12 @@ void WindowPlayer::HandleInput() {
   if (input.any) input.frames = kFramesAfterInput;
   input.any = false;
   const ImGuiIO& io = ImGui::GetIO();
-  const std::vector<std::pair<int, int>> keys = std::move(input.keys);
+  const std::vector<int> keys = std::move(input.keys);
   input.keys.clear();
-  for (const auto& [key, mods] : keys) {
+  for (const int key : keys) {
     // Keys typed into the editor or the panel are theirs.
     if (io.WantTextInput) continue;
-    if (!Key(key, mods)) {
+    if (!Key(key)) {
       quit_ = true;
       return;
     }
@@ -449,7 +445,7 @@ void WindowPlayer::HandleInput() {
   }
 }
 
-bool WindowPlayer::Key(int key, int mods) {
+bool WindowPlayer::Key(int key) {
   note_.clear();
   char ch = 0;
   if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) ch = static_cast<char>('a' + (key - GLFW_KEY_A));
@@ -488,7 +484,6 @@ bool WindowPlayer::Key(int key, int mods) {
     default:
       break;
   }
-  (void)mods;
   if (const std::optional<Action> action = PlayerActions::ForKey(ch)) Act(*action);
   return true;
 }

@@ -56,7 +56,7 @@ class WindowPlayer {
   void Detach();
   void InstallCallbacks();
   void HandleInput();
-  bool Key(int key, int mods);  // false when the key quits
+  bool Key(int key);  // false when the key quits
   void Act(PlayerActions::Action action);
   void OpenSettings();
   void MoveCamera(double x, double y);
