@@ -176,8 +176,10 @@ class WindowPlayerTest : public ::testing::Test {
   void TearDown() override {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
-      if (!Wait(pid_, std::chrono::seconds(10)))
-        ::kill(pid_, SIGKILL), Wait(pid_, std::chrono::seconds(5));
+      if (!Wait(pid_, std::chrono::seconds(10))) {
+        ::kill(pid_, SIGKILL);
+        Wait(pid_, std::chrono::seconds(5));
+      }
     }
     if (out_ >= 0) ::close(out_);
   }
