@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "NUVIMavletPlayerCusto.h"
@@ -12,12 +13,24 @@
 #include "player/PlayerRun.h"
 #include "player/SignalPipe.h"
 #include "terminal/TerminalPlayer.h"
+#include "window/WindowPlayer.h"
 
 namespace nuvhost {
 
 PlayCommand::PlayCommand(const Invocation& invocation) : invocation_(invocation) {}
 
 void PlayCommand::Run() {
+  std::unique_ptr<WindowPlayer> window;
+  if (invocation_.display != Invocation::Display::Terminal) {
+    std::string reason;
+    window = WindowPlayer::Open(invocation_, reason);
+    if (!window && invocation_.display == Invocation::Display::Window)
+      throw HostError::Failure("--window: " + reason);
+  }
+  if (window) {
+    RunWindow(*window);
+    return;
+  }
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   // Without a terminal nothing shows the view: it is not drawn.
   PlayerRun run(invocation_, NUVApplicationHost::Clock::Real, terminal);
@@ -38,6 +51,22 @@ void PlayCommand::Run() {
     throw;
   }
   // The person knows why the player quit: the status alone tells a caller.
+  if (quitSignal != 0) throw HostError(128 + quitSignal, "");
+}
+
+void PlayCommand::RunWindow(WindowPlayer& window) {
+  PlayerRun run(invocation_, NUVApplicationHost::Clock::Real, true, WindowPlayer::ProcAddress);
+  int quitSignal = 0;
+  try {
+    run.Open();
+    run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
+    window.Run(run);
+    quitSignal = window.QuitSignal();
+    run.Quit();
+  } catch (const HostError& error) {
+    run.Abandon(error.what());
+    throw;
+  }
   if (quitSignal != 0) throw HostError(128 + quitSignal, "");
 }
 

@@ -5,10 +5,12 @@
 namespace nuvhost {
 
 class PlayerRun;
+class WindowPlayer;
 struct Invocation;
 
-// `nuvhost play`: the turntable on the real clock. With a terminal on standard output, the
-// view is shown live and the keyboard drives the player (TerminalPlayer). Without one, the
+// `nuvhost play`: the turntable on the real clock. In a window (WindowPlayer) when a display
+// gives one (--window insists, --terminal never tries). Else, with a terminal on standard output,
+// the view is shown live and the keyboard drives the player (TerminalPlayer). Without one, the
 // status line is printed each time it changes, and the command quits when a run ends (the
 // player paused after having played). Either way quitting clears the experience, so its
 // settings are saved.
@@ -25,6 +27,8 @@ class PlayCommand {
   static int RunLines(PlayerRun& run, std::FILE* out);
 
  private:
+  void RunWindow(WindowPlayer& window);
+
   const Invocation& invocation_;
 };
 

@@ -218,6 +218,14 @@ const ErrorCase errorData[] = {
     {"ShardCountZero",
      {"record", "a", "b", "-o", "o/", "--shard", "auto", "--shard-count", "0"},
      "--shard-count: '0' is not a whole number, 1 or more"},
+    {"WindowAndTerminal",
+     {"play", "--window", "--terminal"},
+     "--terminal: --window and --terminal exclude each other"},
+    {"WindowInRecord", {"record", "-o", "x.gif", "--window"}, "--window is for play only"},
+    {"LayoutInScript", {"script", "a.nuv", "--print-layout"}, "--print-layout is for play only"},
+    {"LayoutOfTerminal",
+     {"play", "--print-layout", "--terminal"},
+     "--print-layout: the terminal has no window to lay out"},
 };
 
 class CommandLineErrors : public testing::TestWithParam<ErrorCase> {};
@@ -428,6 +436,18 @@ TEST(CommandLine, UpAxisGridAndAxes) {
   EXPECT_FALSE(got.showGrid);
   EXPECT_FALSE(got.showAxes);
   EXPECT_EQ(CommandLine::Parse(Args{"play", "--no-axes"}).showGrid, true);
+}
+
+TEST(CommandLine, WhereThePlayerShows) {
+  const Invocation defaults = CommandLine::Parse(Args{"play"});
+  EXPECT_EQ(defaults.display, Invocation::Display::Auto);
+  EXPECT_FALSE(defaults.printLayout);
+  const Invocation window = CommandLine::Parse(
+      Args{"play", "--window", "--print-layout", "--size", "800x600", "--window"});
+  EXPECT_EQ(window.display, Invocation::Display::Window);
+  EXPECT_TRUE(window.printLayout);
+  EXPECT_EQ(window.width, 800);
+  EXPECT_EQ(CommandLine::Parse(Args{"play", "--terminal"}).display, Invocation::Display::Terminal);
 }
 
 TEST(CommandLine, HelpWinsAnywhereAndVersionStandsAlone) {

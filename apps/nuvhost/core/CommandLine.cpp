@@ -21,8 +21,8 @@ std::string Quote(const std::string& word) {
 
 const char kUsage[] =
     "usage:\n"
-    "  nuvhost play   [MODEL] [OPTIONS]          play with the real clock, live progress in the\n"
-    "                                            terminal\n"
+    "  nuvhost play   [MODEL] [OPTIONS]          play with the real clock: in a window when a\n"
+    "                                            display is there, else live in the terminal\n"
     "  nuvhost record [MODEL] -o FILE [OPTIONS]  one run, rendered frame by frame, to FILE in\n"
     "                                            the format of its extension: .gif (an animated\n"
     "                                            GIF, also for a name without an extension),\n"
@@ -72,7 +72,12 @@ const char kUsage[] =
     "                              (SLURM_ARRAY_TASK_ID of SLURM_ARRAY_TASK_COUNT)\n"
     "  --shard-count N             with --shard auto: the shard of an indexed job\n"
     "                              (JOB_COMPLETION_INDEX of N)\n"
-    "  --size WxH                  image size of the viewer (default 640x480)\n"
+    "  --size WxH                  image size of the viewer, the window's first size (default\n"
+    "                              640x480)\n"
+    "  --window                    play: in a window (an error without a display)\n"
+    "  --terminal                  play: in the terminal, even with a display\n"
+    "  --print-layout              play: after the window's first frame, print its controls'\n"
+    "                              rectangles as one JSON line\n"
     "  --background COLOR          #rrggbb, a name (black, white, grey, red, green, blue, ...)\n"
     "                              or transparent (PNG, GIF, WebM, WebP; not MP4)\n"
     "  --quality Q                 0 (smallest) to 100 (best) for .mp4, .webm and .webp: the\n"
@@ -239,6 +244,17 @@ class Parser {
                                  " is not a whole number from 1 to " +
                                  std::to_string(kMostEncodeThreads));
         result.encodeThreads = *threads;
+      } else if (arg == "--window" || arg == "--terminal" || arg == "--print-layout") {
+        if (arg == "--print-layout") {
+          result.printLayout = true;
+        } else {
+          const Invocation::Display display =
+              arg == "--window" ? Invocation::Display::Window : Invocation::Display::Terminal;
+          if (result.display != Invocation::Display::Auto && result.display != display)
+            throw HostError::Usage(arg + ": --window and --terminal exclude each other");
+          result.display = display;
+        }
+        if (result.firstPlayOption.empty()) result.firstPlayOption = arg;
       } else if (arg == "-o") {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("-o is for record only");
@@ -276,6 +292,8 @@ class Parser {
         if (result.saveSettings) throw HostError::Usage("--save-settings is for play and record");
         if (!result.firstViewOption.empty())
           throw HostError::Usage(result.firstViewOption + " is for play and record");
+        if (!result.firstPlayOption.empty())
+          throw HostError::Usage(result.firstPlayOption + " is for play only");
         break;
       case Invocation::Command::Record:
         // Many models, or one with a batch's option, go into a folder; --format with one model
@@ -305,6 +323,10 @@ class Parser {
           result.model = positional[0];
         }
         if (clockGiven) throw HostError::Usage("--clock is for script only");
+        if (result.command == Invocation::Command::Record && !result.firstPlayOption.empty())
+          throw HostError::Usage(result.firstPlayOption + " is for play only");
+        if (result.printLayout && result.display == Invocation::Display::Terminal)
+          throw HostError::Usage("--print-layout: the terminal has no window to lay out");
         break;
       default:
         break;

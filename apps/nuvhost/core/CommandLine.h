@@ -84,6 +84,13 @@ struct Invocation {
   bool showGrid = true;         // --no-grid
   bool showAxes = true;         // --no-axes
   std::string firstViewOption;  // the first of --up, --no-grid, --no-axes given
+
+  // play: where it shows. Auto: a window when a display is there and takes a GL 3.3 context,
+  // else the terminal.
+  enum class Display { Auto, Window, Terminal };
+  Display display = Display::Auto;
+  bool printLayout = false;     // --print-layout: the window's rectangles as a JSON line
+  std::string firstPlayOption;  // the first of --window, --terminal, --print-layout given
 };
 
 // Reads the command line (without the program name). Throws a usage HostError naming the

@@ -31,7 +31,8 @@ SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock
 
 }  // namespace
 
-PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render)
+PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
+                     render::Renderer::ProcAddress window)
     : invocation_(invocation) {
   render::ImportLimits limits;
   limits.seconds = invocation.importSeconds;
@@ -55,8 +56,13 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
       for (int i = 0; i < 3; ++i) look.background[i] = invocation.background->rgb[i];
       look.background[3] = invocation.background->transparent ? 0.f : 1.f;
     }
-    renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height,
-                                               invocation.msaa, look);
+    if (window)
+      renderer_ = std::make_unique<ViewRenderer>(
+          scene, std::make_unique<render::Renderer>(window, invocation.width, invocation.height),
+          look);
+    else
+      renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height,
+                                                 invocation.msaa, look);
     renderer_->ShowGrid(invocation.showGrid);
     renderer_->ShowAxes(invocation.showAxes);
     scene_ = std::move(scene);
@@ -94,7 +100,7 @@ render::UpDirection PlayerRun::NextUp() {
   renderer_->SetScene(scene_);
   if (viewer_) {
     if (NUV3DViewpoint* viewpoint = viewer_->GetMain3DViewpoint())
-      ViewScene::StartCamera(scene_, invocation_.width, invocation_.height, framing_)
+      ViewScene::StartCamera(scene_, renderer_->Width(), renderer_->Height(), framing_)
           .ApplyTo(*viewpoint);
     renderer_->Draw(*viewer_);
   }
@@ -145,15 +151,7 @@ void PlayerRun::Open() {
     };
     observer_ = NUVToolkitAccess::AddObserver(std::move(observer));
   }
-  Require("Init object", [window](NUVIMavletPlayerCusto& c) { return c.Init(window); });
-  Require("Init path", [window](NUVIMavletPlayerCusto& c) {
-    NUVPathElement* path = new NUVPathElement;
-    if (!path) return E_FAIL;
-    path->AddChild(window);
-    const HRESULT status = c.Init(path);
-    path->Release();
-    return status;
-  });
+  Init();
   if (invocation_.run.loopMode) {
     const int mode = *invocation_.run.loopMode;
     Require("OnChangeLoopMode", [mode](NUVIMavletPlayerCusto& c) {
@@ -163,6 +161,52 @@ void PlayerRun::Open() {
     status_.SetLoopMode(mode);
   }
   status_.SetDuration(TurnDuration::Current(Component(), invocation_.run.duration));
+}
+
+void PlayerRun::Init() {
+  NUVFrmWindow* window = session_->Views().PlayerWindow();
+  if (!window) throw HostError::Failure("the player has no frame window");
+  Require("Init object", [window](NUVIMavletPlayerCusto& c) { return c.Init(window); });
+  Require("Init path", [window](NUVIMavletPlayerCusto& c) {
+    NUVPathElement* path = new NUVPathElement;
+    if (!path) return E_FAIL;
+    path->AddChild(window);
+    const HRESULT status = c.Init(path);
+    path->Release();
+    return status;
+  });
+}
+
+void PlayerRun::Rebind() {
+  // Binding again ends the run bound before: the loop mode and the duration stay the
+  // turntable's.
+  Init();
+  if (invocation_.run.loopMode || status_.LoopMode() != 1) {
+    const int mode = status_.LoopMode();
+    Require("OnChangeLoopMode", [mode](NUVIMavletPlayerCusto& c) {
+      NUVMavletMaxiPlayerLoopMode value = static_cast<NUVMavletMaxiPlayerLoopMode>(mode);
+      return c.OnChangeLoopMode(value);
+    });
+  }
+}
+
+void PlayerRun::LoadModel(const std::string& path) {
+  render::ImportLimits limits;
+  limits.seconds = invocation_.importSeconds;
+  if (invocation_.importMemoryMb) limits.memoryMb = *invocation_.importMemoryMb;
+  render::Scene scene = ViewScene::Load(path, limits);
+  if (invocation_.up) scene.SetUp(*invocation_.up);
+  scene_ = std::move(scene);
+  if (renderer_) renderer_->SetScene(scene_);
+  if (viewer_) {
+    if (NUV3DViewpoint* viewpoint = viewer_->GetMain3DViewpoint()) {
+      const int width = renderer_ ? renderer_->Width() : invocation_.width;
+      const int height = renderer_ ? renderer_->Height() : invocation_.height;
+      ViewScene::StartCamera(scene_, width, height, framing_).ApplyTo(*viewpoint);
+    }
+    Rebind();
+    viewer_->Redraw();
+  }
 }
 
 HRESULT PlayerRun::Call(const std::string& name,

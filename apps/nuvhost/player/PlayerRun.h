@@ -29,7 +29,10 @@ class PlayerRun {
 
   // Reads the scene and sets up the renderer (unless `render` is false). Throws a HostError
   // (failure) for a model that cannot be read or a renderer that cannot be made.
-  PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render);
+  // window: draws the view into the window whose GL context is current on this thread, through
+  // that context's get-proc-address, instead of off screen.
+  PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
+            render::Renderer::ProcAddress window = nullptr);
   // Ends the session if that was not done.
   ~PlayerRun();
   PlayerRun(const PlayerRun&) = delete;
@@ -65,12 +68,23 @@ class PlayerRun {
   // What the keys of the players change in the view, each drawn at once: the ground grid and
   // the axes shown or not, and the up axis, the next of +X, -X, +Y, -Y, +Z, -Z, with the camera
   // put back to the start view about it. No-ops without a renderer; each answers what is now.
+  // The scene drawn (kept with a renderer only).
+  const render::Scene& GetScene() const { return scene_; }
+  // Reads another model (in the importer's child process, as the command line's is read) and
+  // shows it from its own start view, the turntable bound to that view. Throws a HostError
+  // (failure) when it cannot be read; the scene shown is then kept.
+  void LoadModel(const std::string& path);
+  // Makes both Init calls again, so that the turntable binds to the view as it is now (after
+  // the person moved the camera). Throws a HostError when one is refused.
+  void Rebind();
+
   bool ToggleGrid();
   bool ToggleAxes();
   render::UpDirection NextUp();
 
  private:
   void OnReport(PlayerReports::Kind kind, int value);
+  void Init();
   void Unhook();
   // Whether the turn is in turntable mode (the lights go with the camera): --mode, else what
   // the settings hold.

@@ -10,20 +10,30 @@ namespace nuvhost {
 
 ViewRenderer::ViewRenderer(const render::Scene& scene, int width, int height, int samples,
                            const render::Renderer::Look& look)
-    : width_(width),
-      height_(height),
-      renderer_(width, height, samples),
-      frame_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-  if (!renderer_.Ok())
-    throw HostError::Failure("cannot render the view at " + std::to_string(width) + "x" +
-                             std::to_string(height) + ": " + renderer_.Error());
-  renderer_.SetLook(look);
-  renderer_.SetScene(scene);
-  camera_ = scene.StartCamera(static_cast<float>(width) / static_cast<float>(height));
+    : ViewRenderer(scene, std::make_unique<render::Renderer>(width, height, samples), look) {}
+
+ViewRenderer::ViewRenderer(const render::Scene& scene, std::unique_ptr<render::Renderer> renderer,
+                           const render::Renderer::Look& look)
+    : width_(renderer->Width()), height_(renderer->Height()), renderer_(std::move(renderer)) {
+  if (!renderer_->OnScreen())
+    frame_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+  if (!renderer_->Ok())
+    throw HostError::Failure("cannot render the view at " + std::to_string(width_) + "x" +
+                             std::to_string(height_) + ": " + renderer_->Error());
+  renderer_->SetLook(look);
+  renderer_->SetScene(scene);
+  camera_ = scene.StartCamera(static_cast<float>(width_) / static_cast<float>(height_));
   std::string error;
-  if (!renderer_.Ok() || !renderer_.Render(camera_, frame_, error))
+  if (!renderer_->Ok() || !renderer_->Render(camera_, frame_, error))
     throw HostError::Failure("cannot render the view: " +
-                             (renderer_.Ok() ? error : renderer_.Error()));
+                             (renderer_->Ok() ? error : renderer_->Error()));
+}
+
+void ViewRenderer::Resize(int width, int height) {
+  if (!renderer_->OnScreen() || width <= 0 || height <= 0) return;
+  renderer_->Resize(width, height);
+  width_ = width;
+  height_ = height;
 }
 
 ViewRenderer::~ViewRenderer() {
@@ -51,7 +61,7 @@ bool ViewRenderer::Draw(NUVViewer& viewer) {
   if (!viewpoint) return false;
   camera_ = ViewScene::CameraOf(*viewpoint);
   std::string error;
-  if (!renderer_.Render(camera_, frame_, error)) {
+  if (!renderer_->Render(camera_, frame_, error)) {
     if (error_.empty()) error_ = "cannot render the view: " + error;
     return false;
   }
@@ -60,6 +70,14 @@ bool ViewRenderer::Draw(NUVViewer& viewer) {
 }
 
 void ViewRenderer::OnRedraw(NUVViewer& viewer) {
+  if (renderer_->OnScreen()) {
+    // The window draws when it makes its next frame.
+    if (const NUV3DViewpoint* viewpoint = viewer.GetMain3DViewpoint()) {
+      camera_ = ViewScene::CameraOf(*viewpoint);
+      if (listener_) listener_(camera_, frame_);
+    }
+    return;
+  }
   if (Draw(viewer) && listener_) listener_(camera_, frame_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ class ViewRenderer {
   // samples: multisampling per pixel; look: background, field of view and lights.
   ViewRenderer(const render::Scene& scene, int width, int height, int samples = 4,
                const render::Renderer::Look& look = {});
+  // The same on a window's renderer (render::Renderer's on-screen form): a Redraw then only
+  // takes the camera and tells the listener (with no pixels), and the window's owner draws with
+  // Draw when it makes its frame.
+  ViewRenderer(const render::Scene& scene, std::unique_ptr<render::Renderer> renderer,
+               const render::Renderer::Look& look = {});
   // Detaches from the viewer.
   ~ViewRenderer();
   ViewRenderer(const ViewRenderer&) = delete;
@@ -39,19 +45,23 @@ class ViewRenderer {
   void Attach(NUVViewer& viewer);
   void Detach();
   void SetListener(Listener listener) { listener_ = std::move(listener); }
-  void SetLook(const render::Renderer::Look& look) { renderer_.SetLook(look); }
-  const render::Renderer::Look& GetLook() const { return renderer_.GetLook(); }
+  void SetLook(const render::Renderer::Look& look) { renderer_->SetLook(look); }
+  const render::Renderer::Look& GetLook() const { return renderer_->GetLook(); }
 
   // The scene drawn from now on (its up axis, the grid under it), and whether the grid and the
   // axes are drawn; the next Redraw shows them.
-  void SetScene(const render::Scene& scene) { renderer_.SetScene(scene); }
-  void ShowGrid(bool show) { renderer_.ShowGrid(show); }
-  void ShowAxes(bool show) { renderer_.ShowAxes(show); }
-  bool GridShown() const { return renderer_.GridShown(); }
-  bool AxesShown() const { return renderer_.AxesShown(); }
+  void SetScene(const render::Scene& scene) { renderer_->SetScene(scene); }
+  void ShowGrid(bool show) { renderer_->ShowGrid(show); }
+  void ShowAxes(bool show) { renderer_->ShowAxes(show); }
+  bool GridShown() const { return renderer_->GridShown(); }
+  bool AxesShown() const { return renderer_->AxesShown(); }
 
   // Draws the viewer's main viewpoint now, as a Redraw would, without telling the listener.
   bool Draw(NUVViewer& viewer);
+
+  // A window's renderer: the framebuffer's new size.
+  void Resize(int width, int height);
+  render::Renderer& GetRenderer() { return *renderer_; }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -66,7 +76,7 @@ class ViewRenderer {
 
   int width_;
   int height_;
-  render::Renderer renderer_;
+  std::unique_ptr<render::Renderer> renderer_;
   std::vector<std::uint8_t> frame_;
   render::Camera camera_;
   NUVViewer* viewer_ = nullptr;  // one reference of ours while attached

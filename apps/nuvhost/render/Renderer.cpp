@@ -1,6 +1,8 @@
 #include "render/Renderer.h"
 
 #include <GL/osmesa.h>
+
+#include "render/GlFunctions.h"
 // After osmesa.h, which brings GL/gl.h.
 #include <GL/glext.h>
 
@@ -68,6 +70,10 @@ void* CreateContext(const int* attributes) {
   __lsan::ScopedDisabler creating;
 #endif
   return OSMesaCreateContextAttribs(attributes, nullptr);
+}
+
+void* OffScreenProc(const char* name) {
+  return reinterpret_cast<void*>(OSMesaGetProcAddress(name));
 }
 
 vec3 ToVec(const float (&v)[3]) {
@@ -184,29 +190,29 @@ void GroupByTexture(const std::vector<Vertex>& unique, std::vector<std::uint32_t
   indices.swap(sorted);
 }
 
-void DrawTriangles(const std::vector<Vertex>& vertices) {
+void DrawTriangles(const GlFunctions& gl, const std::vector<Vertex>& vertices) {
   if (vertices.empty()) return;
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().position);
-  glNormalPointer(GL_FLOAT, sizeof(Vertex), vertices.front().normal);
-  glColorPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().colour);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  gl.EnableClientState(GL_VERTEX_ARRAY);
+  gl.EnableClientState(GL_NORMAL_ARRAY);
+  gl.EnableClientState(GL_COLOR_ARRAY);
+  gl.VertexPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().position);
+  gl.NormalPointer(GL_FLOAT, sizeof(Vertex), vertices.front().normal);
+  gl.ColorPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().colour);
+  gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+  gl.DisableClientState(GL_COLOR_ARRAY);
+  gl.DisableClientState(GL_NORMAL_ARRAY);
+  gl.DisableClientState(GL_VERTEX_ARRAY);
 }
 
-void DrawLines(const std::vector<LineVertex>& vertices, GLenum mode) {
+void DrawLines(const GlFunctions& gl, const std::vector<LineVertex>& vertices, GLenum mode) {
   if (vertices.empty()) return;
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(LineVertex), vertices.front().position);
-  glColorPointer(3, GL_FLOAT, sizeof(LineVertex), vertices.front().colour);
-  glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  gl.EnableClientState(GL_VERTEX_ARRAY);
+  gl.EnableClientState(GL_COLOR_ARRAY);
+  gl.VertexPointer(3, GL_FLOAT, sizeof(LineVertex), vertices.front().position);
+  gl.ColorPointer(3, GL_FLOAT, sizeof(LineVertex), vertices.front().colour);
+  gl.DrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+  gl.DisableClientState(GL_COLOR_ARRAY);
+  gl.DisableClientState(GL_VERTEX_ARRAY);
 }
 
 }  // namespace
@@ -250,50 +256,72 @@ Renderer::Renderer(int width, int height, int samples) : width_(width), height_(
   }
   // Rows top first, as image files and terminals want them.
   OSMesaPixelStore(OSMESA_Y_UP, 0);
+  SetUpState(OffScreenProc, samples);
+}
 
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_COLOR_MATERIAL);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+Renderer::Renderer(ProcAddress getProc, int width, int height)
+    : width_(width), height_(height), onScreen_(true) {
+  if (width <= 0 || height <= 0) {
+    error_ =
+        "window size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
+    return;
+  }
+  // The window's framebuffer has the samples it was made with.
+  SetUpState(getProc, 1);
+}
+
+void Renderer::SetUpState(ProcAddress getProc, int samples) {
+  gl_ = std::make_unique<GlFunctions>();
+  std::string missing;
+  if (!gl_->Load(getProc, missing)) {
+    error_ = "the GL has no " + missing;
+    gl_.reset();
+    return;
+  }
+  gl_->ShadeModel(GL_SMOOTH);
+  gl_->Enable(GL_DEPTH_TEST);
+  gl_->DepthFunc(GL_LEQUAL);
+  gl_->Enable(GL_COLOR_MATERIAL);
+  gl_->ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   // Meshes from files often have faces wound either way: light both sides.
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  gl_->LightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
   const float ambient[4] = {0.22f, 0.22f, 0.22f, 1.0f};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  gl_->LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   const float headlight[4] = {0.42f, 0.42f, 0.42f, 1.0f};
   const float key[4] = {0.58f, 0.58f, 0.56f, 1.0f};
   const float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, headlight);
-  glLightfv(GL_LIGHT0, GL_SPECULAR, none);
-  glLightfv(GL_LIGHT0, GL_AMBIENT, none);
-  glLightfv(GL_LIGHT1, GL_DIFFUSE, key);
-  glLightfv(GL_LIGHT1, GL_SPECULAR, none);
-  glLightfv(GL_LIGHT1, GL_AMBIENT, none);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHT1);
-  glEnable(GL_NORMALIZE);
+  gl_->Lightfv(GL_LIGHT0, GL_DIFFUSE, headlight);
+  gl_->Lightfv(GL_LIGHT0, GL_SPECULAR, none);
+  gl_->Lightfv(GL_LIGHT0, GL_AMBIENT, none);
+  gl_->Lightfv(GL_LIGHT1, GL_DIFFUSE, key);
+  gl_->Lightfv(GL_LIGHT1, GL_SPECULAR, none);
+  gl_->Lightfv(GL_LIGHT1, GL_AMBIENT, none);
+  gl_->Enable(GL_LIGHT0);
+  gl_->Enable(GL_LIGHT1);
+  gl_->Enable(GL_NORMALIZE);
 
-  lists_ = glGenLists(kListCount);
+  lists_ = gl_->GenLists(kListCount);
   SetUpMultisampling(samples);
-  if (glGetError() != GL_NO_ERROR) error_ = "the GL failed to set up rendering";
+  if (gl_->GetError() != GL_NO_ERROR) error_ = "the GL failed to set up rendering";
 }
 
 Renderer::~Renderer() {
-  if (context_ == nullptr) return;
-  if (MakeCurrent(ownBuffer_.data())) {
-    if (lists_ != 0) glDeleteLists(lists_, kListCount);
-    if (modelBuffers_[0] != 0) glDeleteBuffers(2, modelBuffers_);
-    if (pointBuffer_ != 0) glDeleteBuffers(1, &pointBuffer_);
+  if (gl_ && MakeCurrent(ownBuffer_.data())) {
+    if (lists_ != 0) gl_->DeleteLists(lists_, kListCount);
+    if (modelBuffers_[0] != 0) gl_->DeleteBuffers(2, modelBuffers_);
+    if (pointBuffer_ != 0) gl_->DeleteBuffers(1, &pointBuffer_);
     if (!textures_.empty())
-      glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
-    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
-    if (colourBuffer_ != 0) glDeleteRenderbuffers(1, &colourBuffer_);
-    if (depthBuffer_ != 0) glDeleteRenderbuffers(1, &depthBuffer_);
+      gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    if (framebuffer_ != 0) gl_->DeleteFramebuffers(1, &framebuffer_);
+    if (colourBuffer_ != 0) gl_->DeleteRenderbuffers(1, &colourBuffer_);
+    if (depthBuffer_ != 0) gl_->DeleteRenderbuffers(1, &depthBuffer_);
   }
-  OSMesaDestroyContext(Context(context_));
+  if (context_ != nullptr) OSMesaDestroyContext(Context(context_));
 }
 
 bool Renderer::MakeCurrent(std::uint8_t* buffer) {
+  // A window's context is its owner's to make current.
+  if (onScreen_) return true;
   if (!OSMesaMakeCurrent(Context(context_), buffer, GL_UNSIGNED_BYTE, width_, height_)) {
     error_ = "cannot make the off-screen GL context current (OSMesa)";
     return false;
@@ -305,31 +333,33 @@ void Renderer::SetUpMultisampling(int samples) {
   samples_ = 1;
   if (samples <= 1) return;
   GLint maxSamples = 0;
-  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  while (glGetError() != GL_NO_ERROR) {
+  gl_->GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  while (gl_->GetError() != GL_NO_ERROR) {
   }
   samples = std::min(samples, static_cast<int>(maxSamples));
   if (samples <= 1) return;
   // The window-system buffer of OSMesa has one sample: draw into a multisampled framebuffer
   // and resolve it into the caller's buffer at the end of each frame.
-  glGenFramebuffers(1, &framebuffer_);
-  glGenRenderbuffers(1, &colourBuffer_);
-  glGenRenderbuffers(1, &depthBuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_, height_);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete || glGetError() != GL_NO_ERROR) {
-    glDeleteFramebuffers(1, &framebuffer_);
-    glDeleteRenderbuffers(1, &colourBuffer_);
-    glDeleteRenderbuffers(1, &depthBuffer_);
+  gl_->GenFramebuffers(1, &framebuffer_);
+  gl_->GenRenderbuffers(1, &colourBuffer_);
+  gl_->GenRenderbuffers(1, &depthBuffer_);
+  gl_->BindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
+  gl_->RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
+  gl_->BindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+  gl_->RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_,
+                                      height_);
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                               colourBuffer_);
+  gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
+  const bool complete = gl_->CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete || gl_->GetError() != GL_NO_ERROR) {
+    gl_->DeleteFramebuffers(1, &framebuffer_);
+    gl_->DeleteRenderbuffers(1, &colourBuffer_);
+    gl_->DeleteRenderbuffers(1, &depthBuffer_);
     framebuffer_ = colourBuffer_ = depthBuffer_ = 0;
-    while (glGetError() != GL_NO_ERROR) {
+    while (gl_->GetError() != GL_NO_ERROR) {
     }
     return;
   }
@@ -401,57 +431,58 @@ void Renderer::SetScene(const Scene& scene) {
   ShareCorners(scene.Vertices(), unique, indices);
   GroupByTexture(unique, indices, scene.Textures().size(), textureRanges_);
   if (!textures_.empty())
-    glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   textures_.assign(scene.Textures().size(), 0);
   if (!textures_.empty()) {
-    glGenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    gl_->GenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     for (std::size_t i = 0; i < textures_.size(); ++i) {
       const Texture& texture = scene.Textures()[i];
-      glBindTexture(GL_TEXTURE_2D, textures_[i]);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, texture.rgba.data());
+      gl_->BindTexture(GL_TEXTURE_2D, textures_[i]);
+      gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, texture.rgba.data());
       // The smaller levels averaged in linear light, the colour being sRGB-encoded (the GL's own
       // would average the codes and darken fine patterns seen from afar).
       const std::vector<Texture> levels = MipmapChain::Below(texture);
       for (std::size_t l = 0; l < levels.size(); ++l) {
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l + 1), GL_RGBA8, levels[l].width,
-                     levels[l].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[l].rgba.data());
+        gl_->TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l + 1), GL_RGBA8, levels[l].width,
+                        levels[l].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[l].rgba.data());
       }
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
   }
-  if (modelBuffers_[0] == 0) glGenBuffers(2, modelBuffers_);
-  glBindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(Vertex)),
-               unique.empty() ? nullptr : unique.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-               indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  if (modelBuffers_[0] == 0) gl_->GenBuffers(2, modelBuffers_);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
+  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(Vertex)),
+                  unique.empty() ? nullptr : unique.data(), GL_STATIC_DRAW);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
+  gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                  indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   modelIndexCount_ = indices.size();
 
   // Points and segments unlit, in one buffer: the points first.
   pointCount_ = scene.Points().size();
   lineEndCount_ = scene.Lines().size();
-  if (pointBuffer_ == 0) glGenBuffers(1, &pointBuffer_);
-  glBindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
-  glBufferData(GL_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>((pointCount_ + lineEndCount_) * sizeof(Vertex)), nullptr,
-               GL_STATIC_DRAW);
+  if (pointBuffer_ == 0) gl_->GenBuffers(1, &pointBuffer_);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
+  gl_->BufferData(GL_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>((pointCount_ + lineEndCount_) * sizeof(Vertex)), nullptr,
+                  GL_STATIC_DRAW);
   if (pointCount_ > 0)
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
-                    scene.Points().data());
+    gl_->BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
+                       scene.Points().data());
   if (lineEndCount_ > 0)
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(pointCount_ * sizeof(Vertex)),
-                    static_cast<GLsizeiptr>(lineEndCount_ * sizeof(Vertex)), scene.Lines().data());
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl_->BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(pointCount_ * sizeof(Vertex)),
+                       static_cast<GLsizeiptr>(lineEndCount_ * sizeof(Vertex)),
+                       scene.Lines().data());
+  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
   // Sparse clouds in larger dots than dense ones, so that both read as a shape: about a third
   // of the spacing the points would have spread over the image, within 2 to 8 pixels.
   if (pointCount_ > 0) {
@@ -460,29 +491,29 @@ void Renderer::SetScene(const Scene& scene) {
     pointSize_ = std::clamp(spacing / 3.0f, 2.0f, 8.0f);
   }
 
-  glNewList(lists_ + kPlaneList, GL_COMPILE);
-  glColor3f(kGroundColour.r, kGroundColour.g, kGroundColour.b);
-  glBegin(GL_QUADS);
+  gl_->NewList(lists_ + kPlaneList, GL_COMPILE);
+  gl_->Color3f(kGroundColour.r, kGroundColour.g, kGroundColour.b);
+  gl_->Begin(GL_QUADS);
   for (const vec3& p :
        {corner, corner + side1 * (2.0f * half),
         corner + side1 * (2.0f * half) + side2 * (2.0f * half), corner + side2 * (2.0f * half)}) {
-    glNormal3f(up.x, up.y, up.z);
-    glVertex3f(p.x, p.y, p.z);
+    gl_->Normal3f(up.x, up.y, up.z);
+    gl_->Vertex3f(p.x, p.y, p.z);
   }
-  glEnd();
-  glEndList();
+  gl_->End();
+  gl_->EndList();
 
-  glNewList(lists_ + kGridList, GL_COMPILE);
-  DrawLines(lines, GL_LINES);
-  glEndList();
+  gl_->NewList(lists_ + kGridList, GL_COMPILE);
+  DrawLines(*gl_, lines, GL_LINES);
+  gl_->EndList();
 
-  glNewList(lists_ + kAxisList, GL_COMPILE);
-  DrawLines(axes, GL_LINES);
-  glEndList();
+  gl_->NewList(lists_ + kAxisList, GL_COMPILE);
+  DrawLines(*gl_, axes, GL_LINES);
+  gl_->EndList();
 
-  glNewList(lists_ + kTipList, GL_COMPILE);
-  DrawTriangles(tips.Vertices());
-  glEndList();
+  gl_->NewList(lists_ + kTipList, GL_COMPILE);
+  DrawTriangles(*gl_, tips.Vertices());
+  gl_->EndList();
 
   // Near and far planes come from a sphere round everything drawn.
   const vec3 farCorner = corner + (side1 + side2) * (2.0f * half);
@@ -497,26 +528,26 @@ void Renderer::SetScene(const Scene& scene) {
   const vec3 extentCentre = (lo + hi) * 0.5f;
   for (int i = 0; i < 3; ++i) extentCentre_[i] = extentCentre[i];
   extentRadius_ = std::max(glm::length(hi - lo) * 0.5f, 1e-4f);
-  hasScene_ = glGetError() == GL_NO_ERROR;
+  hasScene_ = gl_->GetError() == GL_NO_ERROR;
   if (!hasScene_) error_ = "the GL failed to take the scene";
 }
 
 void Renderer::DrawModel() {
   if (modelIndexCount_ == 0) return;
-  glBindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, position)));
-  glNormalPointer(GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, normal)));
-  glColorPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
+  gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
+  gl_->EnableClientState(GL_VERTEX_ARRAY);
+  gl_->EnableClientState(GL_NORMAL_ARRAY);
+  gl_->EnableClientState(GL_COLOR_ARRAY);
+  gl_->VertexPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, position)));
+  gl_->NormalPointer(GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, normal)));
+  gl_->ColorPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
   const bool textured = !textures_.empty();
   if (textured) {
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, uv)));
+    gl_->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_->TexCoordPointer(2, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, uv)));
     // The lit material colour times the texture's.
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   }
   for (std::size_t r = 0; r < textureRanges_.size(); ++r) {
     const TextureRange& range = textureRanges_[r];
@@ -524,44 +555,44 @@ void Renderer::DrawModel() {
         r + 1 < textureRanges_.size() ? textureRanges_[r + 1].first : modelIndexCount_;
     if (end <= range.first) continue;
     if (range.texture >= 0) {
-      glEnable(GL_TEXTURE_2D);
-      glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(range.texture)]);
+      gl_->Enable(GL_TEXTURE_2D);
+      gl_->BindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(range.texture)]);
     }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - range.first), GL_UNSIGNED_INT,
-                   BufferOffset(range.first * sizeof(std::uint32_t)));
+    gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - range.first), GL_UNSIGNED_INT,
+                      BufferOffset(range.first * sizeof(std::uint32_t)));
     if (range.texture >= 0) {
-      glBindTexture(GL_TEXTURE_2D, 0);
-      glDisable(GL_TEXTURE_2D);
+      gl_->BindTexture(GL_TEXTURE_2D, 0);
+      gl_->Disable(GL_TEXTURE_2D);
     }
   }
-  if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (textured) gl_->DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl_->DisableClientState(GL_COLOR_ARRAY);
+  gl_->DisableClientState(GL_NORMAL_ARRAY);
+  gl_->DisableClientState(GL_VERTEX_ARRAY);
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void Renderer::DrawPointsAndLines() {
   if (pointCount_ + lineEndCount_ == 0) return;
-  glDisable(GL_LIGHTING);
-  glBindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, position)));
-  glColorPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
+  gl_->Disable(GL_LIGHTING);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
+  gl_->EnableClientState(GL_VERTEX_ARRAY);
+  gl_->EnableClientState(GL_COLOR_ARRAY);
+  gl_->VertexPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, position)));
+  gl_->ColorPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
   if (pointCount_ > 0) {
-    glPointSize(pointSize_);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount_));
+    gl_->PointSize(pointSize_);
+    gl_->DrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount_));
   }
   if (lineEndCount_ > 0) {
-    glLineWidth(1.5f);
-    glDrawArrays(GL_LINES, static_cast<GLint>(pointCount_), static_cast<GLsizei>(lineEndCount_));
+    gl_->LineWidth(1.5f);
+    gl_->DrawArrays(GL_LINES, static_cast<GLint>(pointCount_), static_cast<GLsizei>(lineEndCount_));
   }
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glEnable(GL_LIGHTING);
+  gl_->DisableClientState(GL_COLOR_ARRAY);
+  gl_->DisableClientState(GL_VERTEX_ARRAY);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl_->Enable(GL_LIGHTING);
 }
 
 std::vector<std::uint8_t> Renderer::Render(const Camera& camera) {
@@ -577,7 +608,12 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
     lastError = error_.empty() ? "the renderer is not set up" : error_;
     return false;
   }
-  if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4) {
+  if (onScreen_ && !rgba.empty()) {
+    lastError = "a renderer of a window draws into the window, not into a buffer";
+    return false;
+  }
+  if (!onScreen_ &&
+      rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4) {
     lastError = "the image buffer holds " + std::to_string(rgba.size()) + " bytes, not " +
                 std::to_string(width_) + "x" + std::to_string(height_) + "x4";
     return false;
@@ -606,10 +642,11 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
     lastError = error_;
     return false;
   }
-  if (framebuffer_ != 0) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glViewport(0, 0, width_, height_);
-  glClearColor(look_.background[0], look_.background[1], look_.background[2], look_.background[3]);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (framebuffer_ != 0) gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl_->Viewport(0, 0, width_, height_);
+  gl_->ClearColor(look_.background[0], look_.background[1], look_.background[2],
+                  look_.background[3]);
+  gl_->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   const vec3 extentCentre = ToVec(extentCentre_);
   const float distance = glm::length(extentCentre - eye);
@@ -623,66 +660,92 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
   const glm::mat4 projection =
       glm::perspective(glm::radians(look_.fieldOfView), aspect, nearPlane, farPlane);
   const glm::mat4 view = glm::lookAt(eye, eye + sight, up);
-  glMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(glm::value_ptr(projection));
-  glMatrixMode(GL_MODELVIEW);
+  gl_->MatrixMode(GL_PROJECTION);
+  gl_->LoadMatrixf(glm::value_ptr(projection));
+  gl_->MatrixMode(GL_MODELVIEW);
   // WithCamera: the fill light shines from the eye and the key light keeps its place seen from
   // the eye (above, to the left), so the model's shading turns with it as under studio lights.
   // InScene: both stay put in the world, the key from above, in front and to the left, the fill
   // from behind and to the right, so faces change shade as the camera goes round.
-  glLoadIdentity();
+  gl_->LoadIdentity();
   if (look_.lights == Lights::WithCamera) {
     const float fill[4] = {0.0f, 0.0f, 1.0f, 0.0f};
     const float key[4] = {-0.5f, 0.8f, 0.7f, 0.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, fill);
-    glLightfv(GL_LIGHT1, GL_POSITION, key);
-    glLoadMatrixf(glm::value_ptr(view));
+    gl_->Lightfv(GL_LIGHT0, GL_POSITION, fill);
+    gl_->Lightfv(GL_LIGHT1, GL_POSITION, key);
+    gl_->LoadMatrixf(glm::value_ptr(view));
   } else {
-    glLoadMatrixf(glm::value_ptr(view));
+    gl_->LoadMatrixf(glm::value_ptr(view));
     const float fillPosition[4] = {fillLight_[0], fillLight_[1], fillLight_[2], 0.0f};
     const float keyPosition[4] = {keyLight_[0], keyLight_[1], keyLight_[2], 0.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, fillPosition);
-    glLightfv(GL_LIGHT1, GL_POSITION, keyPosition);
+    gl_->Lightfv(GL_LIGHT0, GL_POSITION, fillPosition);
+    gl_->Lightfv(GL_LIGHT1, GL_POSITION, keyPosition);
   }
 
   if (hasScene_) {
-    glDisable(GL_LIGHTING);
+    gl_->Disable(GL_LIGHTING);
     if (showGrid_) {
       // The filled ground only from above: from below it would hide the model.
       if ((eye[upAxis_] - ground_) * upSign_ > 0.0f) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.0f, 1.0f);
-        glCallList(lists_ + kPlaneList);
-        glDisable(GL_POLYGON_OFFSET_FILL);
+        gl_->Enable(GL_POLYGON_OFFSET_FILL);
+        gl_->PolygonOffset(1.0f, 1.0f);
+        gl_->CallList(lists_ + kPlaneList);
+        gl_->Disable(GL_POLYGON_OFFSET_FILL);
       }
-      glLineWidth(1.0f);
-      glCallList(lists_ + kGridList);
+      gl_->LineWidth(1.0f);
+      gl_->CallList(lists_ + kGridList);
     }
     // Drawn after the grid, so where they lie on its lines the axes win the depth ties.
     if (showAxes_) {
-      glLineWidth(2.5f);
-      glCallList(lists_ + kAxisList);
+      gl_->LineWidth(2.5f);
+      gl_->CallList(lists_ + kAxisList);
     }
-    glEnable(GL_LIGHTING);
-    if (showAxes_) glCallList(lists_ + kTipList);
+    gl_->Enable(GL_LIGHTING);
+    if (showAxes_) gl_->CallList(lists_ + kTipList);
     DrawModel();
     DrawPointsAndLines();
   }
 
   if (framebuffer_ != 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_->BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
   }
-  // OSMesa copies the picture into the caller's buffer when the frame is finished.
-  glFinish();
-  if (glGetError() != GL_NO_ERROR) {
+  // OSMesa copies the picture into the caller's buffer when the frame is finished; a window's
+  // is finished by its owner's buffer swap.
+  if (!onScreen_) gl_->Finish();
+  if (gl_->GetError() != GL_NO_ERROR) {
     lastError = "the GL failed to draw the frame";
     return false;
   }
   return true;
+}
+
+void Renderer::Resize(int width, int height) {
+  if (!onScreen_ || width <= 0 || height <= 0) return;
+  width_ = width;
+  height_ = height;
+}
+
+bool Renderer::ReadWindow(std::span<std::uint8_t> rgba) {
+  if (!onScreen_ || !gl_ ||
+      rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4)
+    return false;
+  gl_->PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl_->ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // The GL's rows run bottom first.
+  const std::size_t row = static_cast<std::size_t>(width_) * 4;
+  std::vector<std::uint8_t> swap(row);
+  for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
+    std::uint8_t* a = rgba.data() + static_cast<std::size_t>(top) * row;
+    std::uint8_t* b = rgba.data() + static_cast<std::size_t>(bottom) * row;
+    std::memcpy(swap.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, swap.data(), row);
+  }
+  return gl_->GetError() == GL_NO_ERROR;
 }
 
 }  // namespace nuvhost::render

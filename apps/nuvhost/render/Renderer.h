@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "render/Scene.h"
 
 namespace nuvhost::render {
+
+struct GlFunctions;
 
 // Draws a scene off screen through Mesa's software GL: shaded and lit, depth tested, on a ground
 // grid with the world axes (X red, Y green, Z blue), seen through a perspective camera. Needs no
@@ -30,11 +33,17 @@ class Renderer {
   // samples > 1 asks for that much multisampling; the renderer falls back to none where the GL
   // cannot give it. On failure Ok() is false and Error() says why.
   Renderer(int width, int height, int samples = 4);
+  // Draws into the default framebuffer of the GL context current on this thread (a window's,
+  // made current by its owner whenever the renderer is used), whose entry points getProc gives.
+  // Render then takes an empty buffer and leaves the frame to the owner's buffer swap.
+  using ProcAddress = void* (*)(const char* name);
+  Renderer(ProcAddress getProc, int width, int height);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  bool Ok() const { return context_ != nullptr && error_.empty(); }
+  bool Ok() const { return gl_ != nullptr && (context_ != nullptr || onScreen_) && error_.empty(); }
+  bool OnScreen() const { return onScreen_; }
   const std::string& Error() const { return error_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -60,6 +69,12 @@ class Renderer {
   // The same into a new buffer; empty on failure.
   std::vector<std::uint8_t> Render(const Camera& camera);
 
+  // A window's renderer: the framebuffer's new size in pixels, and what it holds now (the
+  // frame drawn so far, with whatever was drawn over it) into rgba, top row first. ReadWindow
+  // is false for a buffer of another size or an off-screen renderer.
+  void Resize(int width, int height);
+  bool ReadWindow(std::span<std::uint8_t> rgba);
+
   // Where the model's indices for one texture begin: they run texture by texture, each to the
   // next range's first index.
   struct TextureRange {
@@ -68,6 +83,7 @@ class Renderer {
   };
 
  private:
+  void SetUpState(ProcAddress getProc, int samples);
   bool MakeCurrent(std::uint8_t* buffer);
   void SetUpMultisampling(int samples);
   void DrawModel();
@@ -77,7 +93,9 @@ class Renderer {
   int height_ = 0;
   int samples_ = 1;
   Look look_;
-  void* context_ = nullptr;
+  void* context_ = nullptr;  // the off-screen one
+  bool onScreen_ = false;
+  std::unique_ptr<GlFunctions> gl_;
   std::string error_;
   std::vector<std::uint8_t> ownBuffer_;
 

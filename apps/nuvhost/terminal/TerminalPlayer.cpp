@@ -9,9 +9,9 @@
 
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "NUVIMavletPlayerCusto.h"
-#include "NUVMavletEnums.h"
 #include "NUVSettingRepository.h"
 #include "core/HostError.h"
+#include "player/PlayerActions.h"
 #include "player/PlayerLoop.h"
 #include "player/PlayerRun.h"
 #include "player/SignalPipe.h"
@@ -113,36 +113,6 @@ void TerminalPlayer::Write(const std::string& text) {
   }
 }
 
-void TerminalPlayer::Act(const std::string& name,
-                         const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call) {
-  if (FAILED(run_.Call(name, call))) note_ = name + ": the turntable refused";
-}
-
-void TerminalPlayer::Speed(bool faster) {
-  const float before = run_.Status().Duration();
-  const HRESULT status =
-      run_.Call(faster ? "OnIncreaseSpeed" : "OnDecreaseSpeed", [faster](NUVIMavletPlayerCusto& c) {
-        return faster ? c.OnIncreaseSpeed(1.f) : c.OnDecreaseSpeed(1.f);
-      });
-  if (FAILED(status)) {
-    note_ = "speed: the turntable refused";
-    return;
-  }
-  run_.Status().SetDuration(TurnDuration::AfterSpeed(run_.Component(), before, faster));
-}
-
-void TerminalPlayer::NextLoopMode() {
-  const int mode = run_.Status().LoopMode() % 3 + 1;
-  const HRESULT status = run_.Call("OnChangeLoopMode", [mode](NUVIMavletPlayerCusto& c) {
-    NUVMavletMaxiPlayerLoopMode value = static_cast<NUVMavletMaxiPlayerLoopMode>(mode);
-    return c.OnChangeLoopMode(value);
-  });
-  if (FAILED(status))
-    note_ = "OnChangeLoopMode: the turntable refused";
-  else
-    run_.Status().SetLoopMode(mode);
-}
-
 std::optional<std::string> TerminalPlayer::AskLine(const std::string& prompt) {
   Write(prompt);
   std::string line;
@@ -203,75 +173,47 @@ void TerminalPlayer::OpenSettings() {
 }
 
 bool TerminalPlayer::Press(const KeyDecoder::Event& key) {
+  using Action = PlayerActions::Action;
   note_.clear();
+  std::optional<Action> action;
   switch (key.key) {
     case KeyDecoder::Key::Left:
-      Act("StepBackward", [](NUVIMavletPlayerCusto& c) { return c.StepBackward(); });
-      return true;
+      action = Action::StepBackward;
+      break;
     case KeyDecoder::Key::Right:
-      Act("StepForward", [](NUVIMavletPlayerCusto& c) { return c.StepForward(); });
-      return true;
+      action = Action::StepForward;
+      break;
     case KeyDecoder::Key::Home:
-      Act("OnGoToBegin", [](NUVIMavletPlayerCusto& c) { return c.OnGoToBegin(); });
-      return true;
+      action = Action::GoToBegin;
+      break;
     case KeyDecoder::Key::End:
-      Act("OnGoToEnd", [](NUVIMavletPlayerCusto& c) { return c.OnGoToEnd(); });
-      return true;
+      action = Action::GoToEnd;
+      break;
     case KeyDecoder::Key::Char:
       break;
     default:
       return true;
   }
-  switch (key.ch) {
-    case ' ':
-      if (run_.Status().Playing())
-        Act("Pause", [](NUVIMavletPlayerCusto& c) { return c.Pause(); });
-      else
-        Act("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
-      return true;
-    case 'b':
-    case 'B':
-      Act("OnPlayBack", [](NUVIMavletPlayerCusto& c) { return c.OnPlayBack(); });
-      return true;
-    case '+':
-    case '=':
-      Speed(true);
-      return true;
-    case '-':
-    case '_':
-      Speed(false);
-      return true;
-    case 'l':
-    case 'L':
-      NextLoopMode();
-      return true;
-    case 'o':
-    case 'O':
-      OpenSettings();
-      return true;
-    case 'u':
-    case 'U':
-      note_ = "up axis " + run_.NextUp().Name();
-      return true;
-    case 'g':
-    case 'G':
-      note_ = run_.ToggleGrid() ? "grid shown" : "grid hidden";
-      return true;
-    case 'a':
-    case 'A':
-      note_ = run_.ToggleAxes() ? "axes shown" : "axes hidden";
-      return true;
-    case kCtrlC:
-      // The terminal is raw, so ^C comes as a key: it quits as the signal it stands for would.
-      if (quitSignal_ == 0) quitSignal_ = SIGINT;
-      return false;
-    case 'q':
-    case 'Q':
-    case kCtrlD:
-      return false;
-    default:
-      return true;
+  if (key.key == KeyDecoder::Key::Char) {
+    switch (key.ch) {
+      case kCtrlC:
+        // The terminal is raw, so ^C comes as a key: it quits as the signal it stands for would.
+        if (quitSignal_ == 0) quitSignal_ = SIGINT;
+        return false;
+      case 'q':
+      case 'Q':
+      case kCtrlD:
+        return false;
+      case 'o':
+      case 'O':
+        OpenSettings();
+        return true;
+      default:
+        action = PlayerActions::ForKey(key.ch);
+    }
   }
+  if (action) note_ = PlayerActions::Do(run_, *action);
+  return true;
 }
 
 void TerminalPlayer::Layout(int columns, int rows) {

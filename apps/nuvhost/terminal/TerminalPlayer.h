@@ -60,9 +60,6 @@ class TerminalPlayer {
   void Loop(SignalPipe& signals);
   // Forgets what Run set up for the loop.
   void Leave();
-  void Act(const std::string& name, const std::function<HRESULT(NUVIMavletPlayerCusto&)>& call);
-  void Speed(bool faster);
-  void NextLoopMode();
   void OpenSettings();
   // What the settings panel shows, for the form's questions; nothing when it does not open.
   std::optional<SettingsForm::Shown> ShownSettings();

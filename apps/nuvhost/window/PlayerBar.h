@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "player/PlayerActions.h"
+#include "window/WindowLayout.h"
+
+namespace nuvhost {
+
+class PlayerRun;
+
+// The player bar along the bottom of the window, drawn with Dear ImGui from what the module
+// says: the transport buttons, the loop mode, the duration editor (its text from
+// GetEditorValue, Enter sends OnEditorChanged), the progress slider (following the reported
+// index; dragging calls SetIndex) and the options button with the module's icon and tooltip.
+// A call the module answers E_NOTIMPL to is shown disabled from then on.
+class PlayerBar {
+ public:
+  // What a press of the bar asks of its owner, which acts on it (binding again before a play
+  // when the view moved): one of the buttons' actions, or the settings panel.
+  struct Pressed {
+    std::optional<PlayerActions::Action> action;
+    bool options = false;
+  };
+
+  explicit PlayerBar(PlayerRun& run);
+
+  // The icon (a GL texture of the window's context, 0 for none) and the tooltip of the options
+  // button.
+  void SetIcon(unsigned texture) { icon_ = texture; }
+  void SetTooltip(std::string tooltip) { tooltip_ = std::move(tooltip); }
+
+  // Draws the bar across the bottom of a window `width` x `height` (ImGui units) inside the
+  // current ImGui frame, adding its controls' rectangles to layout. The editor and the slider
+  // act at once; the buttons are answered for the owner to act on.
+  Pressed Draw(float width, float height, WindowLayout& layout);
+  // Height of the bar in ImGui units.
+  static float Height();
+
+  // Does an action of the bar's buttons (and keys): the note to show, empty for none. A call
+  // answered E_NOTIMPL disables its button.
+  std::string Do(PlayerActions::Action action);
+  // Reads the editor's text again from the module.
+  void RefreshEditor();
+  const std::string& EditorText() const { return editor_; }
+  // The last error of the bar (a refused duration); empty for none.
+  const std::string& Note() const { return note_; }
+  void SetNote(std::string note) { note_ = std::move(note); }
+  bool Disabled(const std::string& call) const { return unimplemented_.contains(call); }
+  void Unimplemented(const std::string& call) { unimplemented_.insert(call); }
+
+ private:
+  bool Button(const char* name, const char* label, const char* call, const char* tooltip,
+              WindowLayout& layout);
+  void EnterEditor();
+
+  PlayerRun& run_;
+  unsigned icon_ = 0;
+  std::string tooltip_;
+  std::string editor_;      // the text GetEditorValue gave
+  char editing_[64] = {0};  // the editor's buffer while it is edited
+  bool editorActive_ = false;
+  std::string note_;
+  std::set<std::string> unimplemented_;
+};
+
+}  // namespace nuvhost

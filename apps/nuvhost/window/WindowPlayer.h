@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CommandLine.h"
+#include "player/PlayerActions.h"
+#include "window/WindowLayout.h"
+
+struct GLFWwindow;
+
+namespace nuvhost {
+
+class PlayerBar;
+class PlayerRun;
+class SettingsDialog;
+
+// The player of `play` in a desktop window: the 3D view fills the window and follows its size,
+// the player bar runs along the bottom, the settings panel opens as a dialog over the view, the
+// mouse moves the camera (left drag orbits, middle or shift drag pans, the wheel zooms, a
+// double click frames the model), the keys are the terminal player's (space, b, arrows,
+// Home/End, + and -, l, o, u, g, a, q; Escape closes the panel, else quits), and a model file
+// dropped on the window is played in place of the one shown. Redraws follow the viewer's redraw
+// requests and input; while nothing happens the process sleeps until the next time-out.
+class WindowPlayer {
+ public:
+  // Opens the window (its GL context current on this thread) at the invocation's size: null,
+  // with the reason, when there is no display or it gives no OpenGL 3.3 context.
+  static std::unique_ptr<WindowPlayer> Open(const Invocation& invocation, std::string& reason);
+  ~WindowPlayer();
+  WindowPlayer(const WindowPlayer&) = delete;
+  WindowPlayer& operator=(const WindowPlayer&) = delete;
+
+  // The GL entry points of the window's context, for the run's renderer.
+  static void* ProcAddress(const char* name);
+
+  // Shows run (made with ProcAddress, opened and playing) until the person quits: q, Escape
+  // without a panel, the window's close box, SIGINT, SIGTERM or SIGHUP.
+  void Run(PlayerRun& run);
+  // The signal that ended the last Run, or 0.
+  int QuitSignal() const { return quitSignal_; }
+
+  // For Run and the benchmark: takes the run to show, and draws one frame of it (the view, then
+  // the bar and the panel over it) to the screen. The times are those of the last frame.
+  void Attach(PlayerRun& run);
+  void DrawFrame();
+  double LastUiMs() const { return uiMs_; }
+  double LastFrameMs() const { return frameMs_; }
+
+ private:
+  explicit WindowPlayer(GLFWwindow* window, const Invocation& invocation);
+
+  struct Input;
+  void Detach();
+  void InstallCallbacks();
+  void HandleInput();
+  bool Key(int key);  // false when the key quits
+  void Act(PlayerActions::Action action);
+  void OpenSettings();
+  void MoveCamera(double x, double y);
+  void FrameModel();
+  void LoadModel(const std::string& path);
+  void LoadIcon();
+  void SetTitle();
+  void FeedUi();
+  void DrawUi(float width, float height);
+  // Before playing from a view the user moved: the turntable binds to it again.
+  void BindAgainIfMoved();
+
+  GLFWwindow* window_;
+  const Invocation& invocation_;
+  PlayerRun* run_ = nullptr;
+  std::unique_ptr<PlayerBar> bar_;
+  std::unique_ptr<SettingsDialog> dialog_;
+  std::unique_ptr<Input> input_;
+  std::string model_;  // the model shown; empty for the built-in scene
+  std::string note_;   // the last message for the person, shown over the bar
+  WindowLayout layout_;
+  WindowLayout printed_;
+  bool printLayout_ = false;
+  bool layoutPrinted_ = false;
+  bool viewMoved_ = false;
+  bool quit_ = false;
+  int quitSignal_ = 0;
+  int framebufferWidth_ = 0;
+  int framebufferHeight_ = 0;
+  unsigned icon_ = 0;
+  double uiMs_ = 0;
+  double frameMs_ = 0;
+};
+
+}  // namespace nuvhost
