@@ -43,7 +43,7 @@ TEST(OrbitControls, OrbitTurnsAboutThePointLookedAt) {
     const CameraPose moved = controls.Orbit(Side(), drag.dx, drag.dy, 600);
     float target[3];
     TargetOf(moved, target);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(target[i], 0, 1e-4) << drag.name;
+    for (float coordinate : target) EXPECT_NEAR(coordinate, 0, 1e-4) << drag.name;
     EXPECT_NEAR(Length(moved.origin[0], moved.origin[1], moved.origin[2]), 10, 1e-3) << drag.name;
     // The up direction stays square to the sight and on the up side.
     const float dot =

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +23,6 @@
 #include "core/CommandLine.h"
 #include "core/HostError.h"
 #include "player/PlayerRun.h"
-
-extern char** environ;
 
 namespace nuvhost {
 namespace {
@@ -63,6 +61,7 @@ pid_t Spawn(const std::vector<std::string>& args, int out, const std::string& er
   posix_spawn_file_actions_addopen(&actions, 2, err.empty() ? "/dev/null" : err.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
@@ -199,7 +198,7 @@ class WindowPlayerTest : public ::testing::Test {
     ::close(fds[1]);
     out_ = fds[0];
     ASSERT_GT(pid_, 0);
-    ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("bar") > 0; }))
+    ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("bar"); }))
         << "no layout; stderr: " << Read(PathOf("stderr"));
     // Keys go to the window under the pointer (the server has no window manager).
     Xdo({"mousemove", std::to_string(layout_["view"].cx()), std::to_string(layout_["view"].cy())});
@@ -235,7 +234,7 @@ class WindowPlayerTest : public ::testing::Test {
     ASSERT_EQ(RunTool(args), 0) << args[1];
   }
   void Click(const std::string& name) {
-    ASSERT_TRUE(layout_.count(name)) << name << " is not in the layout";
+    ASSERT_TRUE(layout_.contains(name)) << name << " is not in the layout";
     const Rect r = layout_[name];
     Xdo({"mousemove", std::to_string(r.cx()), std::to_string(r.cy()), "click", "1"});
   }
@@ -302,19 +301,19 @@ std::string WindowPlayerTest::problem_;
 // pause button is clicked; q quits with status 0.
 TEST_F(WindowPlayerTest, PlaysPausesOnTheBarAndQuits) {
   StartPlayer();
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("pause") > 0; }));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
   const Rect bar = layout_["bar"];
   EXPECT_EQ(bar.y + bar.h, 600);
   EXPECT_EQ(bar.w, 800);
   for (const char* name : {"begin", "step-backward", "play-backward", "step-forward", "end",
                            "slower", "faster", "loop", "duration", "progress", "options"})
-    EXPECT_TRUE(layout_.count(name)) << name;
+    EXPECT_TRUE(layout_.contains(name)) << name;
   EXPECT_TRUE(ViewChanges(Shot())) << "the view does not turn while playing";
   EXPECT_EQ(RunTool({"xdotool", "search", "--name", "built-in scene - nuvhost"}), 0)
       << "the title does not name the scene";
 
   Click("pause");
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("play") > 0; }));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::vector<unsigned char> paused = Shot();
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -325,7 +324,7 @@ TEST_F(WindowPlayerTest, PlaysPausesOnTheBarAndQuits) {
   Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
   Xdo({"type", "--", "-5"});
   Xdo({"key", "Return"});
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("note") > 0; }))
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }))
       << Read(PathOf("log"));
   EXPECT_NE(Read(PathOf("log")).find(R"("call":"OnEditorChanged","status":"E_FAIL")"),
             std::string::npos);
@@ -342,8 +341,8 @@ TEST_F(WindowPlayerTest, SettingsPanelFromKeyAndButton) {
   StartPlayer();
   const std::vector<unsigned char> without = Shot();
   Xdo({"key", "o"});
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("dialog") > 0; }));
-  EXPECT_TRUE(layout_.count("dialog/AngleSpinBox"));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog"); }));
+  EXPECT_TRUE(layout_.contains("dialog/AngleSpinBox"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::vector<unsigned char> with = Shot();
   EXPECT_GT(Differing(without, with, layout_["dialog"]), 1000) << "no panel on the screen";
@@ -355,20 +354,20 @@ TEST_F(WindowPlayerTest, SettingsPanelFromKeyAndButton) {
   EXPECT_NE(log.find(R"("Duration":8)"), std::string::npos) << log;
 
   Xdo({"key", "Escape"});
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("dialog") == 0; }));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("dialog"); }));
   EXPECT_NE(Read(PathOf("log")).find(R"("reason":"escape")"), std::string::npos);
 
   Click("options");
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("dialog/AngleSpinBox") > 0; }));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/AngleSpinBox"); }));
   Click("pause");
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("play") > 0; }));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
   Click("dialog/AngleSpinBox");
   Xdo({"key", "ctrl+a", "BackSpace"});
   Xdo({"type", "90"});
   Xdo({"key", "Return"});
   Click("dialog/ValidateButton");
   // Validating starts the turn again with the new angle.
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("pause") > 0; }))
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }))
       << Read(PathOf("log"));
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
@@ -381,7 +380,7 @@ TEST_F(WindowPlayerTest, SettingsPanelFromKeyAndButton) {
 TEST_F(WindowPlayerTest, DragOrbitsAndResizeRelaysTheBar) {
   StartPlayer();
   Xdo({"key", "space"});
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("play") > 0; }));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::vector<unsigned char> before = Shot();
   Xdo({"mousemove", "300", "300", "mousedown", "1", "mousemove", "350", "310", "mousemove", "420",
@@ -389,7 +388,7 @@ TEST_F(WindowPlayerTest, DragOrbitsAndResizeRelaysTheBar) {
   EXPECT_TRUE(ViewChanges(before)) << "the drag did not move the camera";
   // Still paused: the drag moved the view once. Playing then binds the turntable to the view
   // as the drag left it.
-  EXPECT_TRUE(layout_.count("play"));
+  EXPECT_TRUE(layout_.contains("play"));
   const auto binds = [this] {
     const std::string log = Read(PathOf("log"));
     int count = 0;
@@ -400,10 +399,10 @@ TEST_F(WindowPlayerTest, DragOrbitsAndResizeRelaysTheBar) {
   };
   EXPECT_EQ(binds(), 1);
   Xdo({"key", "space"});
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("pause") > 0; }));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
   EXPECT_EQ(binds(), 2);
   Xdo({"key", "space"});
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.count("play") > 0; }));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
 
   Xdo({"search", "--name", "nuvhost", "windowsize", "1000", "700"});
   ASSERT_TRUE(NextLayout([](const Layout& l) {
@@ -427,6 +426,7 @@ TEST(WindowPlayerDisplay, WindowWithoutADisplayIsAnError) {
       env.push_back(entry);
   }
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   const std::string err = temp.Path() + "/stderr";
