@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,7 +46,12 @@ void EndBox(const OpenBox& box, DialogControls::Rects& rects) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 pad(style.ItemSpacing.x * 0.5f, style.ItemSpacing.y * 0.5f);
   const ImVec2 min(ImGui::GetItemRectMin().x - pad.x, ImGui::GetItemRectMin().y - pad.y);
-  const ImVec2 max(ImGui::GetItemRectMax().x + pad.x, ImGui::GetItemRectMax().y + pad.y);
+  // Boxes reach across the dialog, a nested one short of its holder's edge, so that their
+  // right edges line up whatever their contents' widths.
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x -
+                      pad.x * 2.f * static_cast<float>(box.depth);
+  const ImVec2 max(std::max(ImGui::GetItemRectMax().x + pad.x, right),
+                   ImGui::GetItemRectMax().y + pad.y);
   ImGui::GetWindowDrawList()->AddRect(min, max, ImGui::GetColorU32(ImGuiCol_Border),
                                       style.FrameRounding);
   rects[box.rect].second = SettingsDialog::Rect{min.x, min.y, max.x - min.x, max.y - min.y};
