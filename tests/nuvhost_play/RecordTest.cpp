@@ -89,6 +89,15 @@ TEST_P(RecordRun, FramesAndDelaysOfTheRecordedRuns) {
 INSTANTIATE_TEST_SUITE_P(Modes, RecordRun, testing::ValuesIn(runData),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The turntable lives as long as the process: a run that does not ask for a loop mode plays
+// once, whatever an earlier run in this process chose.
+TEST_F(Record, RunWithoutLoopModePlaysOnceAfterABounce) {
+  ASSERT_EQ(Recorded({"--duration", "1", "--loop", "bounce"}).delays.size(), 58u);
+  const GifInfo gif = Recorded({"--duration", "1"});
+  EXPECT_EQ(gif.delays.size(), 29u);
+  EXPECT_EQ(Sum(gif.delays), 100);
+}
+
 // Frames coded on worker threads make the very GIF the single-threaded path makes, with or
 // without a transparent background, for any number of threads and the default.
 TEST_F(Record, SameGifWhateverTheEncodeThreads) {

@@ -152,14 +152,14 @@ void PlayerRun::Open() {
     observer_ = NUVToolkitAccess::AddObserver(std::move(observer));
   }
   Init();
-  if (invocation_.run.loopMode) {
-    const int mode = *invocation_.run.loopMode;
-    Require("OnChangeLoopMode", [mode](NUVIMavletPlayerCusto& c) {
-      NUVMavletMaxiPlayerLoopMode value = static_cast<NUVMavletMaxiPlayerLoopMode>(mode);
-      return c.OnChangeLoopMode(value);
-    });
-    status_.SetLoopMode(mode);
-  }
+  // The turntable keeps its loop mode for the life of the process, across sessions: a run
+  // without --loop says once rather than inherit what an earlier run in this process chose.
+  const int mode = invocation_.run.loopMode.value_or(1);
+  Require("OnChangeLoopMode", [mode](NUVIMavletPlayerCusto& c) {
+    NUVMavletMaxiPlayerLoopMode value = static_cast<NUVMavletMaxiPlayerLoopMode>(mode);
+    return c.OnChangeLoopMode(value);
+  });
+  status_.SetLoopMode(mode);
   status_.SetDuration(TurnDuration::Current(Component(), invocation_.run.duration));
 }
 
