@@ -24,6 +24,8 @@
 #include "core/CommandLine.h"
 #include "core/HostError.h"
 #include "player/PlayerRun.h"
+#include "player/ViewRenderer.h"
+#include "window/WindowPlayer.h"
 
 namespace nuvhost {
 namespace {
@@ -473,6 +475,44 @@ TEST_F(WindowPlayerTest, DroppedModelLoads) {
   EXPECT_NE(Read(PathOf("log")).find(R"("call":"Init path")"), std::string::npos);
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// A frame in which only the UI changes shows the picture kept from the last one instead of
+// drawing the view again; a new camera or a change of the scene's look draws it.
+TEST_F(WindowPlayerTest, UiOnlyFramesShowTheKeptView) {
+  const Invocation invocation = CommandLine::Parse(
+      std::vector<std::string>{"play", "--window", "--size", "800x600", "--settings-dir",
+                               PathOf("settings"), "--modules", NUVHOST_MODULE_DIR});
+  std::string reason;
+  const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
+  ASSERT_TRUE(window) << reason;
+  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
+  run.Open();
+  window->Attach(run);
+  const ViewRenderer& renderer = *run.Renderer();
+  const Rect view{0, 0, 800, 560};
+  window->DrawFrame();
+  const std::vector<unsigned char> drawn = Shot();
+  const int frames = renderer.FramesDrawn();
+  for (int i = 0; i < 3; ++i) window->DrawFrame();
+  EXPECT_EQ(renderer.FramesDrawn(), frames) << "a UI-only frame drew the view";
+  EXPECT_EQ(Differing(drawn, Shot(), view), 0) << "the kept picture is not what was drawn";
+
+  // The grid shown: the next frame shows it.
+  run.ToggleGrid();
+  window->DrawFrame();
+  window->DrawFrame();
+  const std::vector<unsigned char> grid = Shot();
+  EXPECT_GT(Differing(drawn, grid, view), 500);
+  // The turn moves the camera: each tick's frame draws the view.
+  run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
+  const int before = renderer.FramesDrawn();
+  NUVApplicationHost::Advance(500);
+  window->DrawFrame();
+  EXPECT_GT(renderer.FramesDrawn(), before);
+  EXPECT_GT(Differing(grid, Shot(), view), 500);
+  window->Detach();
+  run.Quit();
 }
 
 // --window without a display is an error that says so; play without one (and no terminal)
