@@ -32,10 +32,12 @@ class XClient {
  private:
   // Waits for the next event for our window of `type` (and ClientMessage of `message`), up to
   // timeout, answering selection requests on the way; false on time-out.
-  bool Await(int type, unsigned long message, void* event, std::chrono::milliseconds timeout);
+  bool Await(int type, unsigned long message, void* out, std::chrono::milliseconds timeout);
   void AnswerSelection(const void* request);
   unsigned long Intern(const char* name);
 
+  // Xlib's display, by the name Xlib gives it, so that its macros stay out of the tests.
+  // NOLINTNEXTLINE(bugprone-reserved-identifier)
   struct _XDisplay* display_ = nullptr;
   unsigned long source_ = 0;
   std::string uriList_;

@@ -659,11 +659,14 @@ void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
   io.KeyAlt = input_->alt[0] || input_->alt[1];
   io.KeySuper = input_->super[0] || input_->super[1];
   ImGui::NewFrame();
-  if (texture != 0)
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the UI takes GL texture names as its ids
-    ImGui::GetBackgroundDrawList()->AddImage(
-        reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), ImVec2(0, 0),
-        ImVec2(width, height), ImVec2(0, 1), ImVec2(1, 0));
+  if (texture != 0) {
+    // The UI takes the GL's texture names as its texture ids.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    auto* const id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+    // The texture's rows run bottom first.
+    ImGui::GetBackgroundDrawList()->AddImage(id, ImVec2(0, 0), ImVec2(width, height), ImVec2(0, 1),
+                                             ImVec2(1, 0));
+  }
   layout_.Clear();
   layout_.Add("window", {0, 0, width, height});
   layout_.Add("view", {0, 0, width, height - PlayerBar::Height()});
