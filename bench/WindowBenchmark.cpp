@@ -1,9 +1,9 @@
 // The window player's frame at 1280x720 under the software renderer (Mesa's llvmpipe, on an
 // X server of the benchmark's own): the time of the UI part of a frame (the player bar and the
 // panel built, laid out and handed to the GL) and of a whole frame (the view drawn, the UI, the
-// buffer swap), each the median of its repeats; and the CPU the process takes over 5 s while the
-// player is paused. Each reports an error above its goal: 2 ms for the UI, 2 % of one core
-// while paused.
+// buffer swap), each the median of its repeats; the whole frame when only the UI changed; and
+// the CPU the process takes over 5 s while the player is paused. Each reports an error above its
+// goal: 2 ms for the UI, 2 % of one core while paused.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -156,6 +156,7 @@ void BM_WindowFrame(benchmark::State& state) {
       ui.push_back(window->LastUiMs());
       whole.push_back(window->LastFrameMs());
     }
+    window->Detach();
     run.Quit();
   }
   window.reset();
@@ -168,6 +169,43 @@ void BM_WindowFrame(benchmark::State& state) {
                             .c_str());
 }
 BENCHMARK(BM_WindowFrame)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Frames in which only the UI changes (the player paused, nothing moved: a hover, a tooltip,
+// an edit in the panel): the time of the whole frame, which shows the view's picture kept from
+// the last frame drawn instead of drawing the scene again.
+void BM_WindowUiOnlyFrame(benchmark::State& state) {
+  nuvtestsupport::TempDir scratch;
+  Invocation invocation;
+  if (!Prepare(state, scratch, invocation)) return;
+  std::string reason;
+  std::unique_ptr<nuvhost::WindowPlayer> window = nuvhost::WindowPlayer::Open(invocation, reason);
+  if (!window) {
+    state.SkipWithError(reason.c_str());
+    return;
+  }
+  std::vector<double> whole;
+  {
+    nuvhost::PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true,
+                           nuvhost::WindowPlayer::ProcAddress);
+    try {
+      run.Open();  // not played: paused at the start
+    } catch (const nuvhost::HostError& error) {
+      state.SkipWithError(error.what());
+      return;
+    }
+    window->Attach(run);
+    for (int i = 0; i < kWarmUpFrames; ++i) window->DrawFrame();
+    for (auto _ : state) {
+      window->DrawFrame();
+      whole.push_back(window->LastFrameMs());
+    }
+    window->Detach();
+    run.Quit();
+  }
+  window.reset();
+  state.counters["frame_ms"] = Median(whole);
+}
+BENCHMARK(BM_WindowUiOnlyFrame)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The player paused in its window for 5 s on the real clock, ended by SIGTERM as a person's
 // session manager would: the CPU time of the whole process as a share of one core.

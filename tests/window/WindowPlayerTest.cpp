@@ -20,9 +20,12 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "XClient.h"
 #include "core/CommandLine.h"
 #include "core/HostError.h"
 #include "player/PlayerRun.h"
+#include "player/ViewRenderer.h"
+#include "window/WindowPlayer.h"
 
 namespace nuvhost {
 namespace {
@@ -412,6 +415,104 @@ TEST_F(WindowPlayerTest, DragOrbitsAndResizeRelaysTheBar) {
   EXPECT_GT(layout_["progress"].w, 284) << "the slider takes the room the window gained";
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// The panel's own close box closes the panel only; the window's close box, as a window manager
+// sends it, quits as q does, the settings saved.
+TEST_F(WindowPlayerTest, CloseBoxesOfThePanelAndTheWindow) {
+  StartPlayer();
+  Click("duration");
+  Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+  Xdo({"type", "12"});
+  Xdo({"key", "Return"});
+  Click("options");
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/CloseBox"); }));
+  Click("dialog/CloseBox");
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("dialog"); }));
+  EXPECT_NE(Read(PathOf("log")).find(R"("reason":"frame")"), std::string::npos);
+  EXPECT_FALSE(Wait(pid_, std::chrono::milliseconds(300))) << "closing the panel quit";
+
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  ASSERT_TRUE(x.SendDelete(window));
+  const std::optional<int> status = Wait(pid_, std::chrono::seconds(10));
+  ASSERT_TRUE(status) << "the window's close box did not quit";
+  pid_ = -1;
+  EXPECT_EQ(status, 0) << Read(PathOf("stderr"));
+  const std::string settings = Read(PathOf("settings/RenderingOptionsSettings.toml"));
+  EXPECT_NE(settings.find("TurntableDurationValue = 12"), std::string::npos) << settings;
+}
+
+// A model file dropped on the window replaces the one shown and names the title; one that cannot
+// be read shows its error over the bar and leaves the scene as it was.
+TEST_F(WindowPlayerTest, DroppedModelLoads) {
+  std::ofstream(PathOf("broken.obj")) << "v 0 0\nf 1 2 9\n";
+  std::ofstream(PathOf("one tri.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  StartPlayer();
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  const Rect view = layout_["view"];
+
+  ASSERT_TRUE(x.DropFile(window, PathOf("broken.obj"), view.cx(), view.cy())) << x.Error();
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }))
+      << "the error went from the window";
+  EXPECT_EQ(x.NameOf(window), "built-in scene - nuvhost");
+  EXPECT_TRUE(layout_.contains("pause")) << "the old model stopped playing";
+
+  ASSERT_TRUE(x.DropFile(window, PathOf("one tri.obj"), view.cx(), view.cy())) << x.Error();
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (x.NameOf(window) != "one tri.obj - nuvhost" && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(x.NameOf(window), "one tri.obj - nuvhost");
+  EXPECT_TRUE(NextLayout([](const Layout& l) { return !l.contains("note"); }))
+      << "the old error is still shown";
+  EXPECT_NE(Read(PathOf("log")).find(R"("call":"Init path")"), std::string::npos);
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// A frame in which only the UI changes shows the picture kept from the last one instead of
+// drawing the view again; a new camera or a change of the scene's look draws it.
+TEST_F(WindowPlayerTest, UiOnlyFramesShowTheKeptView) {
+  const Invocation invocation = CommandLine::Parse(
+      std::vector<std::string>{"play", "--window", "--size", "800x600", "--settings-dir",
+                               PathOf("settings"), "--modules", NUVHOST_MODULE_DIR});
+  std::string reason;
+  const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
+  ASSERT_TRUE(window) << reason;
+  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
+  run.Open();
+  window->Attach(run);
+  const ViewRenderer& renderer = *run.Renderer();
+  const Rect view{0, 0, 800, 560};
+  window->DrawFrame();
+  const std::vector<unsigned char> drawn = Shot();
+  const int frames = renderer.FramesDrawn();
+  for (int i = 0; i < 3; ++i) window->DrawFrame();
+  EXPECT_EQ(renderer.FramesDrawn(), frames) << "a UI-only frame drew the view";
+  EXPECT_EQ(Differing(drawn, Shot(), view), 0) << "the kept picture is not what was drawn";
+
+  // The grid shown: the next frame shows it.
+  run.ToggleGrid();
+  window->DrawFrame();
+  window->DrawFrame();
+  const std::vector<unsigned char> grid = Shot();
+  EXPECT_GT(Differing(drawn, grid, view), 500);
+  // The turn moves the camera: each tick's frame draws the view.
+  run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
+  const int before = renderer.FramesDrawn();
+  NUVApplicationHost::Advance(500);
+  window->DrawFrame();
+  EXPECT_GT(renderer.FramesDrawn(), before);
+  EXPECT_GT(Differing(grid, Shot(), view), 500);
+  window->Detach();
+  run.Quit();
 }
 
 // --window without a display is an error that says so; play without one (and no terminal)

@@ -23,8 +23,8 @@ namespace nuvhost::render {
   X(Clear) X(ClearColor) X(Color3f) X(ColorMaterial) X(ColorPointer) X(DeleteBuffers) \
   X(DeleteFramebuffers) X(DeleteLists) X(DeleteRenderbuffers) X(DeleteTextures) X(DepthFunc) \
   X(Disable) X(DisableClientState) X(DrawArrays) X(DrawElements) X(Enable) X(EnableClientState) \
-  X(End) X(EndList) X(Finish) X(FramebufferRenderbuffer) X(GenBuffers) X(GenFramebuffers) \
-  X(GenLists) X(GenRenderbuffers) X(GenTextures) X(GetError) X(GetIntegerv) \
+  X(End) X(EndList) X(Finish) X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) \
+  X(GenFramebuffers) X(GenLists) X(GenRenderbuffers) X(GenTextures) X(GetError) X(GetIntegerv) \
   X(LightModelfv) X(LightModeli) X(Lightfv) X(LineWidth) X(LoadIdentity) X(LoadMatrixf) \
   X(MatrixMode) X(NewList) X(Normal3f) X(NormalPointer) X(PixelStorei) X(PointSize) \
   X(PolygonOffset) X(ReadPixels) X(RenderbufferStorageMultisample) X(ShadeModel) \

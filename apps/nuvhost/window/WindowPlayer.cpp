@@ -34,6 +34,7 @@
 #include "session/Session.h"
 #include "window/OrbitControls.h"
 #include "window/PlayerBar.h"
+#include "window/SceneCache.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NUV_LEAK_CHECKED 1
@@ -192,6 +193,7 @@ WindowPlayer::WindowPlayer(GLFWwindow* window, const Invocation& invocation)
     : window_(window),
       invocation_(invocation),
       input_(std::make_unique<Input>()),
+      cache_(std::make_unique<SceneCache>()),
       model_(invocation.model),
       printLayout_(invocation.printLayout) {
   glfwSetWindowUserPointer(window_, this);
@@ -220,6 +222,7 @@ WindowPlayer::WindowPlayer(GLFWwindow* window, const Invocation& invocation)
 
 WindowPlayer::~WindowPlayer() {
   Detach();
+  cache_.reset();
   if (icon_ != 0) {
     render::GlFunctions gl;
     std::string missing;
@@ -326,8 +329,10 @@ void WindowPlayer::Attach(PlayerRun& run) {
   dialog_ = std::make_unique<SettingsDialog>(run.GetSession());
   if (ViewRenderer* renderer = run.Renderer())
     renderer->SetListener([this](const render::Camera&, std::span<const std::uint8_t>) {
+      sceneStale_ = true;
       input_->frames = std::max(input_->frames, 1);
     });
+  sceneStale_ = true;
   run.SetReportListener(
       [this](PlayerReports::Kind, int) { input_->frames = std::max(input_->frames, 1); });
   LoadIcon();
@@ -566,6 +571,7 @@ void WindowPlayer::LoadModel(const std::string& path) {
     return;
   }
   note_.clear();
+  sceneStale_ = true;
   model_ = path;
   viewMoved_ = false;
   SetTitle();
@@ -642,7 +648,7 @@ void WindowPlayer::FeedUi() {
   }
 }
 
-void WindowPlayer::DrawUi(float width, float height) {
+void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
   FeedUi();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
@@ -653,6 +659,14 @@ void WindowPlayer::DrawUi(float width, float height) {
   io.KeyAlt = input_->alt[0] || input_->alt[1];
   io.KeySuper = input_->super[0] || input_->super[1];
   ImGui::NewFrame();
+  if (texture != 0) {
+    // The UI takes the GL's texture names as its texture ids.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    auto* const id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+    // The texture's rows run bottom first.
+    ImGui::GetBackgroundDrawList()->AddImage(id, ImVec2(0, 0), ImVec2(width, height), ImVec2(0, 1),
+                                             ImVec2(1, 0));
+  }
   layout_.Clear();
   layout_.Add("window", {0, 0, width, height});
   layout_.Add("view", {0, 0, width, height - PlayerBar::Height()});
@@ -683,6 +697,22 @@ void WindowPlayer::DrawUi(float width, float height) {
   if (pressed.action || pressed.options) input_->frames = kFramesAfterInput;
 }
 
+bool WindowPlayer::SceneUnchanged(ViewRenderer& renderer, NUVViewer& viewer) const {
+  // A frame drawn by someone else (a key's grid or up axis) changed what the view shows.
+  if (sceneStale_ || !cache_->Valid(framebufferWidth_, framebufferHeight_) ||
+      renderer.FramesDrawn() != framesSeen_)
+    return false;
+  const NUV3DViewpoint* viewpoint = viewer.GetMain3DViewpoint();
+  if (!viewpoint) return false;
+  const render::Camera now = ViewScene::CameraOf(*viewpoint);
+  const auto same = [](const float* a, const float* b, int n) { return std::equal(a, a + n, b); };
+  const render::Renderer::Look& look = renderer.GetLook();
+  return same(now.origin, cachedCamera_.origin, 3) && same(now.sight, cachedCamera_.sight, 3) &&
+         same(now.up, cachedCamera_.up, 3) && now.focus == cachedCamera_.focus &&
+         same(look.background, cachedLook_.background, 4) &&
+         look.fieldOfView == cachedLook_.fieldOfView && look.lights == cachedLook_.lights;
+}
+
 void WindowPlayer::DrawFrame() {
   if (!run_) return;
   const double start = NowS();
@@ -690,12 +720,24 @@ void WindowPlayer::DrawFrame() {
   glfwGetFramebufferSize(window_, &framebufferWidth_, &framebufferHeight_);
   glfwGetWindowSize(window_, &width, &height);
   ViewRenderer* renderer = run_->Renderer();
-  if (renderer && framebufferWidth_ > 0 && framebufferHeight_ > 0) {
+  NUVViewer* viewer = run_->Viewer();
+  unsigned kept = 0;
+  if (renderer && viewer && framebufferWidth_ > 0 && framebufferHeight_ > 0) {
     renderer->Resize(framebufferWidth_, framebufferHeight_);
-    if (NUVViewer* viewer = run_->Viewer()) renderer->Draw(*viewer);
+    if (SceneUnchanged(*renderer, *viewer)) {
+      cache_->ClearWindow();
+      kept = cache_->Texture();
+    } else if (renderer->Draw(*viewer) && cache_->Capture(framebufferWidth_, framebufferHeight_)) {
+      sceneStale_ = false;
+      framesSeen_ = renderer->FramesDrawn();
+      cachedCamera_ = renderer->FrameCamera();
+      cachedLook_ = renderer->GetLook();
+    } else {
+      cache_->Drop();
+    }
   }
   const double uiStart = NowS();
-  DrawUi(static_cast<float>(width), static_cast<float>(height));
+  DrawUi(static_cast<float>(width), static_cast<float>(height), kept);
   uiMs_ = (NowS() - uiStart) * 1000.0;
   glfwSwapBuffers(window_);
   frameMs_ = (NowS() - start) * 1000.0;

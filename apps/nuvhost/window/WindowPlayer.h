@@ -7,13 +7,18 @@
 
 #include "core/CommandLine.h"
 #include "player/PlayerActions.h"
+#include "render/Camera.h"
+#include "render/Renderer.h"
 #include "window/WindowLayout.h"
 
 struct GLFWwindow;
+class NUVViewer;
 
 namespace nuvhost {
 
 class PlayerBar;
+class SceneCache;
+class ViewRenderer;
 class PlayerRun;
 class SettingsDialog;
 
@@ -45,6 +50,10 @@ class WindowPlayer {
   // For Run and the benchmark: takes the run to show, and draws one frame of it (the view, then
   // the bar and the panel over it) to the screen. The times are those of the last frame.
   void Attach(PlayerRun& run);
+  // Gives the run back (before it ends, its renderer in this window's context).
+  void Detach();
+  // Draws the view only when its camera, scene, size or look changed or the viewer asked for a
+  // redraw; else the picture kept from the last one is shown under the UI.
   void DrawFrame();
   double LastUiMs() const { return uiMs_; }
   double LastFrameMs() const { return frameMs_; }
@@ -53,7 +62,6 @@ class WindowPlayer {
   explicit WindowPlayer(GLFWwindow* window, const Invocation& invocation);
 
   struct Input;
-  void Detach();
   void InstallCallbacks();
   void HandleInput();
   bool Key(int key);  // false when the key quits
@@ -65,7 +73,10 @@ class WindowPlayer {
   void LoadIcon();
   void SetTitle();
   void FeedUi();
-  void DrawUi(float width, float height);
+  // texture: the kept picture of the view to show under the UI, 0 when the view was drawn.
+  void DrawUi(float width, float height, unsigned texture);
+  // Whether the picture kept shows what the view would draw now.
+  bool SceneUnchanged(ViewRenderer& renderer, NUVViewer& viewer) const;
   // Before playing from a view the user moved: the turntable binds to it again.
   void BindAgainIfMoved();
 
@@ -75,6 +86,11 @@ class WindowPlayer {
   std::unique_ptr<PlayerBar> bar_;
   std::unique_ptr<SettingsDialog> dialog_;
   std::unique_ptr<Input> input_;
+  std::unique_ptr<SceneCache> cache_;
+  bool sceneStale_ = true;  // the viewer asked for a redraw, or the scene changed
+  int framesSeen_ = -1;     // the renderer's frame count at the picture kept
+  render::Camera cachedCamera_;
+  render::Renderer::Look cachedLook_;
   std::string model_;  // the model shown; empty for the built-in scene
   std::string note_;   // the last message for the person, shown over the bar
   WindowLayout layout_;
