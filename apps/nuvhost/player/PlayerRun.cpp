@@ -154,11 +154,20 @@ void PlayerRun::Open() {
   Init();
   // The turntable keeps its loop mode for the life of the process, across sessions: a run
   // without --loop says once rather than inherit what an earlier run in this process chose.
+  // A turntable without loop modes (E_NOTIMPL) plays once: only an asked-for mode must be taken.
   const int mode = invocation_.run.loopMode.value_or(1);
-  Require("OnChangeLoopMode", [mode](NUVIMavletPlayerCusto& c) {
+  const auto change = [mode](NUVIMavletPlayerCusto& c) {
     NUVMavletMaxiPlayerLoopMode value = static_cast<NUVMavletMaxiPlayerLoopMode>(mode);
     return c.OnChangeLoopMode(value);
-  });
+  };
+  if (invocation_.run.loopMode) {
+    Require("OnChangeLoopMode", change);
+  } else {
+    const HRESULT status = Call("OnChangeLoopMode", change);
+    if (FAILED(status) && status != E_NOTIMPL)
+      throw HostError::Failure("OnChangeLoopMode: the turntable refused (" +
+                               CallStatus::Text(status) + ")");
+  }
   status_.SetLoopMode(mode);
   status_.SetDuration(TurnDuration::Current(Component(), invocation_.run.duration));
 }
