@@ -103,8 +103,8 @@ class Renderer {
   unsigned colourBuffer_ = 0;
   unsigned depthBuffer_ = 0;
 
-  unsigned lists_ = 0;                 // ground plane, grid lines, axis lines, axis tips
-  unsigned modelBuffers_[2] = {0, 0};  // corners, indices
+  unsigned lists_ = 0;                    // ground plane, grid lines, axis lines, axis tips
+  unsigned modelBuffers_[3] = {0, 0, 0};  // corners, indices, texture coordinates
   std::size_t modelIndexCount_ = 0;
   std::vector<TextureRange> textureRanges_;
   std::vector<unsigned> textures_;
