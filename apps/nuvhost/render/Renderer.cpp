@@ -414,70 +414,14 @@ void Renderer::SetUpMultisampling(int samples) {
 
 void Renderer::SetScene(const Scene& scene) {
   if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
-  upAxis_ = scene.UpAxis();
-  upSign_ = scene.GetUp().Sign();
-  // The key light from above, in front and to the left of the start view.
-  const vec3 key = scene.Up() * 1.0f + scene.Front() * 0.7f - scene.Right() * 0.5f;
-  // The fill light, when it stays in the scene: from behind, to the right and a little above.
-  const vec3 fill = scene.Right() * 0.7f + scene.Up() * 0.4f - scene.Front() * 0.6f;
-  for (int i = 0; i < 3; ++i) {
-    keyLight_[i] = key[i];
-    fillLight_[i] = fill[i];
-  }
-  const int a1 = (upAxis_ + 1) % 3, a2 = (upAxis_ + 2) % 3;
-  const vec3 up = scene.Up();
-  vec3 side1(0.0f), side2(0.0f);
-  side1[a1] = 1.0f;
-  side2[a2] = 1.0f;
-
-  const float radius = scene.Radius();
-  const vec3 centre = scene.Centre();
-  ground_ = scene.Ground();
-
-  // The grid: square, centred under the model on a multiple of its step, so that its lines pass
-  // through whole world coordinates; every fifth line stronger.
-  const float step = NiceStep(radius * 0.5f);
-  const float half = std::ceil(2.5f * radius / step) * step;
-  const int cells = static_cast<int>(std::lround(2.0f * half / step));
-  vec3 gridCentre = centre;
-  gridCentre[upAxis_] = ground_;
-  gridCentre[a1] = std::round(centre[a1] / step) * step;
-  gridCentre[a2] = std::round(centre[a2] / step) * step;
-  const vec3 corner = gridCentre - side1 * half - side2 * half;
-
-  std::vector<LineVertex> lines;
-  for (int i = 0; i <= cells; ++i) {
-    const float offset = static_cast<float>(i) * step;
-    for (int dir = 0; dir < 2; ++dir) {
-      const vec3 along = dir == 0 ? side1 : side2, across = dir == 0 ? side2 : side1;
-      const float world = corner[dir == 0 ? a2 : a1] + offset;
-      const bool major = std::lround(world / step) % 5 == 0;
-      AddLine(lines, corner + across * offset, corner + across * offset + along * (2.0f * half),
-              major ? kMajorLine : kMinorLine);
-    }
-  }
-
-  // The axes from the world origin, long enough to stick out of the model.
-  const float axisLength = std::max(radius * 1.2f, step * 2.0f);
-  Scene tips;
-  std::vector<LineVertex> axes;
-  for (int axis = 0; axis < 3; ++axis) {
-    vec3 direction(0.0f), s1(0.0f), s2(0.0f);
-    direction[axis] = 1.0f;
-    s1[(axis + 1) % 3] = 1.0f;
-    s2[(axis + 2) % 3] = 1.0f;
-    AddLine(axes, vec3(0.0f), direction * axisLength, kAxisColour[axis]);
-    AddTip(tips, direction * axisLength, direction, s1, s2, axisLength * 0.035f, axisLength * 0.12f,
-           kAxisColour[axis]);
-  }
-
-  // The model in buffer objects, drawn by index; the rest is small and sits in display lists.
+  // The model in buffer objects, drawn by index; the surroundings are small and sit in
+  // display lists.
   const bool textured = !scene.Textures().empty();
   SharedCorners shared;
   ShareCorners(scene.Vertices(), textured, shared);
   GroupByTexture(scene.Vertices(), shared.firsts, shared.indices, scene.Textures().size(),
                  textureRanges_);
-  shared.firsts = {};
+  std::vector<std::uint32_t>().swap(shared.firsts);
   if (!textures_.empty())
     gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   textures_.assign(scene.Textures().size(), 0);
@@ -542,6 +486,72 @@ void Renderer::SetScene(const Scene& scene) {
     const float spacing =
         static_cast<float>(std::min(width_, height_)) / std::sqrt(static_cast<float>(pointCount_));
     pointSize_ = std::clamp(spacing / 3.0f, 2.0f, 8.0f);
+  }
+
+  SetSurroundings(scene);
+}
+
+void Renderer::SetUp(const Scene& scene) {
+  if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
+  SetSurroundings(scene);
+}
+
+void Renderer::SetSurroundings(const Scene& scene) {
+  upAxis_ = scene.UpAxis();
+  upSign_ = scene.GetUp().Sign();
+  // The key light from above, in front and to the left of the start view.
+  const vec3 key = scene.Up() * 1.0f + scene.Front() * 0.7f - scene.Right() * 0.5f;
+  // The fill light, when it stays in the scene: from behind, to the right and a little above.
+  const vec3 fill = scene.Right() * 0.7f + scene.Up() * 0.4f - scene.Front() * 0.6f;
+  for (int i = 0; i < 3; ++i) {
+    keyLight_[i] = key[i];
+    fillLight_[i] = fill[i];
+  }
+  const int a1 = (upAxis_ + 1) % 3, a2 = (upAxis_ + 2) % 3;
+  const vec3 up = scene.Up();
+  vec3 side1(0.0f), side2(0.0f);
+  side1[a1] = 1.0f;
+  side2[a2] = 1.0f;
+
+  const float radius = scene.Radius();
+  const vec3 centre = scene.Centre();
+  ground_ = scene.Ground();
+
+  // The grid: square, centred under the model on a multiple of its step, so that its lines pass
+  // through whole world coordinates; every fifth line stronger.
+  const float step = NiceStep(radius * 0.5f);
+  const float half = std::ceil(2.5f * radius / step) * step;
+  const int cells = static_cast<int>(std::lround(2.0f * half / step));
+  vec3 gridCentre = centre;
+  gridCentre[upAxis_] = ground_;
+  gridCentre[a1] = std::round(centre[a1] / step) * step;
+  gridCentre[a2] = std::round(centre[a2] / step) * step;
+  const vec3 corner = gridCentre - side1 * half - side2 * half;
+
+  std::vector<LineVertex> lines;
+  for (int i = 0; i <= cells; ++i) {
+    const float offset = static_cast<float>(i) * step;
+    for (int dir = 0; dir < 2; ++dir) {
+      const vec3 along = dir == 0 ? side1 : side2, across = dir == 0 ? side2 : side1;
+      const float world = corner[dir == 0 ? a2 : a1] + offset;
+      const bool major = std::lround(world / step) % 5 == 0;
+      AddLine(lines, corner + across * offset, corner + across * offset + along * (2.0f * half),
+              major ? kMajorLine : kMinorLine);
+    }
+  }
+
+  // The axes from the world origin, long enough to stick out of the model.
+  const float axisLength = std::max(radius * 1.2f, step * 2.0f);
+  Scene tips;
+  std::vector<LineVertex> axes;
+  for (int axis = 0; axis < 3; ++axis) {
+    vec3 direction(0.0f), s1(0.0f), s2(0.0f);
+    direction[axis] = 1.0f;
+    s1[(axis + 1) % 3] = 1.0f;
+    s2[(axis + 2) % 3] = 1.0f;
+    AddLine(axes, vec3(0.0f), direction * axisLength, kAxisColour[axis]);
+    AddTip(tips, direction * axisLength, direction, s1, s2, axisLength * 0.035f, axisLength * 0.12f,
+           kAxisColour[axis]);
   }
 
   gl_->NewList(lists_ + kPlaneList, GL_COMPILE);

@@ -55,6 +55,9 @@ class Renderer {
   // Uploads the scene's geometry, the ground grid under it and the axes once, so that a frame
   // only replays them.
   void SetScene(const Scene& scene);
+  // Draws the scene set last for the up axis and the bounds of `scene`, which need hold no
+  // geometry (see Scene::ReleaseGeometry): the grid, the axes and the lights follow them.
+  void SetUp(const Scene& scene);
 
   // Whether frames show the ground grid (with its plane) and the world axes; both at first.
   void ShowGrid(bool show) { showGrid_ = show; }
@@ -86,6 +89,8 @@ class Renderer {
   void SetUpState(ProcAddress getProc, int samples);
   bool MakeCurrent(std::uint8_t* buffer);
   void SetUpMultisampling(int samples);
+  // Everything but the model: the lights, the ground grid and plane, the axes, the depth range.
+  void SetSurroundings(const Scene& scene);
   void DrawModel();
   void DrawPointsAndLines();
 
