@@ -4,7 +4,8 @@
 // redraw of the viewer (the frame the renderer draws for the main viewpoint) as a share of the
 // turntable's 34 ms tick, each on the clock and in CPU time; and a 2-second turn of a generated
 // model of 1 M and of 4 M triangles, import included, whose times may grow at most
-// kModelGrowthBound times for the four times the triangles. A figure is the best of its repeats
+// kModelGrowthBound times for the four times the triangles, and whose peak memory per triangle
+// has a bound at 4 M. A figure is the best of its repeats
 // (the one the machine's other work disturbed least; for a redraw's CPU time, the median) and
 // reports an error above its bound.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -57,6 +59,11 @@ const unsigned kThreadsForTheRatio = 4;
 // GL's work on each frame's triangles, which grows with them; only the fixed costs keep the
 // ratio below 4.
 const double kModelGrowthBound = 3.;
+// The peak resident memory of the recording process per triangle of the 4 M model (the scene
+// while the GL takes it, then the software GL's own): measured 252 bytes on the reference
+// machine (a `nuvhost record` of its own, 236; 353 while the host kept the scene beside the GL's
+// copy for the whole run); twice that fails.
+const double kModelPeakBound = 500.;
 
 const int kRedrawWarmUp = 5;  // the first redraws build the renderer's state
 
@@ -258,6 +265,18 @@ void BM_RecordModelTurn(benchmark::State& state) {
   if (triangles != 4'000'000 || oneMillionS == 0. || oneMillionCpuS == 0.) return;
   state.counters["growth_from_1M"] = best.value / oneMillionS;
   state.counters["cpu_growth_from_1M"] = cpu.value / oneMillionCpuS;
+  // This process's peak so far: the 4 M run's, the largest it has made.
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  const double peakPerTriangle =
+      static_cast<double>(self.ru_maxrss) * 1024. / static_cast<double>(triangles);
+  state.counters["peak_bytes_per_triangle"] = peakPerTriangle;
+  // Shown also when a bound below fails, which hides the counters.
+  std::printf("record: 4 M triangles, peak %.0f bytes per triangle (bound %.0f)\n", peakPerTriangle,
+              kModelPeakBound);
+  if (AboveBound(state, "4 M triangles' peak memory per triangle", peakPerTriangle,
+                 kModelPeakBound))
+    return;
   AboveBound(state, "4 M triangles' CPU time over 1 M's", cpu.value / oneMillionCpuS,
              kModelGrowthBound);
 }

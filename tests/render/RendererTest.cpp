@@ -15,6 +15,7 @@ using nuvhost::render::MakeBuiltinScene;
 using nuvhost::render::Renderer;
 using nuvhost::render::Scene;
 using nuvhost::render::Texture;
+using nuvhost::render::UpDirection;
 using nuvhost::render::Vertex;
 
 constexpr int kWidth = 320, kHeight = 240;
@@ -320,6 +321,35 @@ TEST(Renderer, PutsTheGroundUnderTheModelForEachUpDirection) {
     EXPECT_NE(At(frame, kWidth / 2, kHeight - 1).r, corner.r) << "no ground below";
     EXPECT_NE(At(frame, 2, kHeight - 1).r, corner.r) << "no ground below";
     EXPECT_GT(At(frame, kWidth / 2, kHeight / 2).r, 120) << "the model is hidden";
+  }
+}
+
+// Turning the up axis of a scene whose geometry the GL already holds draws what setting the
+// whole scene with that axis draws, for every axis: the grid, the axes and the lights follow it
+// and the model stays.
+TEST(Renderer, NewUpAxisWithoutTheGeometryDrawsAsTheWholeScene) {
+  const Scene whole = MakeBuiltinScene();
+  Renderer kept(kWidth, kHeight, 1);
+  ASSERT_TRUE(kept.Ok()) << kept.Error();
+  kept.SetScene(whole);
+  Scene released = whole;
+  released.ReleaseGeometry();
+  ASSERT_TRUE(released.Empty());
+  UpDirection up = whole.GetUp();
+  for (int i = 0; i < 6; ++i) {
+    up = up.Next();
+    SCOPED_TRACE(up.Name());
+    released.SetUp(up);
+    kept.SetUp(released);
+    Scene turned = whole;
+    turned.SetUp(up);
+    Renderer fresh(kWidth, kHeight, 1);
+    fresh.SetScene(turned);
+    const Camera camera = turned.StartCamera(kAspect);
+    EXPECT_EQ(released.StartCamera(kAspect).origin[0], camera.origin[0]);
+    const std::vector<std::uint8_t> frame = kept.Render(camera);
+    ASSERT_FALSE(frame.empty()) << kept.Error();
+    EXPECT_TRUE(frame == fresh.Render(camera)) << "the view differs";
   }
 }
 

@@ -77,6 +77,28 @@ TEST(Scene, FramesTheStartViewAndTheGroundOnEachUpDirection) {
   }
 }
 
+// Released geometry leaves the bounds and the framing the geometry gave, on every up axis.
+TEST(Scene, ReleasedGeometryKeepsTheBoundsAndTheFraming) {
+  Scene scene = MakeBuiltinScene();
+  Vertex point{{40.0f, -3.0f, 2.0f}, {0, 0, 1}, {1, 1, 1}};
+  ASSERT_TRUE(scene.AddPoint(point));
+  Scene released = scene;
+  released.ReleaseGeometry();
+  EXPECT_TRUE(released.Empty());
+  EXPECT_EQ(released.TriangleCount(), 0u);
+  EXPECT_EQ(released.Vertices().capacity(), 0u) << "the memory is kept";
+  EXPECT_TRUE(released.Textures().empty());
+  EXPECT_EQ(released.Max(), scene.Max());
+  EXPECT_EQ(released.Min(), scene.Min());
+  EXPECT_EQ(released.Radius(), scene.Radius());
+  for (int axis = 0; axis < 3; ++axis) {
+    scene.SetUpAxis(axis);
+    released.SetUpAxis(axis);
+    EXPECT_EQ(released.Ground(), scene.Ground());
+    EXPECT_EQ(released.StartCamera(1.5f).origin[2], scene.StartCamera(1.5f).origin[2]);
+  }
+}
+
 TEST(Scene, DropsTrianglesThatCannotBeDrawnAndMendsNormals) {
   Scene scene;
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <glm/vec3.hpp>
 #include <map>
 #include <optional>
 #include <string>
@@ -554,12 +555,15 @@ TEST(WindowPlayerModels, LoadModelKeepsTheSceneOnFailure) {
   const Invocation invocation = CommandLine::Parse(words);
   PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true);
   run.Open();
-  const std::size_t builtIn = run.GetScene().Vertices().size();
+  // The scene told apart by its size: its geometry went to the GL.
+  auto size = [&run] { return run.GetScene().Max() - run.GetScene().Min(); };
+  const glm::vec3 builtIn = size();
+  ASSERT_NE(builtIn, glm::vec3(1.0f, 1.0f, 0.0f));
   EXPECT_THROW(run.LoadModel(dir + "/broken.obj"), HostError);
   EXPECT_THROW(run.LoadModel(dir + "/missing.obj"), HostError);
-  EXPECT_EQ(run.GetScene().Vertices().size(), builtIn);
+  EXPECT_EQ(size(), builtIn);
   run.LoadModel(dir + "/one.obj");
-  EXPECT_EQ(run.GetScene().Vertices().size(), 3u);
+  EXPECT_EQ(size(), glm::vec3(1.0f, 1.0f, 0.0f));
   // Bound again: the turn plays on the new model.
   EXPECT_EQ(run.Call("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); }), S_OK);
   run.Quit();

@@ -66,6 +66,8 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
     renderer_->ShowGrid(invocation.showGrid);
     renderer_->ShowAxes(invocation.showAxes);
     scene_ = std::move(scene);
+    // The GL holds the geometry now; the view needs only the up axis and the bounds.
+    scene_.ReleaseGeometry();
   }
   session_ = std::make_unique<Session>(OptionsOf(invocation, clock, camera), log_);
 }
@@ -97,7 +99,7 @@ bool PlayerRun::ToggleAxes() {
 render::UpDirection PlayerRun::NextUp() {
   if (!renderer_) return scene_.GetUp();
   scene_.SetUp(scene_.GetUp().Next());
-  renderer_->SetScene(scene_);
+  renderer_->SetUp(scene_);
   if (viewer_) {
     if (NUV3DViewpoint* viewpoint = viewer_->GetMain3DViewpoint())
       ViewScene::StartCamera(scene_, renderer_->Width(), renderer_->Height(), framing_)
@@ -206,7 +208,10 @@ void PlayerRun::LoadModel(const std::string& path) {
   render::Scene scene = ViewScene::Load(path, limits);
   if (invocation_.up) scene.SetUp(*invocation_.up);
   scene_ = std::move(scene);
-  if (renderer_) renderer_->SetScene(scene_);
+  if (renderer_) {
+    renderer_->SetScene(scene_);
+    scene_.ReleaseGeometry();
+  }
   if (viewer_) {
     if (NUV3DViewpoint* viewpoint = viewer_->GetMain3DViewpoint()) {
       const int width = renderer_ ? renderer_->Width() : invocation_.width;

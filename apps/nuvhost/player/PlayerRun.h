@@ -68,7 +68,8 @@ class PlayerRun {
   // What the keys of the players change in the view, each drawn at once: the ground grid and
   // the axes shown or not, and the up axis, the next of +X, -X, +Y, -Y, +Z, -Z, with the camera
   // put back to the start view about it. No-ops without a renderer; each answers what is now.
-  // The scene drawn (kept with a renderer only).
+  // The scene drawn (kept with a renderer only): its up axis and bounds, the geometry being
+  // released once the GL holds it.
   const render::Scene& GetScene() const { return scene_; }
   // Reads another model (in the importer's child process, as the command line's is read) and
   // shows it from its own start view, the turntable bound to that view. Throws a HostError

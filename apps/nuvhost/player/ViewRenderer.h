@@ -51,6 +51,9 @@ class ViewRenderer {
   // The scene drawn from now on (its up axis, the grid under it), and whether the grid and the
   // axes are drawn; the next Redraw shows them.
   void SetScene(const render::Scene& scene) { renderer_->SetScene(scene); }
+  // The scene set last, drawn for the up axis and the bounds of `scene` (which may hold no
+  // geometry).
+  void SetUp(const render::Scene& scene) { renderer_->SetUp(scene); }
   void ShowGrid(bool show) { renderer_->ShowGrid(show); }
   void ShowAxes(bool show) { renderer_->ShowAxes(show); }
   bool GridShown() const { return renderer_->GridShown(); }

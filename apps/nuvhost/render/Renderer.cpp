@@ -121,20 +121,63 @@ void AddTip(Scene& tips, vec3 base, vec3 axis, vec3 side1, vec3 side2, float rad
   }
 }
 
+// A model's corner as the GL keeps it: normals as normalised shorts (the GL renormalises them)
+// and colours as bytes, half the size of a scene's vertex, so that a large model's buffer costs
+// less beside the scene; texture coordinates sit in a buffer of their own, made only for a
+// textured model.
+struct ModelVertex {
+  float position[3];
+  std::int16_t normal[4];
+  std::uint8_t colour[4];
+};
+static_assert(sizeof(ModelVertex) == 24, "ModelVertex is packed for the GL");
+
+std::int16_t NormalShort(float value) {
+  const float v = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+  return static_cast<std::int16_t>(std::lround(v * 32767.0f));
+}
+
+std::uint8_t ColourByte(float value) {
+  const float v = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+ModelVertex Compact(const Vertex& v) {
+  // The normal scaled to unit length first, so that a short one keeps its precision.
+  const float length =
+      std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
+  const float scale = length > 0.0f && std::isfinite(length) ? 1.0f / length : 0.0f;
+  return ModelVertex{
+      {v.position[0], v.position[1], v.position[2]},
+      {NormalShort(v.normal[0] * scale), NormalShort(v.normal[1] * scale),
+       NormalShort(v.normal[2] * scale), 0},
+      {ColourByte(v.colour[0]), ColourByte(v.colour[1]), ColourByte(v.colour[2]), 255}};
+}
+
+// The model's corners shared and compacted for the GL, with the scene's first corner of each
+// and, for a textured model, their texture coordinates.
+struct SharedCorners {
+  std::vector<ModelVertex> vertices;
+  std::vector<std::uint32_t> firsts;
+  std::vector<float> uv;  // two a vertex, empty for an untextured model
+  std::vector<std::uint32_t> indices;
+};
+
 // Shares corners that are equal in every respect, so that each is lit once per frame: the
 // software GL transforms and lights vertices on one thread, and that is what costs most in a
-// large model.
+// large model. Corners are compared as the scene holds them, each shared corner against the
+// first of its kind among corners, so that no full copy of the shared corners is made.
 static_assert(sizeof(Vertex) == 11 * sizeof(float) + sizeof(std::int32_t),
               "Vertex has padding, which the bitwise hash and comparison below would read");
-void ShareCorners(const std::vector<Vertex>& corners, std::vector<Vertex>& unique,
-                  std::vector<std::uint32_t>& indices) {
-  unique.clear();
-  indices.clear();
-  indices.reserve(corners.size());
+void ShareCorners(const std::vector<Vertex>& corners, bool textured, SharedCorners& shared) {
+  shared = {};
+  shared.indices.reserve(corners.size());
   std::size_t tableSize = 16;
   while (tableSize < corners.size() * 2) tableSize *= 2;
-  std::vector<std::uint32_t> table(tableSize, 0);  // index into unique + 1, 0 for empty
-  for (const Vertex& corner : corners) {
+  std::vector<std::uint32_t> table(tableSize, 0);  // shared index + 1, 0 for empty
+  std::vector<std::uint32_t>& firsts = shared.firsts;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Vertex& corner = corners[i];
     std::uint32_t words[sizeof(Vertex) / 4];
     std::memcpy(words, &corner, sizeof words);
     std::uint64_t hash = 1469598103934665603ull;
@@ -143,15 +186,17 @@ void ShareCorners(const std::vector<Vertex>& corners, std::vector<Vertex>& uniqu
     while (true) {
       const std::uint32_t entry = table[slot];
       if (entry == 0) {
-        unique.push_back(corner);
-        table[slot] = static_cast<std::uint32_t>(unique.size());
-        indices.push_back(static_cast<std::uint32_t>(unique.size() - 1));
+        table[slot] = static_cast<std::uint32_t>(firsts.size() + 1);
+        firsts.push_back(static_cast<std::uint32_t>(i));
+        shared.indices.push_back(static_cast<std::uint32_t>(shared.vertices.size()));
+        shared.vertices.push_back(Compact(corner));
+        if (textured) shared.uv.insert(shared.uv.end(), {corner.uv[0], corner.uv[1]});
         break;
       }
       // Bitwise, as the hash is: a NaN matches itself and -0 does not match 0.
       // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): floats, no padding (see above)
-      if (std::memcmp(&unique[entry - 1], &corner, sizeof(Vertex)) == 0) {
-        indices.push_back(entry - 1);
+      if (std::memcmp(&corners[firsts[entry - 1]], &corner, sizeof(Vertex)) == 0) {
+        shared.indices.push_back(entry - 1);
         break;
       }
       slot = (slot + 1) & (tableSize - 1);
@@ -161,12 +206,13 @@ void ShareCorners(const std::vector<Vertex>& corners, std::vector<Vertex>& uniqu
 
 // Orders the triangles' indices by the texture they take (none first), keeping their order
 // within each, and says where each texture's run begins.
-void GroupByTexture(const std::vector<Vertex>& unique, std::vector<std::uint32_t>& indices,
-                    std::size_t textures, std::vector<Renderer::TextureRange>& ranges) {
+void GroupByTexture(const std::vector<Vertex>& corners, const std::vector<std::uint32_t>& firsts,
+                    std::vector<std::uint32_t>& indices, std::size_t textures,
+                    std::vector<Renderer::TextureRange>& ranges) {
   ranges.clear();
   std::vector<std::size_t> count(textures + 1, 0);
   auto slot = [&](std::size_t triangle) {
-    const int texture = unique[indices[3 * triangle]].texture;
+    const int texture = corners[firsts[indices[3 * triangle]]].texture;
     return texture >= 0 && static_cast<std::size_t>(texture) < textures
                ? static_cast<std::size_t>(texture) + 1
                : 0;
@@ -308,7 +354,7 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
 Renderer::~Renderer() {
   if (gl_ && MakeCurrent(ownBuffer_.data())) {
     if (lists_ != 0) gl_->DeleteLists(lists_, kListCount);
-    if (modelBuffers_[0] != 0) gl_->DeleteBuffers(2, modelBuffers_);
+    if (modelBuffers_[0] != 0) gl_->DeleteBuffers(3, modelBuffers_);
     if (pointBuffer_ != 0) gl_->DeleteBuffers(1, &pointBuffer_);
     if (!textures_.empty())
       gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
@@ -368,6 +414,89 @@ void Renderer::SetUpMultisampling(int samples) {
 
 void Renderer::SetScene(const Scene& scene) {
   if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
+  // The model in buffer objects, drawn by index; the surroundings are small and sit in
+  // display lists.
+  const bool textured = !scene.Textures().empty();
+  SharedCorners shared;
+  ShareCorners(scene.Vertices(), textured, shared);
+  GroupByTexture(scene.Vertices(), shared.firsts, shared.indices, scene.Textures().size(),
+                 textureRanges_);
+  std::vector<std::uint32_t>().swap(shared.firsts);
+  if (!textures_.empty())
+    gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+  textures_.assign(scene.Textures().size(), 0);
+  if (!textures_.empty()) {
+    gl_->GenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    for (std::size_t i = 0; i < textures_.size(); ++i) {
+      const Texture& texture = scene.Textures()[i];
+      gl_->BindTexture(GL_TEXTURE_2D, textures_[i]);
+      gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, texture.rgba.data());
+      // The smaller levels averaged in linear light, the colour being sRGB-encoded (the GL's own
+      // would average the codes and darken fine patterns seen from afar).
+      const std::vector<Texture> levels = MipmapChain::Below(texture);
+      for (std::size_t l = 0; l < levels.size(); ++l) {
+        gl_->TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l + 1), GL_RGBA8, levels[l].width,
+                        levels[l].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[l].rgba.data());
+      }
+      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+  }
+  if (modelBuffers_[0] == 0) gl_->GenBuffers(3, modelBuffers_);
+  const std::vector<ModelVertex>& unique = shared.vertices;
+  gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
+  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(ModelVertex)),
+                  unique.empty() ? nullptr : unique.data(), GL_STATIC_DRAW);
+  // A model without textures keeps an empty coordinate buffer.
+  gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[2]);
+  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shared.uv.size() * sizeof(float)),
+                  shared.uv.empty() ? nullptr : shared.uv.data(), GL_STATIC_DRAW);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
+  gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(shared.indices.size() * sizeof(std::uint32_t)),
+                  shared.indices.empty() ? nullptr : shared.indices.data(), GL_STATIC_DRAW);
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  modelIndexCount_ = shared.indices.size();
+
+  // Points and segments unlit, in one buffer: the points first.
+  pointCount_ = scene.Points().size();
+  lineEndCount_ = scene.Lines().size();
+  if (pointBuffer_ == 0) gl_->GenBuffers(1, &pointBuffer_);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
+  gl_->BufferData(GL_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>((pointCount_ + lineEndCount_) * sizeof(Vertex)), nullptr,
+                  GL_STATIC_DRAW);
+  if (pointCount_ > 0)
+    gl_->BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
+                       scene.Points().data());
+  if (lineEndCount_ > 0)
+    gl_->BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(pointCount_ * sizeof(Vertex)),
+                       static_cast<GLsizeiptr>(lineEndCount_ * sizeof(Vertex)),
+                       scene.Lines().data());
+  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  // Sparse clouds in larger dots than dense ones, so that both read as a shape: about a third
+  // of the spacing the points would have spread over the image, within 2 to 8 pixels.
+  if (pointCount_ > 0) {
+    const float spacing =
+        static_cast<float>(std::min(width_, height_)) / std::sqrt(static_cast<float>(pointCount_));
+    pointSize_ = std::clamp(spacing / 3.0f, 2.0f, 8.0f);
+  }
+
+  SetSurroundings(scene);
+}
+
+void Renderer::SetUp(const Scene& scene) {
+  if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
+  SetSurroundings(scene);
+}
+
+void Renderer::SetSurroundings(const Scene& scene) {
   upAxis_ = scene.UpAxis();
   upSign_ = scene.GetUp().Sign();
   // The key light from above, in front and to the left of the start view.
@@ -425,72 +554,6 @@ void Renderer::SetScene(const Scene& scene) {
            kAxisColour[axis]);
   }
 
-  // The model in buffer objects, drawn by index; the rest is small and sits in display lists.
-  std::vector<Vertex> unique;
-  std::vector<std::uint32_t> indices;
-  ShareCorners(scene.Vertices(), unique, indices);
-  GroupByTexture(unique, indices, scene.Textures().size(), textureRanges_);
-  if (!textures_.empty())
-    gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
-  textures_.assign(scene.Textures().size(), 0);
-  if (!textures_.empty()) {
-    gl_->GenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
-    for (std::size_t i = 0; i < textures_.size(); ++i) {
-      const Texture& texture = scene.Textures()[i];
-      gl_->BindTexture(GL_TEXTURE_2D, textures_[i]);
-      gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA,
-                      GL_UNSIGNED_BYTE, texture.rgba.data());
-      // The smaller levels averaged in linear light, the colour being sRGB-encoded (the GL's own
-      // would average the codes and darken fine patterns seen from afar).
-      const std::vector<Texture> levels = MipmapChain::Below(texture);
-      for (std::size_t l = 0; l < levels.size(); ++l) {
-        gl_->TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l + 1), GL_RGBA8, levels[l].width,
-                        levels[l].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[l].rgba.data());
-      }
-      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    }
-    gl_->BindTexture(GL_TEXTURE_2D, 0);
-  }
-  if (modelBuffers_[0] == 0) gl_->GenBuffers(2, modelBuffers_);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
-  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(Vertex)),
-                  unique.empty() ? nullptr : unique.data(), GL_STATIC_DRAW);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
-  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
-  gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                  static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                  indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
-  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  modelIndexCount_ = indices.size();
-
-  // Points and segments unlit, in one buffer: the points first.
-  pointCount_ = scene.Points().size();
-  lineEndCount_ = scene.Lines().size();
-  if (pointBuffer_ == 0) gl_->GenBuffers(1, &pointBuffer_);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
-  gl_->BufferData(GL_ARRAY_BUFFER,
-                  static_cast<GLsizeiptr>((pointCount_ + lineEndCount_) * sizeof(Vertex)), nullptr,
-                  GL_STATIC_DRAW);
-  if (pointCount_ > 0)
-    gl_->BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
-                       scene.Points().data());
-  if (lineEndCount_ > 0)
-    gl_->BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(pointCount_ * sizeof(Vertex)),
-                       static_cast<GLsizeiptr>(lineEndCount_ * sizeof(Vertex)),
-                       scene.Lines().data());
-  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
-  // Sparse clouds in larger dots than dense ones, so that both read as a shape: about a third
-  // of the spacing the points would have spread over the image, within 2 to 8 pixels.
-  if (pointCount_ > 0) {
-    const float spacing =
-        static_cast<float>(std::min(width_, height_)) / std::sqrt(static_cast<float>(pointCount_));
-    pointSize_ = std::clamp(spacing / 3.0f, 2.0f, 8.0f);
-  }
-
   gl_->NewList(lists_ + kPlaneList, GL_COMPILE);
   gl_->Color3f(kGroundColour.r, kGroundColour.g, kGroundColour.b);
   gl_->Begin(GL_QUADS);
@@ -539,13 +602,16 @@ void Renderer::DrawModel() {
   gl_->EnableClientState(GL_VERTEX_ARRAY);
   gl_->EnableClientState(GL_NORMAL_ARRAY);
   gl_->EnableClientState(GL_COLOR_ARRAY);
-  gl_->VertexPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, position)));
-  gl_->NormalPointer(GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, normal)));
-  gl_->ColorPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
+  gl_->VertexPointer(3, GL_FLOAT, sizeof(ModelVertex),
+                     BufferOffset(offsetof(ModelVertex, position)));
+  gl_->NormalPointer(GL_SHORT, sizeof(ModelVertex), BufferOffset(offsetof(ModelVertex, normal)));
+  gl_->ColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ModelVertex),
+                    BufferOffset(offsetof(ModelVertex, colour)));
   const bool textured = !textures_.empty();
   if (textured) {
+    gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[2]);
     gl_->EnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl_->TexCoordPointer(2, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, uv)));
+    gl_->TexCoordPointer(2, GL_FLOAT, 2 * sizeof(float), BufferOffset(0));
     // The lit material colour times the texture's.
     gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   }

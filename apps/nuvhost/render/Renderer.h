@@ -55,6 +55,9 @@ class Renderer {
   // Uploads the scene's geometry, the ground grid under it and the axes once, so that a frame
   // only replays them.
   void SetScene(const Scene& scene);
+  // Draws the scene set last for the up axis and the bounds of `scene`, which need hold no
+  // geometry (see Scene::ReleaseGeometry): the grid, the axes and the lights follow them.
+  void SetUp(const Scene& scene);
 
   // Whether frames show the ground grid (with its plane) and the world axes; both at first.
   void ShowGrid(bool show) { showGrid_ = show; }
@@ -86,6 +89,8 @@ class Renderer {
   void SetUpState(ProcAddress getProc, int samples);
   bool MakeCurrent(std::uint8_t* buffer);
   void SetUpMultisampling(int samples);
+  // Everything but the model: the lights, the ground grid and plane, the axes, the depth range.
+  void SetSurroundings(const Scene& scene);
   void DrawModel();
   void DrawPointsAndLines();
 
@@ -103,8 +108,8 @@ class Renderer {
   unsigned colourBuffer_ = 0;
   unsigned depthBuffer_ = 0;
 
-  unsigned lists_ = 0;                 // ground plane, grid lines, axis lines, axis tips
-  unsigned modelBuffers_[2] = {0, 0};  // corners, indices
+  unsigned lists_ = 0;                    // ground plane, grid lines, axis lines, axis tips
+  unsigned modelBuffers_[3] = {0, 0, 0};  // corners, indices, texture coordinates
   std::size_t modelIndexCount_ = 0;
   std::vector<TextureRange> textureRanges_;
   std::vector<unsigned> textures_;

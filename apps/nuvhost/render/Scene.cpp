@@ -123,6 +123,15 @@ bool Scene::Mend(Vertex* triangle) const {
   return true;
 }
 
+void Scene::ReleaseGeometry() {
+  UpdateBounds();
+  // Swapped out, not assigned {}: that would keep the capacity.
+  std::vector<Vertex>().swap(vertices_);
+  std::vector<Vertex>().swap(points_);
+  std::vector<Vertex>().swap(lines_);
+  std::vector<Texture>().swap(textures_);
+}
+
 void Scene::SetUp(UpDirection up) {
   up_ = up;
 }

@@ -68,6 +68,11 @@ class Scene {
   // Nothing to draw: no triangle, no point, no segment.
   bool Empty() const { return vertices_.empty() && points_.empty() && lines_.empty(); }
 
+  // Frees the triangles, points, segments and textures (once the GL holds them), keeping the up
+  // axis and the bounds, which are all a view of the scene needs from then on. The scene is then
+  // Empty, with the bounds it had.
+  void ReleaseGeometry();
+
   // The world axis that points up, and its index (0, 1, 2 for X, Y, Z).
   UpDirection GetUp() const { return up_; }
   int UpAxis() const { return up_.Axis(); }
