@@ -62,4 +62,15 @@ void CameraPose::ApplyTo(NUV3DViewpoint& viewpoint) const {
                                 NUVMathDirectionf(up[0], up[1], up[2]), focus);
 }
 
+CameraPose CameraPose::Of(const render::Camera& camera) {
+  CameraPose pose;
+  for (int i = 0; i < 3; ++i) {
+    pose.origin[i] = camera.origin[i];
+    pose.sight[i] = camera.sight[i];
+    pose.up[i] = camera.up[i];
+  }
+  pose.focus = camera.focus;
+  return pose;
+}
+
 }  // namespace nuvhost

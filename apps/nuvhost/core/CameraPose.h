@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "render/Camera.h"
+
 class NUV3DViewpoint;
 
 namespace nuvhost {
@@ -22,6 +24,9 @@ struct CameraPose {
   // Ten numbers: OX OY OZ SX SY SZ UX UY UZ FOCUS. Answers an empty text and fills `pose`, or
   // says what is wrong (a word that is not a number, a null direction, a focus not above 0).
   static std::string Parse(std::span<const std::string> words, CameraPose& pose);
+
+  // The pose of a renderer's camera.
+  static CameraPose Of(const render::Camera& camera);
 
   // Sets the whole camera of `viewpoint` at once, outside any update, telling no observer.
   void ApplyTo(NUV3DViewpoint& viewpoint) const;

@@ -46,14 +46,7 @@ CameraPose ViewScene::StartCamera(const render::Scene& scene, int width, int hei
   const render::Camera camera =
       scene.StartCamera(static_cast<float>(width) / static_cast<float>(height), framing.elevation,
                         framing.zoom, framing.fieldOfView);
-  CameraPose pose;
-  for (int i = 0; i < 3; ++i) {
-    pose.origin[i] = camera.origin[i];
-    pose.sight[i] = camera.sight[i];
-    pose.up[i] = camera.up[i];
-  }
-  pose.focus = camera.focus;
-  return pose;
+  return CameraPose::Of(camera);
 }
 
 render::Camera ViewScene::CameraOf(const NUV3DViewpoint& viewpoint) {

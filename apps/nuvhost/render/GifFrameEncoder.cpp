@@ -10,12 +10,12 @@ GifFileType* File(void* gif) {
   return static_cast<GifFileType*>(gif);
 }
 
-std::string GifError(int code) {
+}  // namespace
+
+std::string GifFrameEncoder::ErrorText(int code) {
   const char* text = GifErrorString(code);
   return text != nullptr ? text : "GIF error " + std::to_string(code);
 }
-
-}  // namespace
 
 int GifFrameEncoder::Collect(GifFileType* gif, const GifByteType* bytes, int length) {
   auto* self = static_cast<GifFrameEncoder*>(gif->UserData);
@@ -31,13 +31,13 @@ GifFrameEncoder::GifFrameEncoder(int width, int height, bool keepAlpha)
   int code = 0;
   GifFileType* gif = EGifOpen(this, &GifFrameEncoder::Collect, &code);
   if (gif == nullptr) {
-    openError_ = GifError(code);
+    openError_ = ErrorText(code);
     return;
   }
   gif_ = gif;
   EGifSetGifVersion(gif, true);
   if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_ERROR)
-    openError_ = GifError(gif->Error);
+    openError_ = ErrorText(gif->Error);
 }
 
 GifFrameEncoder::~GifFrameEncoder() {
@@ -104,7 +104,7 @@ bool GifFrameEncoder::Encode(std::span<const std::uint8_t> rgba, int delayCs,
   }
   sink_ = nullptr;
   if (!ok) {
-    error = GifError(gif->Error);
+    error = ErrorText(gif->Error);
     // A frame cut short leaves the coder in the middle of an image; it is not used again.
     openError_ = error;
     bytes.clear();

@@ -28,6 +28,9 @@ class GifFrameEncoder {
   bool Encode(std::span<const std::uint8_t> rgba, int delayCs, std::vector<std::uint8_t>& bytes,
               std::string& error);
 
+  // giflib's words for an error code.
+  static std::string ErrorText(int code);
+
  private:
   static int Collect(GifFileType* gif, const unsigned char* bytes, int length);
 

@@ -15,11 +15,6 @@ GifFileType* File(void* gif) {
   return static_cast<GifFileType*>(gif);
 }
 
-std::string GifError(int code) {
-  const char* text = GifErrorString(code);
-  return text != nullptr ? text : "GIF error " + std::to_string(code);
-}
-
 }  // namespace
 
 int GifWriter::WriteBytes(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -30,7 +25,7 @@ int GifWriter::WriteBytes(GifFileType* gif, const GifByteType* bytes, int length
 }
 
 std::string GifWriter::WriteError(int code) const {
-  return file_.Reason().empty() ? GifError(code) : file_.Reason();
+  return file_.Reason().empty() ? GifFrameEncoder::ErrorText(code) : file_.Reason();
 }
 
 GifWriter::GifWriter(std::string path, int width, int height)
@@ -47,7 +42,7 @@ GifWriter::GifWriter(std::string path, int width, int height)
   int code = 0;
   GifFileType* gif = EGifOpen(this, &GifWriter::WriteBytes, &code);
   if (gif == nullptr) {
-    error_ = Name() + ": cannot start the GIF (" + GifError(code) + ")";
+    error_ = Name() + ": cannot start the GIF (" + GifFrameEncoder::ErrorText(code) + ")";
     file_.Discard();
     return;
   }
@@ -165,9 +160,10 @@ bool GifWriter::WriteFrame(std::int64_t index, const std::vector<std::uint8_t>& 
     ++frames_;
     return true;
   }
-  const std::string reason = !codingError.empty()      ? codingError
-                             : !file_.Reason().empty() ? file_.Reason()
-                                                       : GifError(E_GIF_ERR_WRITE_FAILED);
+  const std::string reason = !codingError.empty() ? codingError
+                             : !file_.Reason().empty()
+                                 ? file_.Reason()
+                                 : GifFrameEncoder::ErrorText(E_GIF_ERR_WRITE_FAILED);
   error_ = Name() + ": cannot write frame " + std::to_string(index) + " (" + reason + ")";
   return false;
 }

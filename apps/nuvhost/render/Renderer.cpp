@@ -16,18 +16,8 @@
 #include <glm/mat4x4.hpp>
 #include <vector>
 
+#include "render/LeakCheck.h"
 #include "render/MipmapChain.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define NUV_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define NUV_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef NUV_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace nuvhost::render {
 

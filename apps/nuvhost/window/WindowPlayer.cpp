@@ -30,22 +30,12 @@
 #include "player/SignalPipe.h"
 #include "player/ViewScene.h"
 #include "render/GlFunctions.h"
+#include "render/LeakCheck.h"
 #include "render/TextureReader.h"
 #include "session/Session.h"
 #include "window/OrbitControls.h"
 #include "window/PlayerBar.h"
 #include "window/SceneCache.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define NUV_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define NUV_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef NUV_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace nuvhost {
 
@@ -73,14 +63,7 @@ double NowS() {
 
 CameraPose PoseOf(const NUV3DViewpoint& viewpoint) {
   const render::Camera camera = ViewScene::CameraOf(viewpoint);
-  CameraPose pose;
-  for (int i = 0; i < 3; ++i) {
-    pose.origin[i] = camera.origin[i];
-    pose.sight[i] = camera.sight[i];
-    pose.up[i] = camera.up[i];
-  }
-  pose.focus = camera.focus;
-  return pose;
+  return CameraPose::Of(camera);
 }
 
 // A window with a context that draws fixed-function GL and GLSL 1.30: the renderer's
