@@ -318,8 +318,16 @@ TEST_F(WindowPlayerTest, PlaysPausesOnTheBarAndQuits) {
 
   Click("pause");
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::vector<unsigned char> paused = Shot();
+  // The frame of the pause itself may still be on its way on a loaded machine: the view has
+  // settled once two shots agree, and must then stay as it is.
+  std::vector<unsigned char> paused = Shot();
+  for (int tries = 0; tries < 10; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<unsigned char> next = Shot();
+    const bool settled = Differing(paused, next, layout_["view"]) == 0;
+    paused = std::move(next);
+    if (settled) break;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_EQ(Differing(paused, Shot(), layout_["view"]), 0) << "the view moves while paused";
 
