@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "PlayFixture.h"
 
 namespace nuvhost {
@@ -47,29 +48,15 @@ class BatchRecord : public PlayFixture {
   void Start(std::vector<std::string> words, std::vector<std::string> environment = {}) {
     words.insert(words.begin(), NUVHOST_BINARY);
     words.insert(words.end(), {"--settings-dir", SettingsDir(), "--modules", NUVHOST_MODULE_DIR});
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    for (std::string& e : environment) env.push_back(e.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, PathOf("out.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ =
+        StartChild(std::move(words), PathOf("out.txt"), PathOf("out.txt"), std::move(environment));
+    ASSERT_GT(pid_, 0);
   }
   // The exit status, 128 + N for an end by signal N.
   int Wait() {
-    int status = 0;
-    const pid_t ended = ::waitpid(pid_, &status, 0);
+    const int status = WaitChild(pid_);
     pid_ = -1;
-    if (ended < 0) return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return status;
   }
   int Run(std::vector<std::string> words, std::vector<std::string> environment = {}) {
     Start(std::move(words), std::move(environment));

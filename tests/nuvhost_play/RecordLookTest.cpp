@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "ChildProcess.h"
 #include "PlayFixture.h"
 #include "player/ViewScene.h"
 #include "render/BuiltinScene.h"
@@ -25,22 +26,9 @@ class RecordLook : public PlayFixture {
   int RunProcess(std::vector<std::string> words, std::string& err) const {
     words.insert(words.begin(), NUVHOST_BINARY);
     words.insert(words.end(), {"--settings-dir", SettingsDir(), "--modules", NUVHOST_MODULE_DIR});
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, PathOf("child.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    const int status = WaitChild(StartChild(std::move(words), "", PathOf("child.err")));
     err = Read(PathOf("child.err"));
-    return WEXITSTATUS(status);
+    return status;
   }
 };
 

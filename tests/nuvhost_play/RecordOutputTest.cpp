@@ -19,6 +19,7 @@
 #include <numeric>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "PlayFixture.h"
 
 namespace nuvhost {
@@ -401,28 +402,17 @@ class RecordProcesses : public RecordFiles {
     words.insert(words.begin(), NUVHOST_BINARY);
     words.insert(words.end(),
                  {"--settings-dir", PathOf(name + "-settings"), "--modules", NUVHOST_MODULE_DIR});
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, PathOf(name + ".out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, PathOf(name + ".err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = StartChild(std::move(words), PathOf(name + ".out"), PathOf(name + ".err"));
+    EXPECT_GT(pid, 0);
     children_.push_back(pid);
     return pid;
   }
   // The exit status, 128 + N for a child ended by signal N (as a shell tells it).
   int Wait(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
+    const int status = WaitChild(pid);
+    if (status < 0) return -1;
     children_.erase(std::find(children_.begin(), children_.end(), pid));
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return status;
   }
   void TearDown() override {
     for (pid_t pid : children_) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../render/FileSizeLimit.h"
+#include "ChildProcess.h"
 #include "PlayFixture.h"
 #include "record/RecordOutput.h"
 
@@ -30,23 +31,7 @@ class RecordEncoded : public PlayFixture {
   // Runs a program found on the PATH with its standard output into `out`; its exit status, or
   // -1 when it could not be started.
   int Spawn(std::vector<std::string> words, const std::string& out) const {
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, PathOf("tool.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return WaitChild(StartChild(std::move(words), out, PathOf("tool.err")));
   }
 
   // What ffprobe reads of the video stream and the container, key by key.
