@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "render/ImportAnswer.h"
@@ -19,6 +21,11 @@ using nuvhost::render::Vertex;
 
 std::string Corners(const Vertex* corners, std::size_t count) {
   return std::string(reinterpret_cast<const char*>(corners), count * sizeof(Vertex));
+}
+
+std::string Indices(std::initializer_list<std::uint32_t> indices) {
+  return std::string(reinterpret_cast<const char*>(std::data(indices)),
+                     indices.size() * sizeof(std::uint32_t));
 }
 
 const Vertex kTriangle[3] = {
@@ -36,27 +43,29 @@ bool SameCorners(const Vertex* a, const Vertex* b, std::size_t count) {
 }
 
 std::string OneTriangle() {
-  return ImportAnswer::SceneHeader(UpDirection(1, false), {3}) + Corners(kTriangle, 3);
+  return ImportAnswer::SceneHeader(UpDirection(1, false), {3, 3}) + Corners(kTriangle, 3) +
+         Indices({0, 1, 2});
 }
 
 std::string NotFinite() {
   Vertex corners[3];
   std::memcpy(corners, kTriangle, sizeof corners);
   corners[1].position[0] = std::nanf("");
-  return ImportAnswer::SceneHeader(UpDirection(2, false), {3}) + Corners(corners, 3);
+  return ImportAnswer::SceneHeader(UpDirection(2, false), {3, 3}) + Corners(corners, 3) +
+         Indices({0, 1, 2});
 }
 
 // The triangle's corners again as a point and a segment.
 std::string PointAndSegment() {
-  return ImportAnswer::SceneHeader(UpDirection(1, false), {0, 1, 2}) + Corners(kTriangle, 3);
+  return ImportAnswer::SceneHeader(UpDirection(1, false), {0, 0, 1, 2}) + Corners(kTriangle, 3);
 }
 
 std::string Counted(std::uint64_t corners, std::uint64_t points, std::uint64_t lineEnds) {
-  return ImportAnswer::SceneHeader(UpDirection(1, false), {corners, points, lineEnds}) +
+  return ImportAnswer::SceneHeader(UpDirection(1, false), {corners, corners, points, lineEnds}) +
          Corners(kTriangle, 3);
 }
 
-constexpr std::uint64_t kLimit = 1024;  // bytes: a header and ten triangles fit
+constexpr std::uint64_t kLimit = 1024;  // bytes: a header and nineteen corners fit
 
 const struct {
   const char* name;
@@ -95,12 +104,36 @@ const struct {
     {"NoCorners", [] { return ImportAnswer::SceneHeader(UpDirection(1, false), {0}); }, false,
      false, ""},
     {"CornersNotInThrees",
-     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), {2}) + Corners(kTriangle, 2); },
+     [] {
+       return ImportAnswer::SceneHeader(UpDirection(1, false), {2, 2}) + Corners(kTriangle, 2) +
+              Indices({0, 1});
+     },
      false, false, ""},
+    // A triangle that reaches beyond the vertices is left out, and nothing else is lost.
+    {"IndexBeyondTheVertices",
+     [] {
+       return ImportAnswer::SceneHeader(UpDirection(1, false), {3, 6}) + Corners(kTriangle, 3) +
+              Indices({0, 1, 3, 2, 1, 0});
+     },
+     true, true, ""},
+    {"OnlyAnIndexBeyondTheVertices",
+     [] {
+       return ImportAnswer::SceneHeader(UpDirection(1, false), {3, 3}) + Corners(kTriangle, 3) +
+              Indices({0, 1, 0xffffffffu});
+     },
+     true, true, "m.ply: the model has nothing to show (no triangles, lines or points)"},
+    {"IndicesWithoutVertices",
+     [] {
+       return ImportAnswer::SceneHeader(UpDirection(1, false), {0, 3}) + Indices({0, 0, 0});
+     },
+     true, true, "m.ply: the model has nothing to show (no triangles, lines or points)"},
     // Promised beyond the limit: refused on the header, before any corner is taken.
     {"MoreCornersThanTheLimit",
-     [] { return ImportAnswer::SceneHeader(UpDirection(1, false), {3'000'000'000ull}); }, false,
-     false, ""},
+     [] {
+       return ImportAnswer::SceneHeader(UpDirection(1, false),
+                                        {3'000'000'000ull, 3'000'000'000ull});
+     },
+     false, false, ""},
     {"PointAndSegment", PointAndSegment, true, true, ""},
     {"LineEndsNotInTwos", [] { return Counted(0, 2, 1); }, false, false, ""},
     // Each count alone within the limit is not enough: their sum is too.
@@ -109,7 +142,7 @@ const struct {
     {"SegmentOfNoLengthOnly",
      [] {
        Vertex ends[2] = {kTriangle[0], kTriangle[0]};
-       return ImportAnswer::SceneHeader(UpDirection(1, false), {0, 0, 2}) + Corners(ends, 2);
+       return ImportAnswer::SceneHeader(UpDirection(1, false), {0, 0, 0, 2}) + Corners(ends, 2);
      },
      true, true, "m.ply: the model has nothing to show (no triangles, lines or points)"},
     {"MessageLongerThanAllowed",
@@ -165,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, ImportAnswerRead,
 TEST(ImportAnswer, CarriesTheUpAxisAndItsSense) {
   UpDirection up(0, false);
   for (int i = 0; i < 6; ++i, up = up.Next()) {
-    const std::string bytes = ImportAnswer::SceneHeader(up, {3}) + Corners(kTriangle, 3);
+    const std::string bytes =
+        ImportAnswer::SceneHeader(up, {3, 3}) + Corners(kTriangle, 3) + Indices({0, 1, 2});
     ImportAnswer answer(kLimit);
     ASSERT_TRUE(answer.Add(bytes.data(), bytes.size()));
     Scene scene;
@@ -183,8 +217,8 @@ std::string Textured(std::int32_t index, const std::string& textures, const std:
   for (Vertex& v : corners) v.texture = index;
   return ImportAnswer::SceneHeader(
              UpDirection(1, false),
-             {3, 0, 0, textures.size(), static_cast<std::uint32_t>(warning.size())}) +
-         Corners(corners, 3) + textures + warning;
+             {3, 3, 0, 0, textures.size(), static_cast<std::uint32_t>(warning.size())}) +
+         Corners(corners, 3) + Indices({0, 1, 2}) + textures + warning;
 }
 
 std::string OnePixel() {

@@ -153,7 +153,7 @@ const struct {
 class ModelLoad : public TempFolder, public ::testing::WithParamInterface<int> {};
 
 bool SameVertices(const Scene& a, const Scene& b) {
-  return a.Vertices().size() == b.Vertices().size() &&
+  return a.Vertices().size() == b.Vertices().size() && a.Indices() == b.Indices() &&
          std::memcmp(a.Vertices().data(), b.Vertices().data(),
                      a.Vertices().size() * sizeof(Vertex)) == 0;
 }
@@ -244,7 +244,7 @@ TEST_F(TempFolder, ModelLoadKeepsStoredNormalsOnlyWhereTheyAgreeWithTheWinding) 
     ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
     ASSERT_EQ(scene.TriangleCount(), 12u);
     for (std::size_t t = 0; t < scene.TriangleCount(); ++t) {
-      const Vertex* v = &scene.Vertices()[3 * t];
+      const Vertex v[3] = {scene.Corner(3 * t), scene.Corner(3 * t + 1), scene.Corner(3 * t + 2)};
       auto p = [&](int i) {
         return glm::vec3(v[i].position[0], v[i].position[1], v[i].position[2]);
       };

@@ -238,9 +238,10 @@ TEST_F(RealModel, StlWithInwardNormalsIsLitLikeItsObjTwin) {
 Scene WithoutTextures(const Scene& scene) {
   Scene plain;
   plain.SetUp(scene.GetUp());
-  std::vector<Vertex> corners = scene.Vertices();
-  for (Vertex& corner : corners) corner.texture = -1;
-  plain.AddTriangles(std::move(corners));
+  std::vector<Vertex> vertices = scene.Vertices();
+  for (Vertex& vertex : vertices) vertex.texture = -1;
+  std::vector<std::uint32_t> indices = scene.Indices();
+  plain.AddMesh(std::move(vertices), std::move(indices));
   return plain;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace nuvhost::render {
 
@@ -12,10 +13,10 @@ constexpr std::uint32_t kMagic = 0x4d56554e;
 constexpr std::uint8_t kTriangles = 0;
 constexpr std::uint8_t kError = 1;
 constexpr std::size_t kErrorHeader = 4 + 1 + 4;
-// magic, kind, up axis, up axis negative, corners, points, line ends, texture bytes, warning
-// bytes
+// magic, kind, up axis, up axis negative, vertices, indices, points, line ends, texture bytes,
+// warning bytes
 constexpr std::size_t kCountsAt = 4 + 1 + 4 + 1;
-constexpr std::size_t kTrianglesHeader = kCountsAt + std::size_t{4} * 8 + 4;
+constexpr std::size_t kTrianglesHeader = kCountsAt + std::size_t{5} * 8 + 4;
 
 template <typename T>
 void Append(std::string& out, const T& value) {
@@ -37,7 +38,8 @@ std::string ImportAnswer::SceneHeader(UpDirection up, const Counts& counts) {
   Append(out, kTriangles);
   Append(out, static_cast<std::int32_t>(up.Axis()));
   Append(out, static_cast<std::uint8_t>(up.Negative() ? 1 : 0));
-  Append(out, counts.corners);
+  Append(out, counts.vertices);
+  Append(out, counts.indices);
   Append(out, counts.points);
   Append(out, counts.lineEnds);
   Append(out, counts.textureBytes);
@@ -74,7 +76,8 @@ bool ImportAnswer::Add(const char* data, std::size_t size) {
       const auto expected = Expected();
       if (expected && *expected > 0) {
         const Counts counts = CountsOf();
-        corners_.resize(counts.corners);
+        vertices_.resize(counts.vertices);
+        indices_.resize(counts.indices);
         points_.resize(counts.points);
         lineEnds_.resize(counts.lineEnds);
         tail_.reserve(counts.textureBytes + counts.warningBytes);
@@ -94,13 +97,18 @@ bool ImportAnswer::Add(const char* data, std::size_t size) {
 
 void ImportAnswer::Store(std::uint64_t offset, const char* data, std::size_t size) {
   // The lists in the order they come, then the rest.
+  const std::pair<char*, std::uint64_t> lists[] = {
+      {reinterpret_cast<char*>(vertices_.data()), vertices_.size() * sizeof(Vertex)},
+      {reinterpret_cast<char*>(indices_.data()), indices_.size() * sizeof(std::uint32_t)},
+      {reinterpret_cast<char*>(points_.data()), points_.size() * sizeof(Vertex)},
+      {reinterpret_cast<char*>(lineEnds_.data()), lineEnds_.size() * sizeof(Vertex)}};
   std::uint64_t begin = kTrianglesHeader;
-  for (std::vector<Vertex>* list : {&corners_, &points_, &lineEnds_}) {
-    const std::uint64_t end = begin + list->size() * sizeof(Vertex);
+  for (const auto& [to, bytes] : lists) {
+    const std::uint64_t end = begin + bytes;
     if (size > 0 && offset < end) {
       const std::size_t take =
           static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset));
-      std::memcpy(reinterpret_cast<char*>(list->data()) + (offset - begin), data, take);
+      std::memcpy(to + (offset - begin), data, take);
       offset += take;
       data += take;
       size -= take;
@@ -154,11 +162,13 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
   }
 
   spoilt_ = true;
-  if (!corners_.empty()) loaded.AddTriangles(std::move(corners_));
+  // Indices outside the vertices leave their triangles out.
+  if (!indices_.empty()) loaded.AddMesh(std::move(vertices_), std::move(indices_));
   for (const Vertex& point : points_) loaded.AddPoint(point);
   for (std::size_t i = 0; i + 1 < lineEnds_.size(); i += 2)
     loaded.AddLine(lineEnds_[i], lineEnds_[i + 1]);
-  corners_ = {};
+  vertices_ = {};
+  indices_ = {};
   points_ = {};
   lineEnds_ = {};
   if (loaded.Empty()) {
@@ -189,9 +199,9 @@ std::uint8_t ImportAnswer::Kind() const {
 }
 
 ImportAnswer::Counts ImportAnswer::CountsOf() const {
-  return {At<std::uint64_t>(head_, kCountsAt), At<std::uint64_t>(head_, kCountsAt + 8),
+  return {At<std::uint64_t>(head_, kCountsAt),      At<std::uint64_t>(head_, kCountsAt + 8),
           At<std::uint64_t>(head_, kCountsAt + 16), At<std::uint64_t>(head_, kCountsAt + 24),
-          At<std::uint32_t>(head_, kCountsAt + 32)};
+          At<std::uint64_t>(head_, kCountsAt + 32), At<std::uint32_t>(head_, kCountsAt + 40)};
 }
 
 std::optional<std::uint64_t> ImportAnswer::Expected() const {
@@ -210,16 +220,22 @@ std::optional<std::uint64_t> ImportAnswer::Expected() const {
   const Counts counts = CountsOf();
   if (up < 0 || up > 2 || negative > 1 || maxBytes_ < kTrianglesHeader) return 0;
   // Each count within the limit first, so that their sum cannot wrap round.
-  const std::uint64_t room = (maxBytes_ - kTrianglesHeader) / sizeof(Vertex);
-  if (counts.corners > room || counts.points > room || counts.lineEnds > room) return 0;
-  const std::uint64_t vertices = counts.corners + counts.points + counts.lineEnds;
-  if (vertices == 0 || vertices > room || counts.corners % 3 != 0 || counts.lineEnds % 2 != 0 ||
-      counts.warningBytes > kMaxMessage)
+  const std::uint64_t room = maxBytes_ - kTrianglesHeader;
+  const std::uint64_t vertexRoom = room / sizeof(Vertex);
+  if (counts.vertices > vertexRoom || counts.points > vertexRoom || counts.lineEnds > vertexRoom ||
+      counts.indices > room / sizeof(std::uint32_t))
+    return 0;
+  const std::uint64_t vertices = counts.vertices + counts.points + counts.lineEnds;
+  const std::uint64_t bytes = vertices * sizeof(Vertex) + counts.indices * sizeof(std::uint32_t);
+  // Indices of 32 bits reach no further.
+  if (counts.vertices > std::uint64_t{0xffffffff} || bytes > room ||
+      counts.indices + counts.points + counts.lineEnds == 0 || counts.indices % 3 != 0 ||
+      counts.lineEnds % 2 != 0 || counts.warningBytes > kMaxMessage)
     return 0;
   // What is left after the vertices holds the textures and the warning, or the answer is refused.
-  const std::uint64_t left = maxBytes_ - kTrianglesHeader - vertices * sizeof(Vertex);
+  const std::uint64_t left = room - bytes;
   if (counts.textureBytes > left || counts.warningBytes > left - counts.textureBytes) return 0;
-  return kTrianglesHeader + vertices * sizeof(Vertex) + counts.textureBytes + counts.warningBytes;
+  return kTrianglesHeader + bytes + counts.textureBytes + counts.warningBytes;
 }
 
 }  // namespace nuvhost::render

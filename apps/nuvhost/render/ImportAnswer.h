@@ -10,19 +10,21 @@
 namespace nuvhost::render {
 
 // What the importer's child process sends back: a tag, then either a scene or one error
-// message. A scene: the up axis and its sense; the numbers of triangle corners, points and
-// segment ends, the size of the textures and that of a warning; the vertices in that order;
-// each texture as its width, height and RGBA pixels; the warning's text. The host believes none of
-// the sizes in it beyond what it allows, and builds the scene itself from the vertices, through the
-// checks of Scene's Add calls. The vertices go straight into the scene's lists as they come, so
-// that a large model is held once, not once as bytes and again as vertices.
+// message. A scene: the up axis and its sense; the numbers of the triangles' vertices and
+// indices (three a triangle), of points and of segment ends, the size of the textures and that
+// of a warning; the vertices, the indices (32 bits each), the points and the ends in that
+// order; each texture as its width, height and RGBA pixels; the warning's text. The host believes
+// none of the sizes in it beyond what it allows, and builds the scene itself from the vertices,
+// through the checks of Scene's Add calls. The vertices go straight into the scene's lists as they
+// come, so that a large model is held once, not once as bytes and again as vertices.
 class ImportAnswer {
  public:
   static constexpr std::uint32_t kMaxMessage = 4096;
 
   // How many of each kind of vertex an answer holds.
   struct Counts {
-    std::uint64_t corners = 0;  // three a triangle
+    std::uint64_t vertices = 0;  // the triangles' corners, each once
+    std::uint64_t indices = 0;   // three a triangle
     std::uint64_t points = 0;
     std::uint64_t lineEnds = 0;  // two a segment
     std::uint64_t textureBytes = 0;
@@ -67,7 +69,8 @@ class ImportAnswer {
   // More came than was promised; or the vertices went to a scene.
   bool spoilt_ = false;
   std::vector<char> head_;
-  std::vector<Vertex> corners_, points_, lineEnds_;
+  std::vector<Vertex> vertices_, points_, lineEnds_;
+  std::vector<std::uint32_t> indices_;
   // The textures and the warning.
   std::vector<char> tail_;
 };

@@ -148,13 +148,19 @@ void LimitMemory(std::uint64_t bytes) {
   bool sent;
   if (ModelLoader::Load(path, scene, error, &warning)) {
     warning = warning.substr(0, ImportAnswer::kMaxMessage);
-    ImportAnswer::Counts counts{scene.Vertices().size(), scene.Points().size(),
-                                scene.Lines().size(), 0,
+    ImportAnswer::Counts counts{scene.Vertices().size(),
+                                scene.Indices().size(),
+                                scene.Points().size(),
+                                scene.Lines().size(),
+                                0,
                                 static_cast<std::uint32_t>(warning.size())};
     for (const Texture& texture : scene.Textures()) counts.textureBytes += 8 + texture.rgba.size();
     const std::string header = ImportAnswer::SceneHeader(scene.GetUp(), counts);
     sent = WriteAll(out, header.data(), header.size());
-    for (const auto* list : {&scene.Vertices(), &scene.Points(), &scene.Lines()})
+    sent = sent && WriteAll(out, scene.Vertices().data(), scene.Vertices().size() * sizeof(Vertex));
+    sent = sent &&
+           WriteAll(out, scene.Indices().data(), scene.Indices().size() * sizeof(std::uint32_t));
+    for (const auto* list : {&scene.Points(), &scene.Lines()})
       sent = sent && WriteAll(out, list->data(), list->size() * sizeof(Vertex));
     for (const Texture& texture : scene.Textures()) {
       const std::string bytes = ImportAnswer::TextureBytes(texture);

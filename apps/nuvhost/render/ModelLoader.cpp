@@ -367,16 +367,30 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   std::vector<unsigned> uses(model->mNumMeshes, 0);
   for (const Instance& instance : instances) ++uses[instance.index];
 
-  // Every instance's triangle corners, one after the other, with where each one's end and
-  // whether its normals are to be worked out; its points; its segments' ends.
-  std::vector<Vertex> corners, points, lines;
-  std::vector<std::pair<std::size_t, bool>> meshes;
-  std::size_t total = 0;
+  // Every instance's triangle corners, one after the other, and their indices, three a
+  // triangle, with where each instance's begin and end and whether its normals are to be worked
+  // out; its points; its segments' ends.
+  std::vector<Vertex> vertices, points, lines;
+  std::vector<std::uint32_t> indices;
+  struct Part {
+    std::size_t firstIndex, endIndex;
+    bool work;
+  };
+  std::vector<Part> parts;
+  std::size_t totalVertices = 0, totalIndices = 0;
   for (const Instance& instance : instances) {
-    if (instance.mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)
-      total += static_cast<std::size_t>(instance.mesh->mNumFaces) * 3;
+    if (instance.mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) {
+      totalVertices += instance.mesh->mNumVertices;
+      totalIndices += static_cast<std::size_t>(instance.mesh->mNumFaces) * 3;
+    }
   }
-  corners.reserve(total);
+  // Indices of 32 bits, as the GL takes them.
+  if (totalVertices > std::numeric_limits<std::uint32_t>::max()) {
+    error = path + ": the model has too many vertices";
+    return false;
+  }
+  vertices.reserve(totalVertices);
+  indices.reserve(totalIndices);
   for (const Instance& instance : instances) {
     // The importer's copy of a mesh goes as soon as its last instance is read, and on the way
     // what that instance no longer needs (the faces read, ignored normals), so that the copies
@@ -440,11 +454,14 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       }
       return v;
     };
-    const std::size_t first = corners.size();
     // Vertices without faces: a point cloud.
     if (mesh->mNumFaces == 0 || mesh->mFaces == nullptr) {
       for (unsigned v = 0; v < mesh->mNumVertices; ++v) points.push_back(corner(v));
       continue;
+    }
+    const std::size_t base = vertices.size(), firstIndex = indices.size();
+    if (mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) {
+      for (unsigned v = 0; v < mesh->mNumVertices; ++v) vertices.push_back(corner(v));
     }
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
@@ -453,12 +470,15 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
           !std::all_of(i, i + face.mNumIndices,
                        [mesh](unsigned index) { return index < mesh->mNumVertices; }))
         continue;
-      std::vector<Vertex>& to = face.mNumIndices == 3   ? corners
-                                : face.mNumIndices == 2 ? lines
-                                                        : points;
-      if (face.mNumIndices == 3 && mirrored) {
-        for (unsigned k : {0u, 2u, 1u}) to.push_back(corner(i[k]));
-      } else {
+      if (face.mNumIndices == 3 && vertices.size() > base) {
+        const auto at = [base, i](unsigned k) { return static_cast<std::uint32_t>(base + i[k]); };
+        if (mirrored) {
+          indices.insert(indices.end(), {at(0), at(2), at(1)});
+        } else {
+          indices.insert(indices.end(), {at(0), at(1), at(2)});
+        }
+      } else if (face.mNumIndices != 3) {
+        std::vector<Vertex>& to = face.mNumIndices == 2 ? lines : points;
         for (unsigned k = 0; k < face.mNumIndices; ++k) to.push_back(corner(i[k]));
       }
       if (last) {
@@ -469,12 +489,12 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
         if ((f & 0xfffffu) == 0xfffffu) ::malloc_trim(0);
       }
     }
-    if (corners.size() == first) continue;
+    if (indices.size() == firstIndex) continue;
     // Normals from the winding where the file has none, or none to trust: most of its faces lit
     // from inside would draw the model nearly black.
     const bool work = ignoreNormals || !hasNormals ||
-                      MeshNormals::AgainstWinding(std::span(corners).subspan(first));
-    meshes.emplace_back(corners.size(), work);
+                      MeshNormals::AgainstWinding(vertices, std::span(indices).subspan(firstIndex));
+    parts.push_back({firstIndex, indices.size(), work});
   }
   if (warning != nullptr) *warning = textures.Warning(path);
   // Everything needed is out of the importer's scene: let the rest of it go before the normals
@@ -482,12 +502,12 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   owned.reset();
   ::malloc_trim(0);
 
-  std::size_t first = 0;
-  for (const auto& [end, work] : meshes) {
-    if (work) MeshNormals::Smooth(std::span(corners).subspan(first, end - first));
-    first = end;
+  for (const Part& part : parts) {
+    if (part.work)
+      MeshNormals::Smooth(
+          vertices, std::span(indices).subspan(part.firstIndex, part.endIndex - part.firstIndex));
   }
-  loaded.AddTriangles(std::move(corners));
+  loaded.AddMesh(std::move(vertices), std::move(indices));
   for (const Vertex& point : points) loaded.AddPoint(point);
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) loaded.AddLine(lines[i], lines[i + 1]);
   if (loaded.Empty()) {

@@ -144,32 +144,34 @@ ModelVertex Compact(const Vertex& v) {
       {ColourByte(v.colour[0]), ColourByte(v.colour[1]), ColourByte(v.colour[2]), 255}};
 }
 
-// The model's corners shared and compacted for the GL, with the scene's first corner of each
-// and, for a textured model, their texture coordinates.
-struct SharedCorners {
+// The model's vertices shared and compacted for the GL: for each of the scene's vertices the
+// shared one it became, the scene's first vertex of each shared one and, for a textured model,
+// their texture coordinates.
+struct SharedVertices {
   std::vector<ModelVertex> vertices;
+  std::vector<std::uint32_t> shared;
   std::vector<std::uint32_t> firsts;
   std::vector<float> uv;  // two a vertex, empty for an untextured model
-  std::vector<std::uint32_t> indices;
 };
 
-// Shares corners that are equal in every respect, so that each is lit once per frame: the
+// Shares vertices that are equal in every respect, so that each is lit once per frame: the
 // software GL transforms and lights vertices on one thread, and that is what costs most in a
-// large model. Corners are compared as the scene holds them, each shared corner against the
-// first of its kind among corners, so that no full copy of the shared corners is made.
+// large model (a scene built triangle by triangle holds each corner apart). Vertices are
+// compared as the scene holds them, each shared one against the first of its kind, so that no
+// full copy of the shared vertices is made.
 static_assert(sizeof(Vertex) == 11 * sizeof(float) + sizeof(std::int32_t),
               "Vertex has padding, which the bitwise hash and comparison below would read");
-void ShareCorners(const std::vector<Vertex>& corners, bool textured, SharedCorners& shared) {
-  shared = {};
-  shared.indices.reserve(corners.size());
+void ShareVertices(const std::vector<Vertex>& vertices, bool textured, SharedVertices& out) {
+  out = {};
+  out.shared.resize(vertices.size());
   std::size_t tableSize = 16;
-  while (tableSize < corners.size() * 2) tableSize *= 2;
+  while (tableSize < vertices.size() * 2) tableSize *= 2;
   std::vector<std::uint32_t> table(tableSize, 0);  // shared index + 1, 0 for empty
-  std::vector<std::uint32_t>& firsts = shared.firsts;
-  for (std::size_t i = 0; i < corners.size(); ++i) {
-    const Vertex& corner = corners[i];
+  std::vector<std::uint32_t>& firsts = out.firsts;
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const Vertex& vertex = vertices[i];
     std::uint32_t words[sizeof(Vertex) / 4];
-    std::memcpy(words, &corner, sizeof words);
+    std::memcpy(words, &vertex, sizeof words);
     std::uint64_t hash = 1469598103934665603ull;
     for (std::uint32_t w : words) hash = (hash ^ w) * 1099511628211ull;
     std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & (tableSize - 1);
@@ -177,16 +179,16 @@ void ShareCorners(const std::vector<Vertex>& corners, bool textured, SharedCorne
       const std::uint32_t entry = table[slot];
       if (entry == 0) {
         table[slot] = static_cast<std::uint32_t>(firsts.size() + 1);
+        out.shared[i] = static_cast<std::uint32_t>(firsts.size());
         firsts.push_back(static_cast<std::uint32_t>(i));
-        shared.indices.push_back(static_cast<std::uint32_t>(shared.vertices.size()));
-        shared.vertices.push_back(Compact(corner));
-        if (textured) shared.uv.insert(shared.uv.end(), {corner.uv[0], corner.uv[1]});
+        out.vertices.push_back(Compact(vertex));
+        if (textured) out.uv.insert(out.uv.end(), {vertex.uv[0], vertex.uv[1]});
         break;
       }
       // Bitwise, as the hash is: a NaN matches itself and -0 does not match 0.
       // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): floats, no padding (see above)
-      if (std::memcmp(&corners[firsts[entry - 1]], &corner, sizeof(Vertex)) == 0) {
-        shared.indices.push_back(entry - 1);
+      if (std::memcmp(&vertices[firsts[entry - 1]], &vertex, sizeof(Vertex)) == 0) {
+        out.shared[i] = entry - 1;
         break;
       }
       slot = (slot + 1) & (tableSize - 1);
@@ -226,15 +228,17 @@ void GroupByTexture(const std::vector<Vertex>& corners, const std::vector<std::u
   indices.swap(sorted);
 }
 
-void DrawTriangles(const GlFunctions& gl, const std::vector<Vertex>& vertices) {
-  if (vertices.empty()) return;
+void DrawTriangles(const GlFunctions& gl, const std::vector<Vertex>& vertices,
+                   const std::vector<std::uint32_t>& indices) {
+  if (indices.empty()) return;
   gl.EnableClientState(GL_VERTEX_ARRAY);
   gl.EnableClientState(GL_NORMAL_ARRAY);
   gl.EnableClientState(GL_COLOR_ARRAY);
   gl.VertexPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().position);
   gl.NormalPointer(GL_FLOAT, sizeof(Vertex), vertices.front().normal);
   gl.ColorPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().colour);
-  gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+  gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
+                  indices.data());
   gl.DisableClientState(GL_COLOR_ARRAY);
   gl.DisableClientState(GL_NORMAL_ARRAY);
   gl.DisableClientState(GL_VERTEX_ARRAY);
@@ -406,12 +410,6 @@ void Renderer::SetScene(const Scene& scene) {
   if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
   // The model in buffer objects, drawn by index; the surroundings are small and sit in
   // display lists.
-  const bool textured = !scene.Textures().empty();
-  SharedCorners shared;
-  ShareCorners(scene.Vertices(), textured, shared);
-  GroupByTexture(scene.Vertices(), shared.firsts, shared.indices, scene.Textures().size(),
-                 textureRanges_);
-  std::vector<std::uint32_t>().swap(shared.firsts);
   if (!textures_.empty())
     gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   textures_.assign(scene.Textures().size(), 0);
@@ -437,22 +435,35 @@ void Renderer::SetScene(const Scene& scene) {
     }
     gl_->BindTexture(GL_TEXTURE_2D, 0);
   }
+  // One copy at a time beside the scene: the shared vertices go to the GL and are let go before
+  // the indices are made.
+  const bool textured = !scene.Textures().empty();
+  SharedVertices shared;
+  ShareVertices(scene.Vertices(), textured, shared);
   if (modelBuffers_[0] == 0) gl_->GenBuffers(3, modelBuffers_);
-  const std::vector<ModelVertex>& unique = shared.vertices;
   gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
-  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(ModelVertex)),
-                  unique.empty() ? nullptr : unique.data(), GL_STATIC_DRAW);
+  gl_->BufferData(GL_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(shared.vertices.size() * sizeof(ModelVertex)),
+                  shared.vertices.empty() ? nullptr : shared.vertices.data(), GL_STATIC_DRAW);
+  std::vector<ModelVertex>().swap(shared.vertices);
   // A model without textures keeps an empty coordinate buffer.
   gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[2]);
   gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shared.uv.size() * sizeof(float)),
                   shared.uv.empty() ? nullptr : shared.uv.data(), GL_STATIC_DRAW);
+  std::vector<float>().swap(shared.uv);
   gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  std::vector<std::uint32_t> indices(scene.Indices().size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = shared.shared[scene.Indices()[i]];
+  std::vector<std::uint32_t>().swap(shared.shared);
+  GroupByTexture(scene.Vertices(), shared.firsts, indices, scene.Textures().size(), textureRanges_);
+  std::vector<std::uint32_t>().swap(shared.firsts);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
   gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                  static_cast<GLsizeiptr>(shared.indices.size() * sizeof(std::uint32_t)),
-                  shared.indices.empty() ? nullptr : shared.indices.data(), GL_STATIC_DRAW);
+                  static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                  indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  modelIndexCount_ = shared.indices.size();
+  modelIndexCount_ = indices.size();
+  std::vector<std::uint32_t>().swap(indices);
 
   // Points and segments unlit, in one buffer: the points first.
   pointCount_ = scene.Points().size();
@@ -565,7 +576,7 @@ void Renderer::SetSurroundings(const Scene& scene) {
   gl_->EndList();
 
   gl_->NewList(lists_ + kTipList, GL_COMPILE);
-  DrawTriangles(*gl_, tips.Vertices());
+  DrawTriangles(*gl_, tips.Vertices(), tips.Indices());
   gl_->EndList();
 
   // Near and far planes come from a sphere round everything drawn.

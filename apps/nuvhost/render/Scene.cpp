@@ -24,6 +24,9 @@ bool Finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// Indices are 32-bit, as the GL takes them.
+constexpr std::size_t kMaxIndex = std::numeric_limits<std::uint32_t>::max();
+
 }  // namespace
 
 bool Scene::AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
@@ -40,30 +43,98 @@ bool Scene::AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3&
 
 bool Scene::AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   Vertex triangle[3] = {a, b, c};
-  if (!Mend(triangle)) return false;
+  if (!Mend(triangle) || vertices_.size() > kMaxIndex - 3) return false;
+  const auto first = static_cast<std::uint32_t>(vertices_.size());
   vertices_.insert(vertices_.end(), triangle, triangle + 3);
+  indices_.insert(indices_.end(), {first, first + 1, first + 2});
   boundsValid_ = false;
   return true;
 }
 
 std::size_t Scene::AddTriangles(std::vector<Vertex>&& corners) {
-  std::size_t kept = 0;
-  for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
-    if (!Mend(&corners[t])) continue;
-    if (kept != t) {
-      const auto from = corners.begin() + static_cast<std::ptrdiff_t>(t);
-      std::copy(from, from + 3, corners.begin() + static_cast<std::ptrdiff_t>(kept));
+  // Each corner its own: AddMesh then mends each triangle as AddTriangle does.
+  corners.resize(corners.size() / 3 * 3);
+  if (corners.size() > kMaxIndex - vertices_.size()) return 0;
+  std::vector<std::uint32_t> indices(corners.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
+  return AddMesh(std::move(corners), std::move(indices));
+}
+
+std::size_t Scene::AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint32_t>&& indices) {
+  const std::size_t count = vertices.size();
+  if (count > kMaxIndex - vertices_.size()) return 0;
+  // Each corner once: where it is not finite it takes no triangle, and a normal to mend is
+  // mended by the first triangle kept.
+  enum : std::uint8_t { kGood = 0, kNoNormal = 1, kNowhere = 2 };
+  std::vector<std::uint8_t> state(count, kGood);
+  for (std::size_t v = 0; v < count; ++v) {
+    Vertex& corner = vertices[v];
+    if (!Finite(ToVec(corner.position))) {
+      state[v] = kNowhere;
+      continue;
     }
+    const glm::vec3 n = ToVec(corner.normal);
+    const float length = glm::length(n);
+    if (Finite(n) && length > 1e-6f) {
+      Store(corner.normal, n / length);
+    } else {
+      state[v] = kNoNormal;
+    }
+    MendTexture(corner);
+  }
+  // Copies of corners for triangles drawn without a texture, added at the end.
+  std::vector<Vertex> untextured;
+  std::size_t kept = 0;
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    std::uint32_t* triangle = &indices[t];
+    if (triangle[0] >= count || triangle[1] >= count || triangle[2] >= count ||
+        state[triangle[0]] == kNowhere || state[triangle[1]] == kNowhere ||
+        state[triangle[2]] == kNowhere)
+      continue;
+    const glm::vec3 pa = ToVec(vertices[triangle[0]].position),
+                    pb = ToVec(vertices[triangle[1]].position),
+                    pc = ToVec(vertices[triangle[2]].position);
+    const glm::vec3 cross = glm::cross(pb - pa, pc - pa);
+    const float area = glm::length(cross);
+    if (!(area > 0.0f) || !std::isfinite(area)) continue;
+    for (int k = 0; k < 3; ++k) {
+      if (state[triangle[k]] != kNoNormal) continue;
+      Store(vertices[triangle[k]].normal, cross / area);
+      state[triangle[k]] = kGood;
+    }
+    const int texture = vertices[triangle[0]].texture;
+    if (vertices[triangle[1]].texture != texture || vertices[triangle[2]].texture != texture) {
+      for (int k = 0; k < 3; ++k) {
+        Vertex copy = vertices[triangle[k]];
+        copy.texture = -1;
+        copy.uv[0] = copy.uv[1] = 0.0f;
+        triangle[k] = static_cast<std::uint32_t>(count + untextured.size());
+        untextured.push_back(copy);
+      }
+    }
+    if (kept != t) std::copy(triangle, triangle + 3, &indices[kept]);
     kept += 3;
   }
-  corners.resize(kept);
-  if (vertices_.empty()) {
-    vertices_ = std::move(corners);
-    vertices_.shrink_to_fit();
-  } else {
-    vertices_.insert(vertices_.end(), corners.begin(), corners.end());
+  // A normal no kept triangle mended belongs to a corner that is drawn nowhere.
+  indices.resize(kept);
+  if (kept == 0) {
+    vertices = {};
+    indices = {};
+    return 0;
   }
-  corners.clear();
+  if (untextured.size() > kMaxIndex - count - vertices_.size()) return 0;
+  if (!untextured.empty()) vertices.insert(vertices.end(), untextured.begin(), untextured.end());
+  if (indices_.empty()) {
+    vertices_ = std::move(vertices);
+    indices_ = std::move(indices);
+    indices_.shrink_to_fit();
+  } else {
+    const auto offset = static_cast<std::uint32_t>(vertices_.size());
+    vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
+    for (const std::uint32_t index : indices) indices_.push_back(index + offset);
+  }
+  vertices = {};
+  indices = {};
   boundsValid_ = false;
   return kept / 3;
 }
@@ -108,13 +179,8 @@ bool Scene::Mend(Vertex* triangle) const {
     Store(triangle[i].normal, Finite(n) && length > 1e-6f ? n / length : faceNormal);
   }
   // A texture for the whole triangle or for none of it.
-  bool textured =
-      triangle[0].texture >= 0 && static_cast<std::size_t>(triangle[0].texture) < textures_.size();
-  for (int i = 0; i < 3; ++i) {
-    textured = textured && triangle[i].texture == triangle[0].texture &&
-               std::isfinite(triangle[i].uv[0]) && std::isfinite(triangle[i].uv[1]);
-  }
-  if (!textured) {
+  for (int i = 0; i < 3; ++i) MendTexture(triangle[i]);
+  if (triangle[1].texture != triangle[0].texture || triangle[2].texture != triangle[0].texture) {
     for (int i = 0; i < 3; ++i) {
       triangle[i].texture = -1;
       triangle[i].uv[0] = triangle[i].uv[1] = 0.0f;
@@ -123,10 +189,19 @@ bool Scene::Mend(Vertex* triangle) const {
   return true;
 }
 
+void Scene::MendTexture(Vertex& corner) const {
+  if (corner.texture >= 0 && static_cast<std::size_t>(corner.texture) < textures_.size() &&
+      std::isfinite(corner.uv[0]) && std::isfinite(corner.uv[1]))
+    return;
+  corner.texture = -1;
+  corner.uv[0] = corner.uv[1] = 0.0f;
+}
+
 void Scene::ReleaseGeometry() {
   UpdateBounds();
   // Swapped out, not assigned {}: that would keep the capacity.
   std::vector<Vertex>().swap(vertices_);
+  std::vector<std::uint32_t>().swap(indices_);
   std::vector<Vertex>().swap(points_);
   std::vector<Vertex>().swap(lines_);
   std::vector<Texture>().swap(textures_);
@@ -163,24 +238,27 @@ void Scene::UpdateBounds() const {
     radius_ = 1.0f;
     return;
   }
-  const std::vector<Vertex>* all[3] = {&vertices_, &points_, &lines_};
+  // Of what is drawn: the corners the triangles take, not every one the scene holds.
+  auto each = [this](auto&& visit) {
+    for (const std::uint32_t index : indices_) visit(vertices_[index]);
+    for (const auto* list : {&points_, &lines_}) {
+      for (const Vertex& v : *list) visit(v);
+    }
+  };
   min_ = glm::vec3(std::numeric_limits<float>::max());
   max_ = -min_;
-  for (const auto* list : all) {
-    for (const Vertex& v : *list) {
-      const glm::vec3 p = ToVec(v.position);
-      min_ = glm::min(min_, p);
-      max_ = glm::max(max_, p);
-    }
-  }
+  each([this](const Vertex& v) {
+    const glm::vec3 p = ToVec(v.position);
+    min_ = glm::min(min_, p);
+    max_ = glm::max(max_, p);
+  });
   // The farthest corner from the bounds' centre: a true enclosing sphere, tighter than half the
   // diagonal for most shapes.
   const glm::vec3 centre = (min_ + max_) * 0.5f;
   float farthest = 0.0f;
-  for (const auto* list : all) {
-    for (const Vertex& v : *list)
-      farthest = std::max(farthest, glm::distance(centre, ToVec(v.position)));
-  }
+  each([&](const Vertex& v) {
+    farthest = std::max(farthest, glm::distance(centre, ToVec(v.position)));
+  });
   // A sphere of size zero would put the camera on the centre; keep a sliver of size.
   radius_ = std::max(farthest, 1e-4f * (1.0f + glm::length(centre)));
 }

@@ -30,7 +30,8 @@ struct Texture {
   std::vector<std::uint8_t> rgba;
 };
 
-// A triangle soup with colours, the world axis that is up for it, and its bounds.
+// Triangles with colours (each distinct corner once, three indices a triangle), points and
+// segments, the world axis that is up for them, and their bounds.
 class Scene {
  public:
   // Vertical field of view of every view of a scene, in degrees.
@@ -47,6 +48,13 @@ class Scene {
   // Three corners a triangle, each triangle as AddTriangle takes it, the vector's memory taken
   // over when the scene is empty; gives the number of triangles added.
   std::size_t AddTriangles(std::vector<Vertex>&& corners);
+  // Triangles that share corners: three indices into `vertices` a triangle, each as AddTriangle
+  // takes it, and a triangle with an index outside `vertices` is left out. A corner's normal
+  // that is not finite or is zero takes that of the first triangle kept that uses it; a
+  // triangle whose corners take different textures is drawn without (on copies of its
+  // corners, so that the triangles sharing them keep theirs). The vectors' memory is taken over
+  // when the scene has no triangles yet; gives the number of triangles added.
+  std::size_t AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint32_t>&& indices);
 
   // The points of a point cloud and the segments of a line set, drawn unlit in their colours
   // (their normals are not used). A point or an end that is not finite, or a segment of no
@@ -59,14 +67,18 @@ class Scene {
   int AddTexture(Texture texture);
   const std::vector<Texture>& Textures() const { return textures_; }
 
+  // The triangles' corners, and three indices into them a triangle.
   const std::vector<Vertex>& Vertices() const { return vertices_; }
-  std::size_t TriangleCount() const { return vertices_.size() / 3; }
+  const std::vector<std::uint32_t>& Indices() const { return indices_; }
+  // Corner i of the triangles (corner 3 t + k is the k-th of triangle t).
+  const Vertex& Corner(std::size_t i) const { return vertices_[indices_[i]]; }
+  std::size_t TriangleCount() const { return indices_.size() / 3; }
   const std::vector<Vertex>& Points() const { return points_; }
   // Two ends a segment.
   const std::vector<Vertex>& Lines() const { return lines_; }
   std::size_t LineCount() const { return lines_.size() / 2; }
   // Nothing to draw: no triangle, no point, no segment.
-  bool Empty() const { return vertices_.empty() && points_.empty() && lines_.empty(); }
+  bool Empty() const { return indices_.empty() && points_.empty() && lines_.empty(); }
 
   // Frees the triangles, points, segments and textures (once the GL holds them), keeping the up
   // axis and the bounds, which are all a view of the scene needs from then on. The scene is then
@@ -105,9 +117,13 @@ class Scene {
  private:
   // AddTriangle's checks and mending of one triangle in place.
   bool Mend(Vertex* triangle) const;
+  // A corner's texture that the scene does not have, or texture coordinates that are not
+  // finite, become none.
+  void MendTexture(Vertex& corner) const;
   void UpdateBounds() const;
 
   std::vector<Vertex> vertices_;
+  std::vector<std::uint32_t> indices_;
   std::vector<Vertex> points_;
   std::vector<Texture> textures_;
   std::vector<Vertex> lines_;
