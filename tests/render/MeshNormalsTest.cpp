@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <vector>
@@ -179,3 +180,66 @@ INSTANTIATE_TEST_SUITE_P(Stored, MeshNormalsWinding,
                          });
 
 }  // namespace
+
+namespace {
+
+// The cube with its eight corners shared by the faces round them.
+void SharedCube(std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices) {
+  const std::vector<Vertex> soup = Cube();
+  vertices.clear();
+  indices.clear();
+  for (const Vertex& corner : soup) {
+    std::uint32_t found = 0;
+    while (found < vertices.size() && NormalOf(vertices[found]) == NormalOf(corner) &&  // all zero
+           !(vertices[found].position[0] == corner.position[0] &&
+             vertices[found].position[1] == corner.position[1] &&
+             vertices[found].position[2] == corner.position[2]))
+      ++found;
+    if (found == vertices.size()) vertices.push_back(corner);
+    indices.push_back(found);
+  }
+}
+
+}  // namespace
+
+// On shared vertices, a corner that faces of different groups meet at is copied, one vertex a
+// group; the triangles keep their corners' positions and a smooth surface keeps its vertices.
+TEST(MeshNormals, CopiesASharedVertexOnlyWhereACreaseSplitsIt) {
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  SharedCube(vertices, indices);
+  ASSERT_EQ(vertices.size(), 8u);
+  const std::vector<Vertex> soup = Cube();
+  MeshNormals::Smooth(vertices, indices);
+  EXPECT_EQ(vertices.size(), 24u) << "three faces at each corner of a box";
+  for (std::size_t t = 0; t < indices.size() / 3; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      const Vertex& v = vertices[indices[3 * t + k]];
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(v.position[i], soup[3 * t + k].position[i]);
+      EXPECT_NEAR(glm::dot(NormalOf(v), FaceNormal(soup, t)), 1.0f, 1e-6f) << t;
+    }
+  }
+  // With a crease wider than a right angle the box is one group at each corner, its normal
+  // out of the corner (the faces' triangles weigh it a little towards those with more of them).
+  SharedCube(vertices, indices);
+  MeshNormals::Smooth(vertices, indices, 100.0f);
+  EXPECT_EQ(vertices.size(), 8u);
+  for (const Vertex& v : vertices) {
+    const vec3 outward = glm::normalize(vec3(v.position[0], v.position[1], v.position[2]) - 0.5f);
+    EXPECT_GT(glm::dot(NormalOf(v), outward), 0.9f);
+  }
+}
+
+// Two meshes in one list: the normals of the one smoothed never reach the other's vertices.
+TEST(MeshNormals, SmoothsOnlyTheVerticesItsIndicesReach) {
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  SharedCube(vertices, indices);
+  std::vector<Vertex> other = vertices;
+  for (Vertex& v : other) v.normal[2] = 1.0f;
+  vertices.insert(vertices.begin(), other.begin(), other.end());
+  for (std::uint32_t& index : indices) index += 8;
+  MeshNormals::Smooth(vertices, indices);
+  for (std::size_t v = 0; v < 8; ++v) EXPECT_EQ(NormalOf(vertices[v]), vec3(0, 0, 1)) << v;
+  EXPECT_EQ(vertices.size(), 8u + 24u);
+}

@@ -171,6 +171,8 @@ TEST_P(ModelLoad, ReadsTheBoxWithItsUpAxisAndFramesIt) {
   EXPECT_TRUE(SameVertices(scene, inProcess));
   EXPECT_EQ(scene.UpAxis(), inProcess.UpAxis());
   EXPECT_EQ(scene.TriangleCount(), 12u);
+  // Each corner of the box once a face it bounds, however the file holds them.
+  EXPECT_EQ(scene.Vertices().size(), 24u);
   EXPECT_EQ(scene.UpAxis(), c.upAxis);
   // The geometry is as in the file, not turned to make it Z-up, but centred on its bounds.
   EXPECT_EQ(scene.Min(), glm::vec3(-1, -2, -1));

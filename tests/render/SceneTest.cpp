@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "FramingCheck.h"
 #include "render/BuiltinScene.h"
@@ -152,3 +154,49 @@ TEST(Scene, TakesTexturesOfTheirSizeAndTrianglesOnlyWhollyTextured) {
 }
 
 }  // namespace
+
+// Triangles on shared vertices take AddTriangle's checks: one reaching outside the vertices or
+// to a corner that is not finite is left out; a normal to mend takes the first kept
+// triangle's; a triangle of mixed textures is drawn without, on copies, so that its neighbours
+// keep theirs; the bounds are those of the corners drawn.
+TEST(Scene, TakesSharedVerticesWithTheChecksOfSingleTriangles) {
+  Scene scene;
+  nuvhost::render::Texture texture;
+  texture.width = texture.height = 1;
+  texture.rgba.assign(4, 255);
+  ASSERT_EQ(scene.AddTexture(texture), 0);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Vertex> vertices = {
+      {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0}, 0},  // to mend
+      {{1, 0, 0}, {0, 0, 1}, {1, 1, 1}, {1, 0}, 0},
+      {{0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 1}, 0},
+      {{0, -1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 0}, -1},  // untextured
+      {{nan, 0, 0}, {0, 0, 1}, {1, 1, 1}, {0, 0}, -1},
+      {{90, 90, 90}, {0, 0, 1}, {1, 1, 1}, {0, 0}, -1},  // no triangle kept takes it
+  };
+  std::vector<std::uint32_t> indices = {
+      0, 1, 2,  // kept, textured
+      0, 3, 1,  // mixed textures: kept, untextured, on copies
+      0, 1, 9,  // outside the vertices
+      0, 4, 1,  // a corner not finite
+      0, 5, 5,  // no area
+  };
+  EXPECT_EQ(scene.AddMesh(std::move(vertices), std::move(indices)), 2u);
+  ASSERT_EQ(scene.TriangleCount(), 2u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(scene.Corner(k).texture, 0) << k;
+  for (int k = 3; k < 6; ++k) EXPECT_EQ(scene.Corner(k).texture, -1) << k;
+  EXPECT_NE(scene.Indices()[3], scene.Indices()[0]) << "a copy, not the shared corner";
+  EXPECT_FLOAT_EQ(scene.Corner(0).normal[2], 1.0f) << "the first triangle's face normal";
+  EXPECT_FLOAT_EQ(scene.Corner(3).normal[2], 1.0f);
+  EXPECT_EQ(scene.Max(), glm::vec3(1, 1, 0));
+  EXPECT_EQ(scene.Min(), glm::vec3(0, -1, 0));
+  // A second mesh goes after the first, its indices moved past its vertices.
+  const std::size_t before = scene.Vertices().size();
+  EXPECT_EQ(scene.AddMesh({{{0, 0, 2}, {0, 0, 1}, {1, 1, 1}},
+                           {{1, 0, 2}, {0, 0, 1}, {1, 1, 1}},
+                           {{0, 1, 2}, {0, 0, 1}, {1, 1, 1}}},
+                          {0, 1, 2}),
+            1u);
+  EXPECT_EQ(scene.Indices().back(), before + 2);
+  EXPECT_EQ(scene.Max().z, 2.0f);
+}

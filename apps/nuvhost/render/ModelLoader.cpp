@@ -29,10 +29,14 @@
 
 #include "render/MeshNormals.h"
 #include "render/TextureReader.h"
+#include "render/VertexSharing.h"
 
 namespace nuvhost::render {
 
 namespace {
+
+// A mesh's vertex not yet met.
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // What a model without a colour of its own is drawn in.
 const glm::vec3 kNeutral(0.78f, 0.78f, 0.80f);
@@ -389,7 +393,6 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     error = path + ": the model has too many vertices";
     return false;
   }
-  vertices.reserve(totalVertices);
   indices.reserve(totalIndices);
   for (const Instance& instance : instances) {
     // The importer's copy of a mesh goes as soon as its last instance is read, and on the way
@@ -459,10 +462,14 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       for (unsigned v = 0; v < mesh->mNumVertices; ++v) points.push_back(corner(v));
       continue;
     }
+    // Each distinct corner once (a file read corner by corner holds most of them several times),
+    // within the instance alone, so that the normals worked out for one never reach another.
     const std::size_t base = vertices.size(), firstIndex = indices.size();
-    if (mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) {
-      for (unsigned v = 0; v < mesh->mNumVertices; ++v) vertices.push_back(corner(v));
-    }
+    std::vector<Vertex> distinct;
+    VertexSharing sharing(distinct);
+    std::vector<std::uint32_t> shared;
+    const bool triangles = (mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) != 0;
+    if (triangles) shared.assign(mesh->mNumVertices, kNone);
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
       const unsigned* i = face.mIndices;
@@ -470,12 +477,17 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
           !std::all_of(i, i + face.mNumIndices,
                        [mesh](unsigned index) { return index < mesh->mNumVertices; }))
         continue;
-      if (face.mNumIndices == 3 && vertices.size() > base) {
-        const auto at = [base, i](unsigned k) { return static_cast<std::uint32_t>(base + i[k]); };
+      if (face.mNumIndices == 3 && triangles) {
+        const auto at = [&](unsigned k) {
+          std::uint32_t& index = shared[i[k]];
+          if (index == kNone) index = sharing.Add(corner(i[k]));
+          return static_cast<std::uint32_t>(base + index);
+        };
+        const std::uint32_t a = at(0), b = at(1), c = at(2);
         if (mirrored) {
-          indices.insert(indices.end(), {at(0), at(2), at(1)});
+          indices.insert(indices.end(), {a, c, b});
         } else {
-          indices.insert(indices.end(), {at(0), at(1), at(2)});
+          indices.insert(indices.end(), {a, b, c});
         }
       } else if (face.mNumIndices != 3) {
         std::vector<Vertex>& to = face.mNumIndices == 2 ? lines : points;
@@ -488,6 +500,12 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
         done.mNumIndices = 0;
         if ((f & 0xfffffu) == 0xfffffu) ::malloc_trim(0);
       }
+    }
+    std::vector<std::uint32_t>().swap(shared);
+    if (vertices.empty()) {
+      vertices = std::move(distinct);
+    } else {
+      vertices.insert(vertices.end(), distinct.begin(), distinct.end());
     }
     if (indices.size() == firstIndex) continue;
     // Normals from the winding where the file has none, or none to trust: most of its faces lit

@@ -18,6 +18,7 @@
 
 #include "render/LeakCheck.h"
 #include "render/MipmapChain.h"
+#include "render/VertexSharing.h"
 
 namespace nuvhost::render {
 
@@ -146,7 +147,9 @@ ModelVertex Compact(const Vertex& v) {
 
 // The model's vertices shared and compacted for the GL: for each of the scene's vertices the
 // shared one it became, the scene's first vertex of each shared one and, for a textured model,
-// their texture coordinates.
+// their texture coordinates. Equal vertices are shared so that each is lit once per frame: the
+// software GL transforms and lights vertices on one thread, and that is what costs most in a
+// large model (a scene built triangle by triangle holds each corner apart).
 struct SharedVertices {
   std::vector<ModelVertex> vertices;
   std::vector<std::uint32_t> shared;
@@ -154,45 +157,17 @@ struct SharedVertices {
   std::vector<float> uv;  // two a vertex, empty for an untextured model
 };
 
-// Shares vertices that are equal in every respect, so that each is lit once per frame: the
-// software GL transforms and lights vertices on one thread, and that is what costs most in a
-// large model (a scene built triangle by triangle holds each corner apart). Vertices are
-// compared as the scene holds them, each shared one against the first of its kind, so that no
-// full copy of the shared vertices is made.
-static_assert(sizeof(Vertex) == 11 * sizeof(float) + sizeof(std::int32_t),
-              "Vertex has padding, which the bitwise hash and comparison below would read");
 void ShareVertices(const std::vector<Vertex>& vertices, bool textured, SharedVertices& out) {
   out = {};
-  out.shared.resize(vertices.size());
-  std::size_t tableSize = 16;
-  while (tableSize < vertices.size() * 2) tableSize *= 2;
-  std::vector<std::uint32_t> table(tableSize, 0);  // shared index + 1, 0 for empty
-  std::vector<std::uint32_t>& firsts = out.firsts;
-  for (std::size_t i = 0; i < vertices.size(); ++i) {
-    const Vertex& vertex = vertices[i];
-    std::uint32_t words[sizeof(Vertex) / 4];
-    std::memcpy(words, &vertex, sizeof words);
-    std::uint64_t hash = 1469598103934665603ull;
-    for (std::uint32_t w : words) hash = (hash ^ w) * 1099511628211ull;
-    std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & (tableSize - 1);
-    while (true) {
-      const std::uint32_t entry = table[slot];
-      if (entry == 0) {
-        table[slot] = static_cast<std::uint32_t>(firsts.size() + 1);
-        out.shared[i] = static_cast<std::uint32_t>(firsts.size());
-        firsts.push_back(static_cast<std::uint32_t>(i));
-        out.vertices.push_back(Compact(vertex));
-        if (textured) out.uv.insert(out.uv.end(), {vertex.uv[0], vertex.uv[1]});
-        break;
-      }
-      // Bitwise, as the hash is: a NaN matches itself and -0 does not match 0.
-      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): floats, no padding (see above)
-      if (std::memcmp(&vertices[firsts[entry - 1]], &vertex, sizeof(Vertex)) == 0) {
-        out.shared[i] = entry - 1;
-        break;
-      }
-      slot = (slot + 1) & (tableSize - 1);
-    }
+  VertexSharing::Shares shares = VertexSharing::Of(vertices);
+  out.shared = std::move(shares.shared);
+  out.firsts = std::move(shares.firsts);
+  out.vertices.reserve(out.firsts.size());
+  if (textured) out.uv.reserve(out.firsts.size() * 2);
+  for (const std::uint32_t first : out.firsts) {
+    const Vertex& vertex = vertices[first];
+    out.vertices.push_back(Compact(vertex));
+    if (textured) out.uv.insert(out.uv.end(), {vertex.uv[0], vertex.uv[1]});
   }
 }
 
@@ -452,17 +427,28 @@ void Renderer::SetScene(const Scene& scene) {
                   shared.uv.empty() ? nullptr : shared.uv.data(), GL_STATIC_DRAW);
   std::vector<float>().swap(shared.uv);
   gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
-  std::vector<std::uint32_t> indices(scene.Indices().size());
-  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = shared.shared[scene.Indices()[i]];
+  // Vertices that were all distinct keep their numbers: an untextured model's indices then go
+  // to the GL as the scene holds them, without a copy.
+  const bool same = shared.firsts.size() == scene.Vertices().size();
+  std::vector<std::uint32_t> indices;
+  if (!same || textured) {
+    indices.resize(scene.Indices().size());
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = shared.shared[scene.Indices()[i]];
+  }
   std::vector<std::uint32_t>().swap(shared.shared);
-  GroupByTexture(scene.Vertices(), shared.firsts, indices, scene.Textures().size(), textureRanges_);
+  if (textured)
+    GroupByTexture(scene.Vertices(), shared.firsts, indices, scene.Textures().size(),
+                   textureRanges_);
+  else
+    textureRanges_.assign(1, {-1, 0});
   std::vector<std::uint32_t>().swap(shared.firsts);
+  const std::vector<std::uint32_t>& upload = same && !textured ? scene.Indices() : indices;
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
   gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                  static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                  indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
+                  static_cast<GLsizeiptr>(upload.size() * sizeof(std::uint32_t)),
+                  upload.empty() ? nullptr : upload.data(), GL_STATIC_DRAW);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  modelIndexCount_ = indices.size();
+  modelIndexCount_ = upload.size();
   std::vector<std::uint32_t>().swap(indices);
 
   // Points and segments unlit, in one buffer: the points first.
