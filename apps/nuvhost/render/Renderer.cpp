@@ -16,6 +16,7 @@
 #include <glm/mat4x4.hpp>
 #include <vector>
 
+#include "render/DetailLevel.h"
 #include "render/LeakCheck.h"
 #include "render/MipmapChain.h"
 #include "render/VertexSharing.h"
@@ -324,6 +325,7 @@ Renderer::~Renderer() {
   if (gl_ && MakeCurrent(ownBuffer_.data())) {
     if (lists_ != 0) gl_->DeleteLists(lists_, kListCount);
     if (modelBuffers_[0] != 0) gl_->DeleteBuffers(3, modelBuffers_);
+    if (detailBuffers_[0] != 0) gl_->DeleteBuffers(2, detailBuffers_);
     if (pointBuffer_ != 0) gl_->DeleteBuffers(1, &pointBuffer_);
     if (!textures_.empty())
       gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
@@ -381,6 +383,60 @@ void Renderer::SetUpMultisampling(int samples) {
   samples_ = samples;
 }
 
+std::size_t Renderer::UploadCorners(const std::vector<Vertex>& vertices, bool textured,
+                                    unsigned buffer, unsigned uvBuffer,
+                                    std::vector<std::uint32_t>& shared,
+                                    std::vector<std::uint32_t>& firsts) {
+  SharedVertices out;
+  ShareVertices(vertices, textured, out);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, buffer);
+  gl_->BufferData(GL_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(out.vertices.size() * sizeof(ModelVertex)),
+                  out.vertices.empty() ? nullptr : out.vertices.data(), GL_STATIC_DRAW);
+  std::vector<ModelVertex>().swap(out.vertices);
+  // A model without textures keeps an empty coordinate buffer.
+  if (uvBuffer != 0) {
+    gl_->BindBuffer(GL_ARRAY_BUFFER, uvBuffer);
+    gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(out.uv.size() * sizeof(float)),
+                    out.uv.empty() ? nullptr : out.uv.data(), GL_STATIC_DRAW);
+  }
+  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  shared = std::move(out.shared);
+  firsts = std::move(out.firsts);
+  return firsts.size();
+}
+
+void Renderer::SetDetailLevel(const Scene& scene) {
+  for (int i = 0; i < 3; ++i) modelCentre_[i] = scene.Centre()[i];
+  modelRadius_ = scene.Radius();
+  detailIndexCount_ = 0;
+  detailCell_ = 0.0f;
+  // Fine enough for the samples at the model's nearest point as the start view frames it; a
+  // closer view draws the model itself.
+  const Camera start = scene.StartCamera(static_cast<float>(width_) / static_cast<float>(height_),
+                                         Scene::kElevationDegrees, 1.0f, look_.fieldOfView);
+  const float cell = DetailLevel::CellFor(start.focus - modelRadius_, look_.fieldOfView, height_);
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  if (!DetailLevel::Build(scene, cell, vertices, indices)) {
+    if (detailBuffers_[0] != 0) gl_->DeleteBuffers(2, detailBuffers_);
+    detailBuffers_[0] = detailBuffers_[1] = 0;
+    return;
+  }
+  if (detailBuffers_[0] == 0) gl_->GenBuffers(2, detailBuffers_);
+  std::vector<std::uint32_t> shared, firsts;
+  UploadCorners(vertices, false, detailBuffers_[0], 0, shared, firsts);
+  std::vector<Vertex>().swap(vertices);
+  for (std::uint32_t& index : indices) index = shared[index];
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, detailBuffers_[1]);
+  gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                  GL_STATIC_DRAW);
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  detailIndexCount_ = indices.size();
+  detailCell_ = cell;
+}
+
 void Renderer::SetScene(const Scene& scene) {
   if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
   // The model in buffer objects, drawn by index; the surroundings are small and sit in
@@ -410,23 +466,15 @@ void Renderer::SetScene(const Scene& scene) {
     }
     gl_->BindTexture(GL_TEXTURE_2D, 0);
   }
+  // The coarser copy first, while nothing else is made: its making needs memory of its own.
+  SetDetailLevel(scene);
   // One copy at a time beside the scene: the shared vertices go to the GL and are let go before
   // the indices are made.
   const bool textured = !scene.Textures().empty();
   SharedVertices shared;
-  ShareVertices(scene.Vertices(), textured, shared);
   if (modelBuffers_[0] == 0) gl_->GenBuffers(3, modelBuffers_);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
-  gl_->BufferData(GL_ARRAY_BUFFER,
-                  static_cast<GLsizeiptr>(shared.vertices.size() * sizeof(ModelVertex)),
-                  shared.vertices.empty() ? nullptr : shared.vertices.data(), GL_STATIC_DRAW);
-  std::vector<ModelVertex>().swap(shared.vertices);
-  // A model without textures keeps an empty coordinate buffer.
-  gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[2]);
-  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shared.uv.size() * sizeof(float)),
-                  shared.uv.empty() ? nullptr : shared.uv.data(), GL_STATIC_DRAW);
-  std::vector<float>().swap(shared.uv);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  UploadCorners(scene.Vertices(), textured, modelBuffers_[0], modelBuffers_[2], shared.shared,
+                shared.firsts);
   // Vertices that were all distinct keep their numbers: an untextured model's indices then go
   // to the GL as the scene holds them, without a copy.
   const bool same = shared.firsts.size() == scene.Vertices().size();
@@ -582,10 +630,15 @@ void Renderer::SetSurroundings(const Scene& scene) {
   if (!hasScene_) error_ = "the GL failed to take the scene";
 }
 
-void Renderer::DrawModel() {
+void Renderer::DrawModel(bool detail) {
   if (modelIndexCount_ == 0) return;
-  gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[0]);
-  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
+  // The coarser copy is of an untextured model: all of it in one run.
+  const TextureRange whole[1] = {{-1, 0}};
+  const std::span<const TextureRange> ranges =
+      detail ? std::span<const TextureRange>(whole) : std::span<const TextureRange>(textureRanges_);
+  const std::size_t indexCount = detail ? detailIndexCount_ : modelIndexCount_;
+  gl_->BindBuffer(GL_ARRAY_BUFFER, detail ? detailBuffers_[0] : modelBuffers_[0]);
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, detail ? detailBuffers_[1] : modelBuffers_[1]);
   gl_->EnableClientState(GL_VERTEX_ARRAY);
   gl_->EnableClientState(GL_NORMAL_ARRAY);
   gl_->EnableClientState(GL_COLOR_ARRAY);
@@ -594,7 +647,7 @@ void Renderer::DrawModel() {
   gl_->NormalPointer(GL_SHORT, sizeof(ModelVertex), BufferOffset(offsetof(ModelVertex, normal)));
   gl_->ColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ModelVertex),
                     BufferOffset(offsetof(ModelVertex, colour)));
-  const bool textured = !textures_.empty();
+  const bool textured = !detail && !textures_.empty();
   if (textured) {
     gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[2]);
     gl_->EnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -602,10 +655,9 @@ void Renderer::DrawModel() {
     // The lit material colour times the texture's.
     gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   }
-  for (std::size_t r = 0; r < textureRanges_.size(); ++r) {
-    const TextureRange& range = textureRanges_[r];
-    const std::size_t end =
-        r + 1 < textureRanges_.size() ? textureRanges_[r + 1].first : modelIndexCount_;
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    const TextureRange& range = ranges[r];
+    const std::size_t end = r + 1 < ranges.size() ? ranges[r + 1].first : indexCount;
     if (end <= range.first) continue;
     if (range.texture >= 0) {
       gl_->Enable(GL_TEXTURE_2D);
@@ -695,6 +747,7 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
     lastError = error_;
     return false;
   }
+  drewCoarseCopy_ = false;
   if (framebuffer_ != 0) gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   gl_->Viewport(0, 0, width_, height_);
   gl_->ClearColor(look_.background[0], look_.background[1], look_.background[2],
@@ -755,7 +808,12 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
     }
     gl_->Enable(GL_LIGHTING);
     if (showAxes_) gl_->CallList(lists_ + kTipList);
-    DrawModel();
+    // The coarser copy while the view's samples at the model's nearest point are no finer than
+    // its cells.
+    const float nearest = glm::length(ToVec(modelCentre_) - eye) - modelRadius_;
+    drewCoarseCopy_ = detailIndexCount_ > 0 &&
+                      DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
+    DrawModel(drewCoarseCopy_);
     DrawPointsAndLines();
   }
 

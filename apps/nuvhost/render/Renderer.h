@@ -71,6 +71,8 @@ class Renderer {
   bool Render(const Camera& camera, std::span<std::uint8_t> rgba, std::string& lastError);
   // The same into a new buffer; empty on failure.
   std::vector<std::uint8_t> Render(const Camera& camera);
+  // Whether the last frame drew a large model's coarser copy (DetailLevel) in its place.
+  bool DrewCoarseCopy() const { return drewCoarseCopy_; }
 
   // A window's renderer: the framebuffer's new size in pixels, and what it holds now (the
   // frame drawn so far, with whatever was drawn over it) into rgba, top row first. ReadWindow
@@ -91,7 +93,12 @@ class Renderer {
   void SetUpMultisampling(int samples);
   // Everything but the model: the lights, the ground grid and plane, the axes, the depth range.
   void SetSurroundings(const Scene& scene);
-  void DrawModel();
+  // Uploads the shared, compacted corners of a model and gives the number of distinct ones.
+  std::size_t UploadCorners(const std::vector<Vertex>& vertices, bool textured, unsigned buffer,
+                            unsigned uvBuffer, std::vector<std::uint32_t>& shared,
+                            std::vector<std::uint32_t>& firsts);
+  void SetDetailLevel(const Scene& scene);
+  void DrawModel(bool detail);
   void DrawPointsAndLines();
 
   int width_ = 0;
@@ -111,6 +118,14 @@ class Renderer {
   unsigned lists_ = 0;                    // ground plane, grid lines, axis lines, axis tips
   unsigned modelBuffers_[3] = {0, 0, 0};  // corners, indices, texture coordinates
   std::size_t modelIndexCount_ = 0;
+  // A coarser copy of a large model (DetailLevel), drawn while the samples of the view are no
+  // finer than its cells at the model's nearest point: corners and indices.
+  unsigned detailBuffers_[2] = {0, 0};
+  std::size_t detailIndexCount_ = 0;
+  float detailCell_ = 0.0f;
+  bool drewCoarseCopy_ = false;
+  float modelCentre_[3] = {0.0f, 0.0f, 0.0f};
+  float modelRadius_ = 1.0f;
   std::vector<TextureRange> textureRanges_;
   std::vector<unsigned> textures_;
   unsigned pointBuffer_ = 0;  // points, then segment ends
