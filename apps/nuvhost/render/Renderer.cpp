@@ -146,31 +146,9 @@ ModelVertex Compact(const Vertex& v) {
       {ColourByte(v.colour[0]), ColourByte(v.colour[1]), ColourByte(v.colour[2]), 255}};
 }
 
-// The model's vertices shared and compacted for the GL: for each of the scene's vertices the
-// shared one it became, the scene's first vertex of each shared one and, for a textured model,
-// their texture coordinates. Equal vertices are shared so that each is lit once per frame: the
-// software GL transforms and lights vertices on one thread, and that is what costs most in a
-// large model (a scene built triangle by triangle holds each corner apart).
-struct SharedVertices {
-  std::vector<ModelVertex> vertices;
-  std::vector<std::uint32_t> shared;
-  std::vector<std::uint32_t> firsts;
-  std::vector<float> uv;  // two a vertex, empty for an untextured model
-};
-
-void ShareVertices(const std::vector<Vertex>& vertices, bool textured, SharedVertices& out) {
-  out = {};
-  VertexSharing::Shares shares = VertexSharing::Of(vertices);
-  out.shared = std::move(shares.shared);
-  out.firsts = std::move(shares.firsts);
-  out.vertices.reserve(out.firsts.size());
-  if (textured) out.uv.reserve(out.firsts.size() * 2);
-  for (const std::uint32_t first : out.firsts) {
-    const Vertex& vertex = vertices[first];
-    out.vertices.push_back(Compact(vertex));
-    if (textured) out.uv.insert(out.uv.end(), {vertex.uv[0], vertex.uv[1]});
-  }
-}
+// Vertices compacted for the GL a piece at a time, so that no whole copy is held beside the
+// scene's.
+constexpr std::size_t kUploadPiece = 65536;
 
 // Orders the triangles' indices by the texture they take (none first), keeping their order
 // within each, and says where each texture's run begins.
@@ -387,23 +365,38 @@ std::size_t Renderer::UploadCorners(const std::vector<Vertex>& vertices, bool te
                                     unsigned buffer, unsigned uvBuffer,
                                     std::vector<std::uint32_t>& shared,
                                     std::vector<std::uint32_t>& firsts) {
-  SharedVertices out;
-  ShareVertices(vertices, textured, out);
+  // Equal vertices shared, so that each is lit once per frame: the software GL transforms and
+  // lights vertices on one thread, and that is what costs most in a large model (a scene built
+  // triangle by triangle holds each corner apart).
+  VertexSharing::Shares shares = VertexSharing::Of(vertices);
+  shared = std::move(shares.shared);
+  firsts = std::move(shares.firsts);
+  const std::size_t count = firsts.size();
   gl_->BindBuffer(GL_ARRAY_BUFFER, buffer);
-  gl_->BufferData(GL_ARRAY_BUFFER,
-                  static_cast<GLsizeiptr>(out.vertices.size() * sizeof(ModelVertex)),
-                  out.vertices.empty() ? nullptr : out.vertices.data(), GL_STATIC_DRAW);
-  std::vector<ModelVertex>().swap(out.vertices);
+  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(ModelVertex)), nullptr,
+                  GL_STATIC_DRAW);
+  std::vector<ModelVertex> piece;
+  for (std::size_t at = 0; at < count; at += kUploadPiece) {
+    const std::size_t end = std::min(count, at + kUploadPiece);
+    piece.clear();
+    for (std::size_t k = at; k < end; ++k) piece.push_back(Compact(vertices[firsts[k]]));
+    gl_->BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(ModelVertex)),
+                       static_cast<GLsizeiptr>(piece.size() * sizeof(ModelVertex)), piece.data());
+  }
   // A model without textures keeps an empty coordinate buffer.
   if (uvBuffer != 0) {
+    std::vector<float> uv;
+    if (textured) {
+      uv.reserve(count * 2);
+      for (const std::uint32_t first : firsts)
+        uv.insert(uv.end(), {vertices[first].uv[0], vertices[first].uv[1]});
+    }
     gl_->BindBuffer(GL_ARRAY_BUFFER, uvBuffer);
-    gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(out.uv.size() * sizeof(float)),
-                    out.uv.empty() ? nullptr : out.uv.data(), GL_STATIC_DRAW);
+    gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uv.size() * sizeof(float)),
+                    uv.empty() ? nullptr : uv.data(), GL_STATIC_DRAW);
   }
   gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
-  shared = std::move(out.shared);
-  firsts = std::move(out.firsts);
-  return firsts.size();
+  return count;
 }
 
 void Renderer::SetDetailLevel(const Scene& scene) {
@@ -471,7 +464,9 @@ void Renderer::SetScene(const Scene& scene) {
   // One copy at a time beside the scene: the shared vertices go to the GL and are let go before
   // the indices are made.
   const bool textured = !scene.Textures().empty();
-  SharedVertices shared;
+  struct {
+    std::vector<std::uint32_t> shared, firsts;
+  } shared;
   if (modelBuffers_[0] == 0) gl_->GenBuffers(3, modelBuffers_);
   UploadCorners(scene.Vertices(), textured, modelBuffers_[0], modelBuffers_[2], shared.shared,
                 shared.firsts);
