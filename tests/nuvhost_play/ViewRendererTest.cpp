@@ -164,7 +164,7 @@ class ModelFraming : public PlayFixture,
 
 TEST_P(ModelFraming, ModelIsReadAndFramedByTheStartCamera) {
   const std::string path = Write(GetParam().first, GetParam().second());
-  const render::Scene scene = ViewScene::Load(path);
+  render::Scene scene = ViewScene::Load(path);
   ASSERT_EQ(scene.TriangleCount(), 12u);
   // Centred on load, away from the origin as the box is in the file.
   const glm::vec3 centre = scene.Centre();

@@ -65,9 +65,9 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
                                                  invocation.msaa, look);
     renderer_->ShowGrid(invocation.showGrid);
     renderer_->ShowAxes(invocation.showAxes);
+    // The GL holds the geometry now (the view renderer let it go); the view needs only the up
+    // axis and the bounds.
     scene_ = std::move(scene);
-    // The GL holds the geometry now; the view needs only the up axis and the bounds.
-    scene_.ReleaseGeometry();
   }
   session_ = std::make_unique<Session>(OptionsOf(invocation, clock, camera), log_);
 }

@@ -8,11 +8,11 @@
 
 namespace nuvhost {
 
-ViewRenderer::ViewRenderer(const render::Scene& scene, int width, int height, int samples,
+ViewRenderer::ViewRenderer(render::Scene& scene, int width, int height, int samples,
                            const render::Renderer::Look& look)
     : ViewRenderer(scene, std::make_unique<render::Renderer>(width, height, samples), look) {}
 
-ViewRenderer::ViewRenderer(const render::Scene& scene, std::unique_ptr<render::Renderer> renderer,
+ViewRenderer::ViewRenderer(render::Scene& scene, std::unique_ptr<render::Renderer> renderer,
                            const render::Renderer::Look& look)
     : width_(renderer->Width()), height_(renderer->Height()), renderer_(std::move(renderer)) {
   if (!renderer_->OnScreen())
@@ -22,6 +22,7 @@ ViewRenderer::ViewRenderer(const render::Scene& scene, std::unique_ptr<render::R
                              std::to_string(height_) + ": " + renderer_->Error());
   renderer_->SetLook(look);
   renderer_->SetScene(scene);
+  scene.ReleaseGeometry();
   camera_ = scene.StartCamera(static_cast<float>(width_) / static_cast<float>(height_));
   std::string error;
   if (!renderer_->Ok() || !renderer_->Render(camera_, frame_, error))

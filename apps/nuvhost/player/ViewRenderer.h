@@ -26,15 +26,17 @@ class ViewRenderer {
       std::function<void(const render::Camera& camera, std::span<const std::uint8_t> rgba)>;
 
   // Takes the scene and draws one frame of it, so that what the GL does on its first frame
-  // (compiling its shaders) is done before any clock runs. Throws a HostError (failure) when
-  // off-screen rendering is not possible at this size.
+  // (compiling its shaders) is done before any clock runs. The scene's geometry is let go once
+  // the GL holds it, before that frame (the software GL's first frame needs memory of its own):
+  // the scene keeps its up axis and bounds. Throws a HostError (failure) when off-screen
+  // rendering is not possible at this size.
   // samples: multisampling per pixel; look: background, field of view and lights.
-  ViewRenderer(const render::Scene& scene, int width, int height, int samples = 4,
+  ViewRenderer(render::Scene& scene, int width, int height, int samples = 4,
                const render::Renderer::Look& look = {});
   // The same on a window's renderer (render::Renderer's on-screen form): a Redraw then only
   // takes the camera and tells the listener (with no pixels), and the window's owner draws with
   // Draw when it makes its frame.
-  ViewRenderer(const render::Scene& scene, std::unique_ptr<render::Renderer> renderer,
+  ViewRenderer(render::Scene& scene, std::unique_ptr<render::Renderer> renderer,
                const render::Renderer::Look& look = {});
   // Detaches from the viewer.
   ~ViewRenderer();
