@@ -371,9 +371,9 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   std::vector<unsigned> uses(model->mNumMeshes, 0);
   for (const Instance& instance : instances) ++uses[instance.index];
 
-  // Every instance's triangle corners, one after the other, and their indices, three a
-  // triangle, with where each instance's begin and end and whether its normals are to be worked
-  // out; its points; its segments' ends.
+  // Every instance's distinct triangle corners, one after the other, and their indices (three a
+  // triangle), with where each instance's indices begin and end and whether its normals are to
+  // be worked out; its points; its segments' ends.
   std::vector<Vertex> vertices, points, lines;
   std::vector<std::uint32_t> indices;
   struct Part {
