@@ -92,7 +92,8 @@ class ObjParse {
     const std::string_view keyword = TextFields::Next(rest);
     const std::size_t comment = rest.find('#');
     if (comment != std::string_view::npos) {
-      if (rest[comment - 1] != ' ' && rest[comment - 1] != '\t') return false;
+      // The general importer fails on a comment after a face.
+      if (keyword == "f" || (rest[comment - 1] != ' ' && rest[comment - 1] != '\t')) return false;
       if (BreaksLines(rest.substr(comment))) return false;
       rest = rest.substr(0, comment);
     }
@@ -159,7 +160,9 @@ class ObjParse {
     int count = 0;
     for (std::string_view field = TextFields::Next(rest); !field.empty();
          field = TextFields::Next(rest)) {
-      if (count == most || !TextFields::Real(field, values[count])) return false;
+      // The general importer counts no number that begins with a point, and would leave the
+      // statement out.
+      if (count == most || field[0] == '.' || !TextFields::Real(field, values[count])) return false;
       ++count;
     }
     return count >= least;
