@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace nuvhost::render {
 template <typename T>
 class BlockVector {
  public:
-  static constexpr std::size_t kShift = 15;
+  // Blocks of about a megabyte: few enough mappings for the largest meshes.
+  static constexpr std::size_t kShift = std::bit_width((std::size_t{1} << 20) / sizeof(T)) - 1;
   static constexpr std::size_t kBlock = std::size_t{1} << kShift;
 
   void push_back(const T& value) {

@@ -18,6 +18,8 @@ namespace nuvhost::render {
 namespace {
 
 constexpr std::uint32_t kNoNormal = std::numeric_limits<std::uint32_t>::max();
+// Beyond this many corners, vertex ids (and id + 1 in the weld table) would not fit 32 bits.
+constexpr std::size_t kMaxCorners = std::numeric_limits<std::uint32_t>::max() - 8;
 
 // A vertex of the mesh: a position and a normal of the file's (or none).
 struct Corner {
@@ -199,7 +201,7 @@ class ObjParse {
       at[count] = position;
       ids[count++] = CornerId(position, n);
     }
-    if (count < 3) return false;
+    if (count < 3 || indices_.size() > kMaxCorners) return false;
     if ((form & 2) == 0) allNormals_ = false;
     if (count == 3) {
       for (int i = 0; i < 3; ++i) indices_.push_back(ids[i]);

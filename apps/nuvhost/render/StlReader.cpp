@@ -21,6 +21,8 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "binary STL is little-endian");
 
 constexpr std::size_t kHeader = 80, kFacet = 50;
+// Beyond this many corners, vertex ids (and id + 1 in the weld table) would not fit 32 bits.
+constexpr std::size_t kMaxCorners = std::numeric_limits<std::uint32_t>::max() - 8;
 
 using Position = std::array<double, 3>;
 
@@ -88,6 +90,7 @@ bool ReadBinary(FileChunks& file, std::uint32_t count, const glm::vec3& colour, 
   if (header.find("COLOR=") != std::string_view::npos ||
       header.find("MATERIAL=") != std::string_view::npos)
     return false;
+  if (std::size_t{count} * 3 > kMaxCorners) return false;
   file.Consume(kHeader + 4);
   Positions positions;
   // Most meshes have about half as many distinct corners as facets (a closed surface of small
@@ -187,7 +190,7 @@ bool ReadAscii(FileChunks& file, const glm::vec3& colour, ReadMesh& mesh) {
       case 2:
       case 3:
       case 4:
-        if (!Statement(line, {"vertex"}, 3, xyz)) return false;
+        if (!Statement(line, {"vertex"}, 3, xyz) || indices.size() > kMaxCorners) return false;
         indices.push_back(positions.Add({xyz[0], xyz[1], xyz[2]}));
         break;
       case 5:
