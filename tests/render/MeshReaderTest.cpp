@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "GridModel.h"
 #include "TempFolder.h"
 #include "render/ObjReader.h"
 #include "render/StlReader.h"
@@ -200,6 +202,53 @@ TEST_P(MeshReaderReadTest, ReadsAsTheImporterDoes) {
 INSTANTIATE_TEST_SUITE_P(Files, MeshReaderReadTest,
                          ::testing::Range<std::size_t>(0, std::size(kRead)),
                          [](const auto& info) { return std::string(kRead[info.param].name); });
+
+// Meshes large enough that the weld table grows and every array spans several blocks: a grid
+// as binary STL, and as OBJ with a normal of its own per column of squares, so that each
+// position has two vertices, each found again a row of squares later.
+TEST_F(MeshReaderTest, LargeGridsReadAsTheImporterDoes) {
+  const int n = 220;
+  const std::string stl = PathOf("grid.stl");
+  ASSERT_TRUE(WriteGridStl(stl, 2L * n * n));
+  std::string obj;
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j)
+      obj += "v " + std::to_string(i) + " " + std::to_string(j) + " " +
+             std::to_string(GridWave(i / double(n), j / double(n))) + "\n";
+  }
+  auto at = [n](int i, int j) { return std::to_string(i * (n + 1) + j + 1); };
+  for (int j = 0; j < n; ++j) obj += "vn 0 " + std::to_string(j % 7 / 7.0) + " 1\n";
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const std::string normal = "//" + std::to_string(j + 1) + " ";
+      for (const auto& t : {std::array{at(i, j), at(i + 1, j), at(i + 1, j + 1)},
+                            std::array{at(i, j), at(i + 1, j + 1), at(i, j + 1)}})
+        obj += "f " + t[0] + normal + t[1] + normal + t[2] + normal + "\n";
+    }
+  }
+  const struct {
+    std::string path;
+    std::size_t vertices;
+  } grids[] = {{stl, std::size_t(n + 1) * (n + 1)},
+               {Write("grid.obj", obj), std::size_t(2) * n * (n + 1)}};
+  for (const auto& grid : grids) {
+    ReadMesh mesh;
+    ASSERT_EQ(ReadAny(grid.path, mesh), ReadResult::kRead) << grid.path;
+    EXPECT_EQ(mesh.vertices.size(), grid.vertices) << grid.path;
+    const std::vector<Corner> ours = MeshCorners(mesh);
+    const std::vector<Corner> theirs = ImporterCorners(grid.path);
+    ASSERT_EQ(ours.size(), std::size_t(6) * n * n) << grid.path;
+    ASSERT_EQ(ours.size(), theirs.size()) << grid.path;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      if (glm::distance(ours[i].position, theirs[i].position) > 1e-4 ||
+          glm::distance(ours[i].normal,
+                        grid.path.ends_with(".stl") ? glm::vec3(0.0f) : theirs[i].normal) > 1e-5)
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << grid.path;
+  }
+}
 
 // Far from the origin, positions keep the precision of the file: they are moved in double.
 TEST_F(MeshReaderTest, KeepsPrecisionFarFromTheOrigin) {
