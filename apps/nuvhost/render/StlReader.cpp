@@ -134,7 +134,7 @@ bool Blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// Whether any byte is outside printable ASCII (tabs aside): names are left to the general
+// Whether every byte is printable ASCII or a tab: names are left to the general
 // importer unless they are plain.
 bool Plain(std::string_view text) {
   for (const char c : text) {
