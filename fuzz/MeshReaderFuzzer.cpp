@@ -1,0 +1,67 @@
+// Our own STL and OBJ readers on any bytes: each input is written to a file and read, by the STL
+// reader when its first byte is even, else by the OBJ reader (the rest is the file). Whatever the
+// file, a reader reads it whole or declines it and leaves the mesh empty; what it reads is a mesh
+// whose every index names a vertex, in the colour given, with no texture.
+// fuzz-links: nuvhost_render
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "TempDir.h"
+#include "render/ObjReader.h"
+#include "render/StlReader.h"
+
+namespace {
+
+using nuvhost::render::ObjReader;
+using nuvhost::render::ReadMesh;
+using nuvhost::render::ReadResult;
+using nuvhost::render::StlReader;
+
+void Require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "MeshReader: %s\n", what);
+  std::abort();
+}
+
+const std::string& Path() {
+  static nuvtestsupport::TempDir folder;
+  static const std::string path = [] {
+    Require(folder.Make("mesh-reader-fuzz"), "no folder to write the input to");
+    return folder.Path() + "/input";
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > 1 << 16) return 0;
+  const bool stl = data[0] % 2 == 0;
+  {
+    std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+    Require(out.good(), "cannot write the input");
+  }
+  const glm::vec3 colour(0.25f, 0.5f, 0.75f);
+  ReadMesh mesh;
+  const ReadResult result =
+      stl ? StlReader::Read(Path(), colour, mesh) : ObjReader::Read(Path(), colour, mesh);
+  if (result == ReadResult::kDeclined) {
+    Require(mesh.vertices.empty() && mesh.indices.empty() && !mesh.fileNormals,
+            "a declined file left a mesh");
+    return 0;
+  }
+  Require(!mesh.indices.empty() && mesh.indices.size() % 3 == 0, "not whole triangles");
+  Require(!(stl && mesh.fileNormals), "normals from an STL file");
+  for (const std::uint32_t i : mesh.indices)
+    Require(i < mesh.vertices.size(), "an index beyond the vertices");
+  for (const auto& v : mesh.vertices) {
+    Require(v.texture == -1 && v.colour[0] == colour.r && v.colour[1] == colour.g &&
+                v.colour[2] == colour.b,
+            "a vertex not in the colour given, or with a texture");
+  }
+  return 0;
+}
