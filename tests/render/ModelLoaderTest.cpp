@@ -3,6 +3,7 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <sstream>
@@ -475,3 +476,50 @@ TEST_F(TempFolder, ModelImportWithinTheMemoryLimitReadsToTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wavy grid of n x n quads as OBJ, without normals, with `extra` lines before the faces.
+std::string WavyGridObj(int n, const std::string& extra) {
+  std::ostringstream out;
+  out << extra;
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      const double x = static_cast<double>(i) / n, y = static_cast<double>(j) / n;
+      out << "v " << x << ' ' << y << ' ' << 0.2 * std::sin(5 * x) * std::cos(7 * y) << '\n';
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const int a = i * (n + 1) + j + 1, b = a + n + 1;
+      out << "f " << a << ' ' << b << ' ' << b + 1 << ' ' << a + 1 << '\n';
+    }
+  }
+  return out.str();
+}
+
+}  // namespace
+
+// A plain OBJ is read by our own reader, one naming a material library by the general
+// importer (the library missing, it draws in the same neutral colour): the two give the same
+// triangles, corner by corner, with the same smooth normals.
+TEST_F(TempFolder, OwnReaderGivesWhatTheImporterGives) {
+  Scene own, general;
+  std::string error;
+  ASSERT_TRUE(ModelLoader::Load(Write("plain.obj", WavyGridObj(30, "")), own, error)) << error;
+  ASSERT_TRUE(
+      ModelLoader::Load(Write("named.obj", WavyGridObj(30, "mtllib none.mtl\n")), general, error))
+      << error;
+  ASSERT_EQ(own.TriangleCount(), 1800u);
+  ASSERT_EQ(general.TriangleCount(), own.TriangleCount());
+  EXPECT_EQ(general.Vertices().size(), own.Vertices().size());
+  EXPECT_EQ(general.GetUp(), own.GetUp());
+  for (std::size_t i = 0; i < own.TriangleCount() * 3; ++i) {
+    const Vertex &a = own.Corner(i), &b = general.Corner(i);
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_NEAR(a.position[k], b.position[k], 1e-6f) << i;
+      ASSERT_NEAR(a.normal[k], b.normal[k], 1e-5f) << i;
+      ASSERT_EQ(a.colour[k], b.colour[k]) << i;
+    }
+  }
+}

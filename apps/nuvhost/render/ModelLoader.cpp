@@ -28,6 +28,8 @@
 #include <span>
 
 #include "render/MeshNormals.h"
+#include "render/ObjReader.h"
+#include "render/StlReader.h"
 #include "render/TextureReader.h"
 #include "render/VertexSharing.h"
 
@@ -297,6 +299,25 @@ glm::dvec3 CentreOf(const std::vector<Instance>& instances) {
   return lo.x <= hi.x ? (lo + hi) * 0.5 : glm::dvec3(0.0);
 }
 
+// Our own readers take the plain STL and OBJ files that carry the largest meshes, in a fraction
+// of the importer's memory and time, giving what it would; false for a file they leave to it.
+bool ReadOwn(const std::string& path, Scene& loaded) {
+  const std::string extension = ExtensionOf(path);
+  const bool stl = extension == ".stl";
+  if (!stl && extension != ".obj") return false;
+  ReadMesh mesh;
+  const ReadResult read =
+      stl ? StlReader::Read(path, kNeutral, mesh) : ObjReader::Read(path, kNeutral, mesh);
+  if (read != ReadResult::kRead) return false;
+  loaded.SetUp(UpDirection(stl ? 2 : 1, false));
+  // As below: STL's normals are never read, an OBJ's are kept where they agree with the
+  // winding.
+  if (!mesh.fileNormals || MeshNormals::AgainstWinding(mesh.vertices, mesh.indices))
+    MeshNormals::Smooth(mesh.vertices, mesh.indices);
+  loaded.AddMesh(std::move(mesh.vertices), std::move(mesh.indices));
+  return true;
+}
+
 }  // namespace
 
 bool ModelLoader::CheckFile(const std::string& path, std::string& error) {
@@ -335,6 +356,16 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
                        std::string* warning) {
   if (warning != nullptr) warning->clear();
   if (!CheckFile(path, error)) return false;
+
+  Scene own;
+  if (ReadOwn(path, own)) {
+    if (own.Empty()) {
+      error = path + ": the model has nothing to show (no triangles, lines or points)";
+      return false;
+    }
+    scene = std::move(own);
+    return true;
+  }
 
   Assimp::Importer importer;
   // No normals from the importer: its smoothing step takes time that grows much faster than the
