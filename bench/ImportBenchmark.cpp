@@ -30,14 +30,14 @@ using nuvhost::render::Scene;
 
 constexpr double kGrowthBound = 5.0;
 
-// Peaks per triangle on the reference machine, 4 M to 1 M triangles. The child: OBJ 232 to 250,
-// which is the importer's own OBJ reader's (233 to 252, read alone); STL 205 to 235, the
-// importer's mesh as it goes and the vertices as they come. The host: 145 to 148, the scene's
-// vertices. Twice either fails.
+// Peaks per triangle on the reference machine, 4 M to 1 M triangles. The child: 67 to 70 for
+// OBJ and STL alike, our own readers' (the general importer's took 205 to 250), its share of the
+// host's memory included; the host: 38 to 40, the scene's distinct corners and indices. Twice
+// either fails.
 struct Bounds {
   double child, host;
 };
-const std::map<std::string, Bounds> kBounds = {{"obj", {500.0, 300.0}}, {"stl", {470.0, 300.0}}};
+const std::map<std::string, Bounds> kBounds = {{"obj", {140.0, 80.0}}, {"stl", {140.0, 80.0}}};
 
 // One import's figures, as the process that made it sends them back.
 struct Figures {
