@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -78,6 +80,18 @@ class Renderer {
   void Resize(int width, int height);
   bool ReadWindow(std::span<std::uint8_t> rgba);
 
+  // A software GL that bins a whole frame's triangles before rasterising them (Mesa's, off
+  // screen or in a window on a server without a GPU) would hold the binned data of all of a
+  // large model at once: there the model is drawn in draws of at most this many indices, with
+  // at most two of them waiting for the rasteriser while the next is set up.
+  static constexpr std::size_t kChunkIndices = 3 * 65536;
+  bool PacesDraws() const { return pacedDraws_; }
+  // The most indices of one paced draw, rounded down to whole triangles (at least one).
+  void SetChunkIndices(std::size_t indices) {
+    chunkIndices_ = std::max<std::size_t>(3, indices / 3 * 3);
+  }
+  std::size_t ChunkIndices() const { return chunkIndices_; }
+
   // Where the model's indices for one texture begin: they run texture by texture, each to the
   // next range's first index.
   struct TextureRange {
@@ -92,6 +106,10 @@ class Renderer {
   // Everything but the model: the lights, the ground grid and plane, the axes, the depth range.
   void SetSurroundings(const Scene& scene);
   void DrawModel();
+  // The fences of the last two paced draws, older first.
+  struct FenceRing;
+  // Draws count of the model's indices from first, paced where PacesDraws().
+  void DrawIndices(std::size_t first, std::size_t count, FenceRing& fences);
   void DrawPointsAndLines();
 
   int width_ = 0;
@@ -112,6 +130,8 @@ class Renderer {
   unsigned modelBuffers_[3] = {0, 0, 0};  // corners, indices, texture coordinates
   std::size_t modelIndexCount_ = 0;
   std::vector<TextureRange> textureRanges_;
+  bool pacedDraws_ = false;
+  std::size_t chunkIndices_ = kChunkIndices;
   std::vector<unsigned> textures_;
   unsigned pointBuffer_ = 0;  // points, then segment ends
   std::size_t pointCount_ = 0;
