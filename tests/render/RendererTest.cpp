@@ -414,4 +414,100 @@ TEST(Renderer, FineTextureSeenFromAfarKeepsItsBrightness) {
   EXPECT_NEAR(checker, grey, grey * 0.05);
 }
 
+// A sheet of small triangles seen face on, in three runs (no texture, one texture, another)
+// that interleave across the sheet, with a second layer over part of it in the same plane, which
+// wins the depth ties only where it is drawn after the first: the frame tells whether every
+// triangle was drawn, once, in order, with its own texture.
+Scene LayeredSheet() {
+  Scene scene;
+  Texture stripes;
+  stripes.width = stripes.height = 4;
+  for (int i = 0; i < 16; ++i) {
+    const std::uint8_t on = (i % 4) % 2 ? 255 : 40;
+    stripes.rgba.insert(stripes.rgba.end(), {on, 90, 40, 255});
+  }
+  Texture checks = stripes;
+  for (int i = 0; i < 16; ++i) checks.rgba[i * 4 + 2] = ((i % 4) + i / 4) % 2 ? 250 : 30;
+  const int textures[3] = {-1, scene.AddTexture(stripes), scene.AddTexture(checks)};
+  constexpr int kColumns = 24, kRows = 18;
+  for (int layer = 0; layer < 2; ++layer) {
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        if (layer == 1 && (row + column) % 5 != 0) continue;
+        const float x0 = -1.2f + 2.4f * static_cast<float>(column) / kColumns;
+        const float y0 = -0.9f + 1.8f * static_cast<float>(row) / kRows;
+        const float x1 = x0 + 2.4f / kColumns, y1 = y0 + 1.8f / kRows;
+        const int texture = textures[(row * 7 + column + layer) % 3];
+        const float shade = layer == 0 ? 0.9f : 0.3f;
+        auto corner = [&](float x, float y) {
+          return Vertex{{x, y, 0},
+                        {0, 0, 1},
+                        {shade, 0.5f + 0.4f * x / 1.2f, 0.5f + 0.4f * y},
+                        {x * 2.0f, y * 2.0f},
+                        texture};
+        };
+        scene.AddTriangle(corner(x0, y0), corner(x1, y0), corner(x1, y1));
+        scene.AddTriangle(corner(x0, y0), corner(x1, y1), corner(x0, y1));
+      }
+    }
+  }
+  return scene;
+}
+
+const struct {
+  const char* name;
+  std::size_t chunkIndices;
+  int samples;
+} kChunkCases[] = {
+    {"OneTriangleEach", 3, 4},
+    {"PartOfATriangleRoundedDown", 10, 4},
+    {"ChunksAcrossTheTextureRuns", 3 * 97, 4},
+    {"WithoutMultisampling", 3 * 40, 1},
+};
+
+class ChunkedModel : public ::testing::TestWithParam<int> {};
+
+TEST_P(ChunkedModel, DrawsTheSamePixelsAsOneDraw) {
+  const auto& data = kChunkCases[GetParam()];
+  const Scene scene = LayeredSheet();
+  const Camera camera{{0, 0, 3}, {0, 0, -1}, {0, 1, 0}, 3};
+  auto frame = [&](std::size_t chunkIndices) {
+    Renderer renderer(kWidth, kHeight, data.samples);
+    EXPECT_TRUE(renderer.Ok()) << renderer.Error();
+    EXPECT_TRUE(renderer.PacesDraws()) << "the off-screen GL is drawn in chunks";
+    renderer.ShowGrid(false);
+    renderer.ShowAxes(false);
+    renderer.SetChunkIndices(chunkIndices);
+    renderer.SetScene(scene);
+    std::vector<std::uint8_t> rgba = renderer.Render(camera);
+    EXPECT_FALSE(rgba.empty()) << renderer.Error();
+    return rgba;
+  };
+  const std::vector<std::uint8_t> whole = frame(scene.Vertices().size());
+  ASSERT_FALSE(whole.empty());
+  const Pixel background = At(whole, 0, 0);
+  EXPECT_GT(Count(whole,
+                  [&](Pixel p) {
+                    return p.r != background.r || p.g != background.g || p.b != background.b;
+                  }),
+            kWidth * kHeight / 2)
+      << "the sheet fills most of the frame";
+  const std::vector<std::uint8_t> chunked = frame(data.chunkIndices);
+  ASSERT_EQ(chunked.size(), whole.size());
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel a = At(whole, x, y), b = At(chunked, x, y);
+      differing += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ChunkedModel,
+                         ::testing::Range(0, static_cast<int>(std::size(kChunkCases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(kChunkCases[info.param].name);
+                         });
+
 }  // namespace

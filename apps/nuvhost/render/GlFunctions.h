@@ -25,11 +25,14 @@ namespace nuvhost::render {
   X(Disable) X(DisableClientState) X(DrawArrays) X(DrawElements) X(Enable) X(EnableClientState) \
   X(End) X(EndList) X(Finish) X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) \
   X(GenFramebuffers) X(GenLists) X(GenRenderbuffers) X(GenTextures) X(GetError) X(GetIntegerv) \
+  X(GetString) \
   X(LightModelfv) X(LightModeli) X(Lightfv) X(LineWidth) X(LoadIdentity) X(LoadMatrixf) \
   X(MatrixMode) X(NewList) X(Normal3f) X(NormalPointer) X(PixelStorei) X(PointSize) \
   X(PolygonOffset) X(ReadPixels) X(RenderbufferStorageMultisample) X(ShadeModel) \
   X(TexCoordPointer) X(TexEnvi) X(TexImage2D) X(TexParameteri) X(Vertex3f) X(VertexPointer) \
   X(Viewport)
+// Fences (GL 3.2), which a context may lack: drawing does without them.
+#define NUV_GL_OPTIONAL_FUNCTIONS(X) X(ClientWaitSync) X(DeleteSync) X(FenceSync)
 // clang-format on
 
 struct GlFunctions {
@@ -38,11 +41,16 @@ struct GlFunctions {
 // NOLINTNEXTLINE(bugprone-macro-parentheses): a name, pasted into others
 #define NUV_GL_MEMBER(name) decltype(&::gl##name) name = nullptr;
   NUV_GL_FUNCTIONS(NUV_GL_MEMBER)
+  NUV_GL_OPTIONAL_FUNCTIONS(NUV_GL_MEMBER)
 #undef NUV_GL_MEMBER
 
   // Takes every entry point from getProc. False, with the first one missing named in missing,
   // when the context does not have them all.
+  // The optional ones are taken where getProc has them.
   bool Load(ProcAddress getProc, std::string& missing);
+  // Whether the context current now has fences: their entry points, and a GL of 3.2 or later
+  // or one with the sync extension (a library can give entry points its context cannot use).
+  bool HasFences() const;
 };
 
 }  // namespace nuvhost::render

@@ -209,7 +209,27 @@ void DrawLines(const GlFunctions& gl, const std::vector<LineVertex>& vertices, G
   gl.DisableClientState(GL_VERTEX_ARRAY);
 }
 
+// The one place that says which GLs get paced draws: software rasterisers that bin a whole
+// frame in memory before drawing any of it (a GPU's driver streams, and would lose its overlap).
+bool BinsWholeFrame(bool offScreen, const char* rendererName) {
+  if (offScreen) return true;
+  if (rendererName == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
+    if (std::strstr(rendererName, software) != nullptr) return true;
+  }
+  return false;
+}
+
+// How long to wait for an earlier draw; past it the next is set up anyway (a fence of a working
+// GL never takes that long: this only keeps a broken one from hanging the frame).
+constexpr GLuint64 kFenceTimeoutNs = 5'000'000'000ull;
+
 }  // namespace
+
+struct Renderer::FenceRing {
+  GLsync older = nullptr;
+  GLsync newer = nullptr;
+};
 
 Renderer::Renderer(int width, int height, int samples) : width_(width), height_(height) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
@@ -272,6 +292,9 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
     gl_.reset();
     return;
   }
+  pacedDraws_ =
+      gl_->HasFences() &&
+      BinsWholeFrame(!onScreen_, reinterpret_cast<const char*>(gl_->GetString(GL_RENDERER)));
   gl_->ShadeModel(GL_SMOOTH);
   gl_->Enable(GL_DEPTH_TEST);
   gl_->DepthFunc(GL_LEQUAL);
@@ -650,6 +673,7 @@ void Renderer::DrawModel(bool detail) {
     // The lit material colour times the texture's.
     gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   }
+  FenceRing fences;
   for (std::size_t r = 0; r < ranges.size(); ++r) {
     const TextureRange& range = ranges[r];
     const std::size_t end = r + 1 < ranges.size() ? ranges[r + 1].first : indexCount;
@@ -658,12 +682,14 @@ void Renderer::DrawModel(bool detail) {
       gl_->Enable(GL_TEXTURE_2D);
       gl_->BindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(range.texture)]);
     }
-    gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - range.first), GL_UNSIGNED_INT,
-                      BufferOffset(range.first * sizeof(std::uint32_t)));
+    DrawIndices(range.first, end - range.first, fences);
     if (range.texture >= 0) {
       gl_->BindTexture(GL_TEXTURE_2D, 0);
       gl_->Disable(GL_TEXTURE_2D);
     }
+  }
+  for (GLsync fence : {fences.older, fences.newer}) {
+    if (fence != nullptr) gl_->DeleteSync(fence);
   }
   if (textured) gl_->DisableClientState(GL_TEXTURE_COORD_ARRAY);
   gl_->DisableClientState(GL_COLOR_ARRAY);
@@ -671,6 +697,26 @@ void Renderer::DrawModel(bool detail) {
   gl_->DisableClientState(GL_VERTEX_ARRAY);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fences) {
+  const std::size_t end = first + count;
+  const std::size_t step = pacedDraws_ ? chunkIndices_ : count;
+  for (std::size_t at = first, n = 0; at < end; at += n) {
+    n = std::min(step, end - at);
+    gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(n), GL_UNSIGNED_INT,
+                      BufferOffset(at * sizeof(std::uint32_t)));
+    if (!pacedDraws_) continue;
+    // The fence sends what was set up so far to the rasteriser; waiting for the one before the
+    // last leaves that draw and this one queued while the next is set up.
+    GLsync fence = gl_->FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (fences.older != nullptr) {
+      gl_->ClientWaitSync(fences.older, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceTimeoutNs);
+      gl_->DeleteSync(fences.older);
+    }
+    fences.older = fences.newer;
+    fences.newer = fence;
+  }
 }
 
 void Renderer::DrawPointsAndLines() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -80,6 +82,18 @@ class Renderer {
   void Resize(int width, int height);
   bool ReadWindow(std::span<std::uint8_t> rgba);
 
+  // A software GL that bins a whole frame's triangles before rasterising them (Mesa's, off
+  // screen or in a window on a server without a GPU) would hold the binned data of all of a
+  // large model at once: there the model is drawn in draws of at most this many indices, with
+  // at most two of them waiting for the rasteriser while the next is set up.
+  static constexpr std::size_t kChunkIndices = 3 * 131072;
+  bool PacesDraws() const { return pacedDraws_; }
+  // The most indices of one paced draw, rounded down to whole triangles (at least one).
+  void SetChunkIndices(std::size_t indices) {
+    chunkIndices_ = std::max<std::size_t>(3, indices / 3 * 3);
+  }
+  std::size_t ChunkIndices() const { return chunkIndices_; }
+
   // Where the model's indices for one texture begin: they run texture by texture, each to the
   // next range's first index.
   struct TextureRange {
@@ -98,7 +112,12 @@ class Renderer {
                             unsigned uvBuffer, std::vector<std::uint32_t>& shared,
                             std::vector<std::uint32_t>& firsts);
   void SetDetailLevel(const Scene& scene);
+  // The model, or its coarser copy.
   void DrawModel(bool detail);
+  // The fences of the last two paced draws, older first.
+  struct FenceRing;
+  // Draws count of the bound indices from first, paced where PacesDraws().
+  void DrawIndices(std::size_t first, std::size_t count, FenceRing& fences);
   void DrawPointsAndLines();
 
   int width_ = 0;
@@ -127,6 +146,8 @@ class Renderer {
   float modelCentre_[3] = {0.0f, 0.0f, 0.0f};
   float modelRadius_ = 1.0f;
   std::vector<TextureRange> textureRanges_;
+  bool pacedDraws_ = false;
+  std::size_t chunkIndices_ = kChunkIndices;
   std::vector<unsigned> textures_;
   unsigned pointBuffer_ = 0;  // points, then segment ends
   std::size_t pointCount_ = 0;
