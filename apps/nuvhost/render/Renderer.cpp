@@ -1,6 +1,7 @@
 #include "render/Renderer.h"
 
 #include <GL/osmesa.h>
+#include <malloc.h>
 
 #include "render/GlFunctions.h"
 // After osmesa.h, which brings GL/gl.h.
@@ -482,8 +483,11 @@ void Renderer::SetScene(const Scene& scene) {
     }
     gl_->BindTexture(GL_TEXTURE_2D, 0);
   }
-  // The coarser copy first, while nothing else is made: its making needs memory of its own.
+  // The coarser copy first, while nothing else is made: its making needs memory of its own,
+  // given back before the model's copies are made (the allocator would otherwise keep what was
+  // freed in pieces).
   SetDetailLevel(scene);
+  ::malloc_trim(0);
   // One copy at a time beside the scene: the shared vertices go to the GL and are let go before
   // the indices are made.
   const bool textured = !scene.Textures().empty();
@@ -516,6 +520,7 @@ void Renderer::SetScene(const Scene& scene) {
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   modelIndexCount_ = upload.size();
   std::vector<std::uint32_t>().swap(indices);
+  ::malloc_trim(0);
 
   // Points and segments unlit, in one buffer: the points first.
   pointCount_ = scene.Points().size();
