@@ -54,16 +54,16 @@ const double kRedrawClockBound = 0.5;
 const double kThreadedShareBound = 0.5;
 const unsigned kThreadsForTheRatio = 4;
 
-// The goal for a 4 M-triangle model against a 1 M one, not met: measured 3.6 in CPU time (2.7 to
-// 3.7 on the clock) on the reference machine (README). Nearly all of the time is the software
-// GL's work on each frame's triangles, which grows with them; only the fixed costs keep the
-// ratio below 4.
+// The goal for a 4 M-triangle model against a 1 M one: measured 1.8 in CPU time (2.0 on the
+// clock) on the reference machine (README), the 4 M model being drawn from its coarser copy
+// (its triangles are finer than the samples; the 1 M model's are not). Twice the large model's
+// work would take it past the bound.
 const double kModelGrowthBound = 3.;
 // The peak resident memory of the recording process per triangle of the 4 M model (the scene
-// while the GL takes it, then the software GL's own): measured 252 bytes on the reference
-// machine (a `nuvhost record` of its own, 236; 353 while the host kept the scene beside the GL's
-// copy for the whole run); twice that fails.
-const double kModelPeakBound = 500.;
+// while the GL takes it): measured 121 bytes on the reference machine (this process, which
+// recorded the 1 M model before; a `nuvhost record` of its own peaks at 105, its importer's
+// process at 69); twice that fails.
+const double kModelPeakBound = 240.;
 
 const int kRedrawWarmUp = 5;  // the first redraws build the renderer's state
 
