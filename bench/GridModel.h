@@ -71,3 +71,17 @@ inline bool WriteGridStl(const std::string& path, long triangles) {
   }
   return std::fclose(out) == 0 && ok;
 }
+
+// The grid of about `triangles` triangles as `format` ("obj" or "stl") in folder, written once
+// and found again by its name; empty when it cannot be written.
+inline std::string WriteGridFile(const std::string& folder, const std::string& format,
+                                 long triangles) {
+  std::string path = folder + "/grid" + std::to_string(triangles) + "." + format;
+  if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
+    std::fclose(existing);
+    return path;
+  }
+  const bool written =
+      format == "obj" ? WriteGridObj(path, triangles) : WriteGridStl(path, triangles);
+  return written ? path : "";
+}

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "GridModel.h"
+#include "InOwnProcess.h"
 #include "render/ModelImport.h"
 
 namespace {
@@ -60,24 +61,12 @@ std::string Folder() {
 }
 
 std::string WriteGrid(const std::string& format, long triangles) {
-  std::string path = Folder() + "/grid" + std::to_string(triangles) + "." + format;
-  if (std::filesystem::exists(path)) return path;
-  const bool written =
-      format == "obj" ? WriteGridObj(path, triangles) : WriteGridStl(path, triangles);
-  return written ? path : "";
+  return WriteGridFile(Folder(), format, triangles);
 }
 
 // Imports path in a new process and gives its figures.
 Figures ImportAlone(const std::string& path) {
-  Figures figures;
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    std::snprintf(figures.error, sizeof figures.error, "pipe: %s", std::strerror(errno));
-    return figures;
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
+  return InOwnProcess<Figures>([&] {
     Figures mine;
     ImportLimits limits;
     limits.seconds = 600;
@@ -96,19 +85,8 @@ Figures ImportAlone(const std::string& path) {
     } else {
       std::snprintf(mine.error, sizeof mine.error, "%s", error.c_str());
     }
-    const bool sent = ::write(fds[1], &mine, sizeof mine) == static_cast<ssize_t>(sizeof mine);
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(fds[1]);
-  if (pid < 0 || ::read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures))
-    std::snprintf(figures.error, sizeof figures.error, "the measuring process failed");
-  ::close(fds[0]);
-  if (pid > 0) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  return figures;
+    return mine;
+  });
 }
 
 void BM_Import(benchmark::State& state, const std::string& format) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "GridModel.h"
+#include "InOwnProcess.h"
 #include "render/ObjReader.h"
 #include "render/StlReader.h"
 
@@ -53,24 +54,12 @@ std::string Folder() {
 }
 
 std::string WriteGrid(const std::string& format, long triangles) {
-  std::string path = Folder() + "/grid" + std::to_string(triangles) + "." + format;
-  if (std::filesystem::exists(path)) return path;
-  const bool written =
-      format == "obj" ? WriteGridObj(path, triangles) : WriteGridStl(path, triangles);
-  return written ? path : "";
+  return WriteGridFile(Folder(), format, triangles);
 }
 
 // Reads path in a new process and gives its figures.
 Figures ReadAlone(const std::string& format, const std::string& path) {
-  Figures figures;
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    std::snprintf(figures.error, sizeof figures.error, "pipe: %s", std::strerror(errno));
-    return figures;
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
+  return InOwnProcess<Figures>([&] {
     Figures mine;
     const auto start = std::chrono::steady_clock::now();
     ReadMesh mesh;
@@ -87,19 +76,8 @@ Figures ReadAlone(const std::string& format, const std::string& path) {
     } else {
       std::snprintf(mine.error, sizeof mine.error, "%s: declined", path.c_str());
     }
-    const bool sent = ::write(fds[1], &mine, sizeof mine) == static_cast<ssize_t>(sizeof mine);
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(fds[1]);
-  if (pid < 0 || ::read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures))
-    std::snprintf(figures.error, sizeof figures.error, "the measuring process failed");
-  ::close(fds[0]);
-  if (pid > 0) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  return figures;
+    return mine;
+  });
 }
 
 void BM_Read(benchmark::State& state, const std::string& format) {
