@@ -27,7 +27,8 @@ void AddGrid(Scene& scene, int n, float z = 0.0f, float facing = 1.0f) {
   std::vector<std::uint32_t> indices;
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
-      const float x = static_cast<float>(i) / n, y = static_cast<float>(j) / n;
+      const float x = static_cast<float>(i) / static_cast<float>(n);
+      const float y = static_cast<float>(j) / static_cast<float>(n);
       const float h = 1e-3f;
       const float dx = (Wave(x + h, y) - Wave(x - h, y)) / (2 * h);
       const float dy = (Wave(x, y + h) - Wave(x, y - h)) / (2 * h);

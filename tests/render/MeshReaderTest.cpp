@@ -55,14 +55,20 @@ std::string BinaryStl(const std::string& header, const std::vector<Facet>& facet
 }
 
 std::string AsciiStl(const std::string& name, const std::string& end = "\n") {
-  std::string out = "solid " + name + end;
+  std::string out = "solid ";
+  out.append(name).append(end);
   for (const Facet& f : kFacets) {
-    out += "  facet normal 0 0 -1" + end + "    outer loop" + end;
+    out.append("  facet normal 0 0 -1").append(end).append("    outer loop").append(end);
     for (int c = 0; c < 3; ++c) {
-      out += "      vertex " + std::to_string(f[3 * c]) + " " + std::to_string(f[3 * c + 1]) + " " +
-             std::to_string(f[3 * c + 2]) + end;
+      out.append("      vertex ")
+          .append(std::to_string(f[3 * c]))
+          .append(" ")
+          .append(std::to_string(f[3 * c + 1]))
+          .append(" ")
+          .append(std::to_string(f[3 * c + 2]))
+          .append(end);
     }
-    out += "    endloop" + end + "  endfacet" + end;
+    out.append("    endloop").append(end).append("  endfacet").append(end);
   }
   return out + "endsolid " + name + end;
 }
@@ -216,14 +222,21 @@ TEST_F(MeshReaderTest, LargeGridsReadAsTheImporterDoes) {
       obj += "v " + std::to_string(i) + " " + std::to_string(j) + " " +
              std::to_string(GridWave(i / double(n), j / double(n))) + "\n";
   }
-  auto at = [n](int i, int j) { return std::to_string(i * (n + 1) + j + 1); };
+  auto at = [](int i, int j) { return std::to_string(i * (n + 1) + j + 1); };
   for (int j = 0; j < n; ++j) obj += "vn 0 " + std::to_string(j % 7 / 7.0) + " 1\n";
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       const std::string normal = "//" + std::to_string(j + 1) + " ";
       for (const auto& t : {std::array{at(i, j), at(i + 1, j), at(i + 1, j + 1)},
                             std::array{at(i, j), at(i + 1, j + 1), at(i, j + 1)}})
-        obj += "f " + t[0] + normal + t[1] + normal + t[2] + normal + "\n";
+        obj.append("f ")
+            .append(t[0])
+            .append(normal)
+            .append(t[1])
+            .append(normal)
+            .append(t[2])
+            .append(normal)
+            .append("\n");
     }
   }
   const struct {
@@ -332,7 +345,8 @@ const struct {
     // A zero byte ends a line for the general importer: here it would start a face.
     {"obj_zero_byte", "a.obj", kSquare + "f 1 2 3\n# note" + std::string(1, '\0') + "f 1 3 4\n"},
     {"obj_no_faces", "a.obj", kSquare},
-    {"obj_garbage", "a.obj", "\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00"},
+    {"obj_garbage", "a.obj",
+     std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16)},
 };
 
 class MeshReaderDeclineTest : public MeshReaderTest,
@@ -363,10 +377,12 @@ TEST_F(MeshReaderTest, DeclinesWhatIsNoFile) {
 // Every cut of a good file is read whole or declined, never read out of bounds (the sanitizer
 // build watches).
 TEST_F(MeshReaderTest, CutFilesAreReadWholeOrDeclined) {
+  std::string obj = kSquare;
+  obj.append(kTexture).append(kNormals).append("f 1/1/1 2/2/1 3/3/2 4/1/2\n");
   for (const auto& [file, content] :
        {std::pair<const char*, std::string>{"cut.stl", BinaryStl("cut", kFacets)},
         {"cut.stl", AsciiStl("cut")},
-        {"cut.obj", kSquare + kTexture + kNormals + "f 1/1/1 2/2/1 3/3/2 4/1/2\n"}}) {
+        {"cut.obj", obj}}) {
     for (std::size_t size = 0; size < content.size(); ++size) {
       ReadMesh mesh;
       if (ReadAny(Write(file, content.substr(0, size)), mesh) == ReadResult::kDeclined) {

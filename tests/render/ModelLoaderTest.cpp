@@ -252,8 +252,8 @@ TEST_F(TempFolder, ModelLoadKeepsStoredNormalsOnlyWhereTheyAgreeWithTheWinding) 
         return glm::vec3(v[i].position[0], v[i].position[1], v[i].position[2]);
       };
       const glm::vec3 face = glm::normalize(glm::cross(p(1) - p(0), p(2) - p(0)));
-      for (int i = 0; i < 3; ++i) {
-        const glm::vec3 n(v[i].normal[0], v[i].normal[1], v[i].normal[2]);
+      for (const Vertex& corner : v) {
+        const glm::vec3 n(corner.normal[0], corner.normal[1], corner.normal[2]);
         if (inward) {
           EXPECT_NEAR(glm::dot(n, face), 1.0f, 1e-5f) << t;
         } else {

@@ -38,10 +38,12 @@ TEST(VertexSharing, FindsEveryVertexAgainAsTheListGrows) {
   std::vector<Vertex> list;
   VertexSharing sharing(list);
   for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < 5000; ++i)
-      ASSERT_EQ(sharing.Add(At(static_cast<float>(i % 100), static_cast<float>(i / 100))),
+    for (int i = 0; i < 5000; ++i) {
+      const int row = i / 100, column = i % 100;
+      ASSERT_EQ(sharing.Add(At(static_cast<float>(column), static_cast<float>(row))),
                 static_cast<std::uint32_t>(i))
           << pass;
+    }
   }
   EXPECT_EQ(list.size(), 5000u);
   EXPECT_EQ(list[4321].position[0], 21.0f);

@@ -19,7 +19,7 @@ std::uint64_t Facing(const float (&n)[3]) {
   const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
   if (!(ax + ay + az > 0.0f)) return 6;
   const int axis = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);
-  return static_cast<std::uint64_t>(axis * 2 + (n[axis] < 0.0f ? 1 : 0));
+  return static_cast<std::uint64_t>(axis) * 2 + (n[axis] < 0.0f ? 1 : 0);
 }
 
 std::size_t Mix(std::uint64_t key) {
@@ -111,8 +111,8 @@ bool DetailLevel::Build(const Scene& scene, float cell, std::vector<Vertex>& ver
       std::size_t slot = Mix(key) & mask;
       bool seen = false;
       while (kept[slot] != 0) {
-        std::uint32_t other[3] = {indices[3 * (kept[slot] - 1)], indices[3 * (kept[slot] - 1) + 1],
-                                  indices[3 * (kept[slot] - 1) + 2]};
+        const std::size_t at = 3 * static_cast<std::size_t>(kept[slot] - 1);
+        std::uint32_t other[3] = {indices[at], indices[at + 1], indices[at + 2]};
         std::sort(other, other + 3);
         if (std::equal(other, other + 3, sorted)) {
           seen = true;

@@ -86,7 +86,7 @@ class Renderer {
   // screen or in a window on a server without a GPU) would hold the binned data of all of a
   // large model at once: there the model is drawn in draws of at most this many indices, with
   // at most two of them waiting for the rasteriser while the next is set up.
-  static constexpr std::size_t kChunkIndices = 3 * 131072;
+  static constexpr std::size_t kChunkIndices = std::size_t{3} * 131072;
   bool PacesDraws() const { return pacedDraws_; }
   // The most indices of one paced draw, rounded down to whole triangles (at least one).
   void SetChunkIndices(std::size_t indices) {

@@ -66,6 +66,7 @@ class Positions {
  private:
   // Bitwise: NaNs of the same bits are one position too.
   static bool Same(const Position& a, const Position& b) {
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
     return std::memcmp(a.data(), b.data(), sizeof(Position)) == 0;
   }
   static std::uint64_t HashOf(const Position& p) {
@@ -224,7 +225,8 @@ bool ReadFile(const std::string& path, const glm::vec3& colour, ReadMesh& mesh) 
     std::uint32_t count;
     std::memcpy(&count, start.data() + kHeader, sizeof count);
     const std::uint64_t exact = std::uint64_t{count} * kFacet + kHeader + 4;
-    const auto wrapped = static_cast<std::uint32_t>(count * std::uint32_t{kFacet} + kHeader + 4);
+    const std::uint32_t wrapped =
+        count * std::uint32_t{kFacet} + static_cast<std::uint32_t>(kHeader) + 4u;
     if (wrapped == size) {
       return exact == size && count > 0 && ReadBinary(file, count, colour, mesh);
     }
