@@ -73,6 +73,30 @@ TEST(DetailLevel, GathersAFineMeshIntoFewTrianglesOnItsSurface) {
   }
 }
 
+// Vertices that no triangle takes (a scene keeps them as they came: not finite, or far off)
+// play no part: the copy stays within the bounds of what is drawn.
+TEST(DetailLevel, LeavesOutVerticesNoTriangleTakes) {
+  Scene scene;
+  AddGrid(scene, 320);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_EQ(scene.AddMesh({{{0.5f, 0.5f, 0.0f}, {0, 0, 1}, {1, 1, 1}},
+                           {{0.6f, 0.5f, 0.0f}, {0, 0, 1}, {1, 1, 1}},
+                           {{0.5f, 0.6f, 0.0f}, {0, 0, 1}, {1, 1, 1}},
+                           {{nan, 0.5f, 0.0f}, {0, 0, 1}, {1, 1, 1}},
+                           {{1e30f, 0.5f, 0.0f}, {0, 0, 1}, {1, 1, 1}}},
+                          {0, 1, 2}),
+            1u);
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  ASSERT_TRUE(DetailLevel::Build(scene, 0.01f, vertices, indices));
+  for (const Vertex& v : vertices) {
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_GE(v.position[i], scene.Min()[i] - 1e-6f);
+      ASSERT_LE(v.position[i], scene.Max()[i] + 1e-6f);
+    }
+  }
+}
+
 // Two sheets back to back, closer than a cell: gathered apart by the way they face, so the
 // copy keeps both sides and neither takes the other's normal.
 TEST(DetailLevel, KeepsTheTwoSidesOfAThinWallApart) {

@@ -63,20 +63,24 @@ bool DetailLevel::Build(const Scene& scene, float cell, std::vector<Vertex>& ver
   const glm::dvec3 cells = (high - low) / static_cast<double>(cell);
   if (!(cells.x < kMaxCells && cells.y < kMaxCells && cells.z < kMaxCells)) return false;
 
-  // Each vertex's gathering, by its cell and the way it faces.
+  // Each vertex's gathering, by its cell and the way it faces: only the vertices a triangle
+  // takes (a scene may hold others, not finite or far off, that are drawn nowhere).
   const std::vector<Vertex>& source = scene.Vertices();
-  std::vector<std::uint32_t> of(source.size());
+  const std::vector<std::uint32_t>& from = scene.Indices();
+  constexpr std::uint32_t kUnmet = ~std::uint32_t{0};
+  std::vector<std::uint32_t> of(source.size(), kUnmet);
   std::vector<Gathering> gatherings;
   {
-    std::vector<std::uint64_t> keys(TableSize(source.size()), kEmpty);
+    std::vector<std::uint64_t> keys(TableSize(std::min(source.size(), from.size())), kEmpty);
     std::vector<std::uint32_t> numbers(keys.size(), 0);
     const std::size_t mask = keys.size() - 1;
-    for (std::size_t v = 0; v < source.size(); ++v) {
+    for (const std::uint32_t v : from) {
+      if (of[v] != kUnmet) continue;
       const Vertex& vertex = source[v];
       std::uint64_t key = Facing(vertex.normal) << 60;
       for (int i = 0; i < 3; ++i) {
         const double at = std::floor((vertex.position[i] - low[i]) / cell);
-        key |= static_cast<std::uint64_t>(std::clamp(at, 0.0, kMaxCells - 1)) << (20 * i);
+        key |= static_cast<std::uint64_t>(at > 0.0 ? std::min(at, kMaxCells - 1) : 0.0) << (20 * i);
       }
       std::size_t slot = Mix(key) & mask;
       while (keys[slot] != kEmpty && keys[slot] != key) slot = (slot + 1) & mask;
@@ -96,7 +100,6 @@ bool DetailLevel::Build(const Scene& scene, float cell, std::vector<Vertex>& ver
   }
 
   // The triangles that keep three gatherings, each set of three once.
-  const std::vector<std::uint32_t>& from = scene.Indices();
   {
     std::vector<std::uint32_t> kept(TableSize(triangles / 2 + 1), 0);  // triangle + 1
     const std::size_t mask = kept.size() - 1;
