@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string_view>
 
 #include "render/BlockVector.h"
@@ -270,13 +269,7 @@ bool ReadFile(const std::string& path, const glm::vec3& colour, ReadMesh& mesh) 
 }  // namespace
 
 ReadResult ObjReader::Read(const std::string& path, const glm::vec3& colour, ReadMesh& mesh) {
-  mesh = ReadMesh();
-  try {
-    if (ReadFile(path, colour, mesh)) return ReadResult::kRead;
-  } catch (const std::bad_alloc&) {
-  }
-  mesh = ReadMesh();
-  return ReadResult::kDeclined;
+  return ReadWholeOrDecline(mesh, [&](ReadMesh& into) { return ReadFile(path, colour, into); });
 }
 
 }  // namespace nuvhost::render

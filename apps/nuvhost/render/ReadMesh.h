@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "render/Scene.h"
@@ -22,5 +23,18 @@ struct ReadMesh {
 // kDeclined: the file is not the plain case the reader handles exactly as the general importer
 // would (or could not be read); the mesh is left empty and the file goes to that importer.
 enum class ReadResult { kRead, kDeclined };
+
+// A reader's whole answer from read(mesh), true for a mesh read: a mesh that could not be read
+// whole, for want of memory too, is none, and the file goes to the general importer.
+template <typename Read>
+ReadResult ReadWholeOrDecline(ReadMesh& mesh, Read read) {
+  mesh = ReadMesh();
+  try {
+    if (read(mesh)) return ReadResult::kRead;
+  } catch (const std::bad_alloc&) {
+  }
+  mesh = ReadMesh();
+  return ReadResult::kDeclined;
+}
 
 }  // namespace nuvhost::render

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string_view>
 
 #include "render/BlockVector.h"
@@ -237,13 +236,7 @@ bool ReadFile(const std::string& path, const glm::vec3& colour, ReadMesh& mesh) 
 }  // namespace
 
 ReadResult StlReader::Read(const std::string& path, const glm::vec3& colour, ReadMesh& mesh) {
-  mesh = ReadMesh();
-  try {
-    if (ReadFile(path, colour, mesh)) return ReadResult::kRead;
-  } catch (const std::bad_alloc&) {
-  }
-  mesh = ReadMesh();
-  return ReadResult::kDeclined;
+  return ReadWholeOrDecline(mesh, [&](ReadMesh& into) { return ReadFile(path, colour, into); });
 }
 
 }  // namespace nuvhost::render
