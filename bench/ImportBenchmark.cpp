@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "GridModel.h"
+#include "GridTimes.h"
 #include "InOwnProcess.h"
 #include "render/ModelImport.h"
 
@@ -49,8 +50,9 @@ struct Figures {
   char error[512] = {};
 };
 
-using Key = std::pair<std::string, long>;  // format, triangles
-std::map<Key, double> bestSeconds, childBytesPerTriangle, hostBytesPerTriangle;
+using Key = GridTimes::Key;
+GridTimes times;
+std::map<Key, double> childBytesPerTriangle, hostBytesPerTriangle;
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -105,8 +107,7 @@ void BM_Import(benchmark::State& state, const std::string& format) {
       return;
     }
     state.SetIterationTime(figures.seconds);
-    auto [best, added] = bestSeconds.emplace(key, figures.seconds);
-    if (!added && figures.seconds < best->second) best->second = figures.seconds;
+    times.Add(key, figures.seconds);
     // The peaks move little from one import to the next: the last one's.
     childBytesPerTriangle[key] = figures.childPeakBytes / static_cast<double>(triangles);
     hostBytesPerTriangle[key] = figures.hostPeakBytes / static_cast<double>(triangles);
@@ -114,7 +115,7 @@ void BM_Import(benchmark::State& state, const std::string& format) {
   state.counters["triangles"] = static_cast<double>(figures.triangles);
   state.counters["importer_bytes_per_triangle"] = childBytesPerTriangle[key];
   state.counters["host_bytes_per_triangle"] = hostBytesPerTriangle[key];
-  state.counters["s_per_M_triangles"] = bestSeconds[key] * 1e6 / static_cast<double>(triangles);
+  state.counters["s_per_M_triangles"] = times.Best(key) * 1e6 / static_cast<double>(triangles);
 }
 
 BENCHMARK_CAPTURE(BM_Import, obj, std::string("obj"))
@@ -157,18 +158,7 @@ int main(int argc, char** argv) {
   check("importer", childBytesPerTriangle, true);
   check("host", hostBytesPerTriangle, false);
   for (const auto& [format, bounds] : kBounds) {
-    const auto small = bestSeconds.find({format, 1'000'000});
-    const auto large = bestSeconds.find({format, 4'000'000});
-    if (small == bestSeconds.end() || large == bestSeconds.end()) continue;
-    const double growth = large->second / small->second;
-    std::printf("import: %s, 1 M triangles %.2f s, 4 M %.2f s, 4 M / 1 M %.2f (bound %.1f)\n",
-                format.c_str(), small->second, large->second, growth, kGrowthBound);
-    if (!(growth <= kGrowthBound)) {
-      std::fprintf(stderr,
-                   "import_bench: %s, 4 M triangles take %.2f times 1 M, above the bound %.1f\n",
-                   format.c_str(), growth, kGrowthBound);
-      status = 1;
-    }
+    if (!times.GrowthWithin("import", format, kGrowthBound)) status = 1;
   }
   return status;
 }

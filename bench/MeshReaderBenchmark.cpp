@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "GridModel.h"
+#include "GridTimes.h"
 #include "InOwnProcess.h"
 #include "render/ObjReader.h"
 #include "render/StlReader.h"
@@ -42,8 +43,9 @@ struct Figures {
   char error[256] = {};
 };
 
-using Key = std::pair<std::string, long>;  // format, triangles
-std::map<Key, double> bestSeconds, bytesPerTriangle;
+using Key = GridTimes::Key;
+GridTimes times;
+std::map<Key, double> bytesPerTriangle;
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -96,13 +98,12 @@ void BM_Read(benchmark::State& state, const std::string& format) {
       return;
     }
     state.SetIterationTime(figures.seconds);
-    auto [best, added] = bestSeconds.emplace(key, figures.seconds);
-    if (!added && figures.seconds < best->second) best->second = figures.seconds;
+    times.Add(key, figures.seconds);
     bytesPerTriangle[key] = figures.peakBytes / static_cast<double>(figures.triangles);
   }
   state.counters["triangles"] = static_cast<double>(figures.triangles);
   state.counters["bytes_per_triangle"] = bytesPerTriangle[key];
-  state.counters["s_per_M_triangles"] = bestSeconds[key] * 1e6 / static_cast<double>(triangles);
+  state.counters["s_per_M_triangles"] = times.Best(key) * 1e6 / static_cast<double>(triangles);
 }
 
 BENCHMARK_CAPTURE(BM_Read, obj, std::string("obj"))
@@ -139,17 +140,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const char* format : {"obj", "stl"}) {
-    const auto small = bestSeconds.find({format, 1'000'000});
-    const auto large = bestSeconds.find({format, 4'000'000});
-    if (small == bestSeconds.end() || large == bestSeconds.end()) continue;
-    const double growth = large->second / small->second;
-    std::printf("read: %s, 1 M triangles %.3f s, 4 M %.3f s, 4 M / 1 M %.2f (bound %.1f)\n", format,
-                small->second, large->second, growth, kGrowthBound);
-    if (!(growth <= kGrowthBound)) {
-      std::fprintf(stderr, "reader_bench: %s, 4 M triangles take %.2f times 1 M, above %.1f\n",
-                   format, growth, kGrowthBound);
-      status = 1;
-    }
+    if (!times.GrowthWithin("read", format, kGrowthBound)) status = 1;
   }
   return status;
 }

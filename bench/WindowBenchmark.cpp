@@ -125,41 +125,55 @@ bool Prepare(benchmark::State& state, nuvtestsupport::TempDir& scratch, Invocati
   return true;
 }
 
+// A window and a session in it, opened, and played when `play`; false, the benchmark skipped,
+// when either cannot be had. The session goes before the window.
+struct WindowSession {
+  std::unique_ptr<nuvhost::WindowPlayer> window;
+  std::unique_ptr<nuvhost::PlayerRun> run;
+};
+
+bool OpenSession(benchmark::State& state, const Invocation& invocation,
+                 NUVApplicationHost::Clock clock, bool play, WindowSession& session) {
+  std::string reason;
+  session.window = nuvhost::WindowPlayer::Open(invocation, reason);
+  if (!session.window) {
+    state.SkipWithError(reason.c_str());
+    return false;
+  }
+  session.run = std::make_unique<nuvhost::PlayerRun>(invocation, clock, true,
+                                                     nuvhost::WindowPlayer::ProcAddress);
+  try {
+    session.run->Open();
+    if (play) session.run->Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
+  } catch (const nuvhost::HostError& error) {
+    state.SkipWithError(error.what());
+    return false;
+  }
+  return true;
+}
+
 // Frames of the playing turn: each iteration is one tick's redraw and the frame drawn for it.
 void BM_WindowFrame(benchmark::State& state) {
   nuvtestsupport::TempDir scratch;
   Invocation invocation;
   if (!Prepare(state, scratch, invocation)) return;
-  std::string reason;
-  std::unique_ptr<nuvhost::WindowPlayer> window = nuvhost::WindowPlayer::Open(invocation, reason);
-  if (!window) {
-    state.SkipWithError(reason.c_str());
-    return;
-  }
   std::vector<double> ui, whole;
   {
-    nuvhost::PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true,
-                           nuvhost::WindowPlayer::ProcAddress);
-    try {
-      run.Open();
-      run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
-    } catch (const nuvhost::HostError& error) {
-      state.SkipWithError(error.what());
-      return;
-    }
-    window->Attach(run);
-    for (int i = 0; i < kWarmUpFrames; ++i) window->DrawFrame();
+    WindowSession session;
+    if (!OpenSession(state, invocation, NUVApplicationHost::Clock::Virtual, true, session)) return;
+    nuvhost::WindowPlayer& window = *session.window;
+    window.Attach(*session.run);
+    for (int i = 0; i < kWarmUpFrames; ++i) window.DrawFrame();
     for (auto _ : state) {
       // One tick of the turn: the camera moves and the viewer asks for a redraw.
       NUVApplicationHost::Advance(34);
-      window->DrawFrame();
-      ui.push_back(window->LastUiMs());
-      whole.push_back(window->LastFrameMs());
+      window.DrawFrame();
+      ui.push_back(window.LastUiMs());
+      whole.push_back(window.LastFrameMs());
     }
-    window->Detach();
-    run.Quit();
+    window.Detach();
+    session.run->Quit();
   }
-  window.reset();
   const double uiMs = Median(ui), frameMs = Median(whole);
   state.counters["ui_ms"] = uiMs;
   state.counters["frame_ms"] = frameMs;
@@ -177,32 +191,21 @@ void BM_WindowUiOnlyFrame(benchmark::State& state) {
   nuvtestsupport::TempDir scratch;
   Invocation invocation;
   if (!Prepare(state, scratch, invocation)) return;
-  std::string reason;
-  std::unique_ptr<nuvhost::WindowPlayer> window = nuvhost::WindowPlayer::Open(invocation, reason);
-  if (!window) {
-    state.SkipWithError(reason.c_str());
-    return;
-  }
   std::vector<double> whole;
   {
-    nuvhost::PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true,
-                           nuvhost::WindowPlayer::ProcAddress);
-    try {
-      run.Open();  // not played: paused at the start
-    } catch (const nuvhost::HostError& error) {
-      state.SkipWithError(error.what());
-      return;
-    }
-    window->Attach(run);
-    for (int i = 0; i < kWarmUpFrames; ++i) window->DrawFrame();
+    // Not played: paused at the start.
+    WindowSession session;
+    if (!OpenSession(state, invocation, NUVApplicationHost::Clock::Virtual, false, session)) return;
+    nuvhost::WindowPlayer& window = *session.window;
+    window.Attach(*session.run);
+    for (int i = 0; i < kWarmUpFrames; ++i) window.DrawFrame();
     for (auto _ : state) {
-      window->DrawFrame();
-      whole.push_back(window->LastFrameMs());
+      window.DrawFrame();
+      whole.push_back(window.LastFrameMs());
     }
-    window->Detach();
-    run.Quit();
+    window.Detach();
+    session.run->Quit();
   }
-  window.reset();
   state.counters["frame_ms"] = Median(whole);
 }
 BENCHMARK(BM_WindowUiOnlyFrame)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -215,20 +218,9 @@ void BM_IdleWhilePaused(benchmark::State& state) {
   if (!Prepare(state, scratch, invocation)) return;
   double share = 0;
   for (auto _ : state) {
-    std::string reason;
-    std::unique_ptr<nuvhost::WindowPlayer> window = nuvhost::WindowPlayer::Open(invocation, reason);
-    if (!window) {
-      state.SkipWithError(reason.c_str());
-      return;
-    }
-    nuvhost::PlayerRun run(invocation, NUVApplicationHost::Clock::Real, true,
-                           nuvhost::WindowPlayer::ProcAddress);
-    try {
-      run.Open();  // not played: paused at the start
-    } catch (const nuvhost::HostError& error) {
-      state.SkipWithError(error.what());
-      return;
-    }
+    // Not played: paused at the start.
+    WindowSession session;
+    if (!OpenSession(state, invocation, NUVApplicationHost::Clock::Real, false, session)) return;
     // The first second (the first frames, the GL compiling its shaders) is not idle time:
     // the 5 s after it are measured, from a thread of their own, while Run waits.
     double seconds = 0, spent = 0;
@@ -241,10 +233,10 @@ void BM_IdleWhilePaused(benchmark::State& state) {
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
       ::kill(::getpid(), SIGTERM);
     });
-    window->Run(run);
+    session.window->Run(*session.run);
     measure.join();
     share = spent / seconds;
-    run.Quit();
+    session.run->Quit();
   }
   state.counters["cpu_share_of_core"] = share;
   if (share > kIdleGoalShare)
