@@ -8,23 +8,12 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -DAPP_DIR=${CMAKE_CURRENT_LIST_DIR}/nuvhost-fixture -DLAYERS=${layers}
           -P ${CMAKE_CURRENT_LIST_DIR}/CheckNuvhostIncludes.cmake
   RESULT_VARIABLE status ERROR_VARIABLE output)
-set(expected
+include(${CMAKE_CURRENT_LIST_DIR}/ExpectReports.cmake)
+expect_reports("${status}" "${output}" "includes against the layers"
+  "(includes [^:]+|is not in the layer table)"
+  LINES
   "dialog/Ask.h:3: includes window/Frame.h: window/ is not below dialog/ in the layer table, dialog/ may include only dialog/, session/, core/, render/"
   "render/Scene.cpp:5: includes ../HostApplication.h: app/ is not below render/ in the layer table, render/ may include only render/"
   "session/Log.cpp:4: includes terminal/Keys.h: terminal/ is not below session/ in the layer table, session/ may include only session/, core/, render/"
   "terminal/Keys.h:5: includes record/Run.h: record/ is not below terminal/ in the layer table, terminal/ may include only terminal/, player/, session/, render/, core/"
   "gadget/Thing.h: gadget/ is not in the layer table ${layers}: give it a line there")
-if(status EQUAL 0)
-  message(FATAL_ERROR "the check passed includes against the layers:\n${output}")
-endif()
-foreach(line IN LISTS expected)
-  string(FIND "${output}" "${line}\n" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the check did not report\n  ${line}\nIt said:\n${output}")
-  endif()
-endforeach()
-string(REGEX MATCHALL "(includes [^:]+|is not in the layer table)" reported "${output}")
-list(LENGTH reported count)
-if(NOT count EQUAL 5)
-  message(FATAL_ERROR "the check reported ${count} faults instead of 5:\n${output}")
-endif()
