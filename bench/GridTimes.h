@@ -15,7 +15,10 @@ class GridTimes {
     auto [best, added] = best_.emplace(key, seconds);
     if (!added && seconds < best->second) best->second = seconds;
   }
-  double Best(const Key& key) const { return best_.count(key) ? best_.at(key) : 0.0; }
+  double Best(const Key& key) const {
+    const auto found = best_.find(key);
+    return found != best_.end() ? found->second : 0.0;
+  }
 
   // Prints "<what>: FORMAT, 1 M triangles S s, 4 M S s, 4 M / 1 M R (bound B)" and, to the
   // error stream, a line for a growth above the bound; true when it is within (or unmeasured).
