@@ -22,7 +22,14 @@ const NamesCase namesData[] = {
     {"SuffixNeverTakesAGivenName", {"x.obj", "x.stl", "x-2.obj"}, {"x", "x-2", "x-2-2"}},
     {"CaseDoesNotTellNamesApart", {"House.obj", "house.stl"}, {"House", "house-2"}},
     {"NeverAPath", {"../..", "a/..", "dir/", "."}, {"model", "model-2", "model-3", "model-4"}},
-    {"OnlyTheLastExtensionGoes", {"scan.tar.stl", ".hidden"}, {"scan.tar", ".hidden"}},
+    {"OnlyTheLastExtensionGoes", {"scan.tar.stl", "x.y.z"}, {"scan.tar", "x.y"}},
+    // An output named after a dot-file would be hidden.
+    {"LeadingDotsGo",
+     {"a/.obj", "..stl", ".hidden.stl", "..x.y.obj", "...", ".", "b/."},
+     {"obj", "stl", "hidden", "x.y", "model", "model-2", "model-3"}},
+    {"NamesWithoutTheirDotsAreStillTakenOnce",
+     {".obj", "obj.stl", "a/.OBJ", ".obj-2.ply"},
+     {"obj", "obj-2", "OBJ-3", "obj-2-2"}},
     {"ControlCharactersAreReplaced", {"a\nb\x1b.obj"}, {"a_b_"}},
 };
 

@@ -98,6 +98,45 @@ TEST_F(BatchRecord, ModelThatFailsIsReportedAndTheOthersAreRecorded) {
   EXPECT_NE(said.find("nuvhost: 1 of 3 models failed"), std::string::npos) << said;
 }
 
+// A user's write-protected output is refused as a shell's redirection refuses it, and the
+// other models are recorded, his writable output replaced.
+TEST_F(BatchRecord, WriteProtectedOutputAloneIsRefused) {
+  std::filesystem::create_directories(PathOf("out"));
+  const std::string kept = Write("out/c.gif", "old");
+  const std::string replaced = Write("out/x.gif", "old");
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  ASSERT_TRUE(GiveToUnprivileged({kept, replaced}, {dir_.string(), SettingsDir(), PathOf("out")}));
+  std::vector<std::string> words = {NUVHOST_BINARY,
+                                    "record",
+                                    PathOf("a/x.obj"),
+                                    PathOf("c.obj"),
+                                    PathOf("b/x.stl"),
+                                    "-o",
+                                    PathOf("out/"),
+                                    "--size",
+                                    "32x24",
+                                    "--duration",
+                                    "1",
+                                    "--settings-dir",
+                                    SettingsDir(),
+                                    "--modules",
+                                    NUVHOST_MODULE_DIR};
+  pid_ = StartUnprivileged(std::move(words), PathOf("out.txt"));
+  ASSERT_GT(pid_, 0);
+  const int status = Wait();
+  const std::string said = Read(PathOf("out.txt"));
+  EXPECT_EQ(status, 1) << said;
+  EXPECT_TRUE(Read(kept) == "old") << "left as it was";
+  EXPECT_EQ(Listing("out"), (std::set<std::string>{"x.gif", "c.gif", "x-2.gif"})) << said;
+  for (const char* name : {"out/x.gif", "out/x-2.gif"})
+    EXPECT_TRUE(ReadGif(PathOf(name)).ok) << name;
+  EXPECT_NE(said.find("] " + PathOf("c.obj") + ": failed: " + kept +
+                      ": not replaced: the file is write-protected (Permission denied)\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("nuvhost: 1 of 3 models failed"), std::string::npos) << said;
+}
+
 // Each shard takes every N-th model, named as in the whole list, so that shards side by side
 // never write the same name; auto takes its shard from the job array's task.
 TEST_F(BatchRecord, ShardsTakeTheirModelsUnderTheNamesOfTheWholeList) {

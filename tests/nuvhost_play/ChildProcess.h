@@ -1,7 +1,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,39 @@ inline pid_t StartChild(std::vector<std::string> words, const std::string& out,
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// As StartChild, with both standard output and error into `out`, as a user who may write only
+// what is his: nobody (65534) when we are root, who may write any file, ourselves otherwise. The
+// files and folders it is given must let nobody in.
+constexpr uid_t kNobody = 65534;
+inline pid_t StartUnprivileged(std::vector<std::string> words, const std::string& out) {
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(127);
+  if (::geteuid() == 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+       ::setresuid(kNobody, kNobody, kNobody) != 0))
+    ::_exit(126);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+// When we are root, gives `files` to the user StartUnprivileged runs as and lets him make files
+// in `folders`; false when that fails.
+inline bool GiveToUnprivileged(const std::vector<std::string>& files,
+                               const std::vector<std::string>& folders) {
+  if (::geteuid() != 0) return true;
+  for (const std::string& file : files)
+    if (::chown(file.c_str(), kNobody, kNobody) != 0) return false;
+  for (const std::string& folder : folders)
+    if (::chmod(folder.c_str(), 0777) != 0) return false;
+  return true;
 }
 
 // The exit status of a child, 128 + N for an end by signal N (as a shell tells it); -1 when

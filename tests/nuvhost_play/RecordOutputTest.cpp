@@ -464,6 +464,26 @@ const struct {
 
 class RecordStopped : public RecordProcesses, public testing::WithParamInterface<int> {};
 
+// A file its user may not write (0444) is refused, as a shell's redirection refuses it: one line
+// naming it, status 1, and the file as it was.
+TEST_F(RecordProcesses, WriteProtectedFileIsRefusedAndLeftAsItWas) {
+  const std::string path = Write("out.gif", "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_TRUE(GiveToUnprivileged({path}, {dir_.string(), SettingsDir()}));
+  const pid_t pid =
+      StartUnprivileged({NUVHOST_BINARY, "record", "-o", path, "--size", "32x24", "--duration", "1",
+                         "--settings-dir", SettingsDir(), "--modules", NUVHOST_MODULE_DIR},
+                        PathOf("run.out"));
+  ASSERT_GT(pid, 0);
+  children_.push_back(pid);
+  EXPECT_EQ(Wait(pid), 1);
+  EXPECT_EQ(
+      Read(PathOf("run.out")),
+      "nuvhost: " + path + ": not replaced: the file is write-protected (Permission denied)\n");
+  EXPECT_TRUE(Read(path) == "old") << "left as it was";
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
 // Stopped while it writes (once its temporary file grows, or a frame takes its name), the run
 // removes its temporary file and exits with 128 + the signal.
 TEST_P(RecordStopped, BySignalLeavesNoTemporaryFileAndExits128PlusTheSignal) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "HostPlatform/runtime/NUVPlatformFiles.h"
+#include "core/ElfHeaders.h"
 #include "core/HostError.h"
 
 namespace nuvhost {
@@ -50,6 +51,19 @@ std::string ModuleLoader::Load(const std::string& modulesDir) {
       if (!searched.empty()) searched += ", ";
       searched += dir;
       continue;
+    }
+    // A file cut short would be mapped all the same and kill us with SIGBUS when touched.
+    const ElfHeaders::Check check = ElfHeaders::Of(path);
+    switch (check.verdict) {
+      case ElfHeaders::Verdict::Sound:
+        break;
+      case ElfHeaders::Verdict::Damaged:
+        throw HostError::Failure(path + ": the module file is damaged (" + check.why + ")");
+      case ElfHeaders::Verdict::Foreign:
+        throw HostError::Failure(path + ": the module file is not for this host (" + check.why +
+                                 ")");
+      case ElfHeaders::Verdict::Unreadable:
+        throw HostError::Failure(path + ": cannot read the module file: " + check.why);
     }
     // RTLD_LOCAL: the module reaches the platform through the platform library it links, not
     // through symbols of ours.

@@ -18,7 +18,8 @@ class ModuleLoader {
   static std::vector<std::string> SearchPath(const std::string& modulesDir);
 
   // Loads the first kModuleFile found on the search path and answers its path. Throws a
-  // HostError naming the file when it is nowhere or cannot be loaded.
+  // HostError naming the file when it is nowhere, is damaged (its headers name bytes past its
+  // end) or cannot be loaded.
   static std::string Load(const std::string& modulesDir);
 
   // The directory of the running executable (from /proc/self/exe); empty when unknown.

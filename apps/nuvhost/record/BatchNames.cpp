@@ -10,8 +10,12 @@ namespace nuvhost {
 namespace {
 
 std::string StemOf(const std::string& model) {
-  std::string stem = std::filesystem::path(model).stem().string();
-  if (stem.empty() || stem == "." || stem == "..") return "model";
+  // Leading dots go before the extension is found: an output named after a dot-file would be
+  // hidden (.obj: obj, not .obj.gif), and ..obj is taken as obj, not as "." and an extension.
+  std::string name = std::filesystem::path(model).filename().string();
+  name.erase(0, name.find_first_not_of('.'));
+  std::string stem = std::filesystem::path(name).stem().string();
+  if (stem.empty()) return "model";
   if (stem.size() > BatchNames::kMaxStem) {
     std::size_t end = BatchNames::kMaxStem;
     // Cut between UTF-8 characters, never inside one.

@@ -61,6 +61,17 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
+// Why this process, by its effective ids, may not write the existing file `path` (EACCES,
+// EPERM), or 0. A shell's redirection refuses such a file, and so do we, though its folder would
+// let the rename replace it; root may write any. A symlink's own permission is always write: it
+// is asked of a link only where the link itself is replaced.
+int WriteRefusal(const std::string& path, bool link) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS | (link ? AT_SYMLINK_NOFOLLOW : 0)) == 0)
+    return 0;
+  // Anything else (a read-only file system, the file gone) is met, and told, where it is written.
+  return errno == EACCES || errno == EPERM ? errno : 0;
+}
+
 }  // namespace
 
 OutputFile::Target OutputFile::Resolve(const std::string& path, Links links) {
@@ -166,8 +177,15 @@ bool OutputFile::Open(const std::string& path, Mode mode) {
     case Kind::Regular:
       break;
   }
-  destination_ = target.path;
   member_ = mode == Mode::Member;
+  if (target.kind == Kind::Regular) {
+    if (const int refused = WriteRefusal(target.path, member_); refused != 0) {
+      if (target.path == path) return Fail("not replaced: the file is write-protected", refused);
+      return Fail("not replaced: " + target.path + ", the file it leads to, is write-protected",
+                  refused);
+    }
+  }
+  destination_ = target.path;
   const std::string folder = FolderOf(destination_);
   // Room for the suffix within the longest name a folder takes.
   std::string name = std::filesystem::path(destination_).filename().string();
@@ -292,6 +310,8 @@ bool OutputFile::Commit() {
   struct stat old {};
   if (::lstat(destination_.c_str(), &old) == 0) {
     if (S_ISREG(old.st_mode)) {
+      if (const int refused = WriteRefusal(destination_, false); refused != 0)
+        return Fail("became write-protected while it was written, and is left as it is", refused);
       mode = old.st_mode & 0777;
       struct stat own {};
       if (::fstat(fd_, &own) == 0 && (own.st_uid != old.st_uid || own.st_gid != old.st_gid)) {

@@ -15,7 +15,9 @@ namespace nuvhost::render {
 // time each put one complete file in place. Anything else the path names - a character device,
 // a FIFO, a socket, or "-" for standard output - is written to directly, as a stream, and never
 // replaced. A symlink is followed to the file it names, which is the one replaced: the link
-// stays a link. Errors name the path as given; after the first one every call fails.
+// stays a link. A regular file this process may not write (0444, another's) is not replaced,
+// as a shell's redirection would not write it, though its folder allows the rename; root may.
+// Errors name the path as given; after the first one every call fails.
 class OutputFile {
  public:
   // What a path names.
