@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
@@ -33,8 +34,8 @@ glm::vec3 NormalOf(int corner) {
 const double kQuarter = std::acos(0.0);
 
 // The box skinned to two bones. The node that holds it turns it a quarter about X; the bones'
-// nodes are Lower, turned a quarter about Z, and its child Upper, 6 up Lower's Y. Bound as in
-// `influences` (by default the bottom corners to Lower and the top ones to Upper, whose offset
+// nodes are Lower (`lower`: turned a quarter about Z) and its child Upper, 6 up Lower's Y. Bound as
+// in `influences` (by default the bottom corners to Lower and the top ones to Upper, whose offset
 // takes them down 4), the box lies along -X, stretched to 6 long, where its node alone would
 // stand it on its end along Z.
 struct Rig {
@@ -296,6 +297,14 @@ const struct {
 } formats[] = {
     {"X", "box.x", X},
     {"Gltf", "box.gltf", Gltf},
+    // Joints known by their place in the file alone, as many exporters write them.
+    {"GltfWithoutNames", "box.gltf",
+     [](const Rig& rig) {
+       std::string text = Gltf(rig);
+       for (const char* name : {R"("name":"Body",)", R"("name":"Lower",)", R"("name":"Upper",)"})
+         text.erase(text.find(name), std::strlen(name));
+       return text;
+     }},
     {"Collada", "box.dae", Collada},
 };
 
