@@ -29,6 +29,7 @@
 
 #include "render/MeshNormals.h"
 #include "render/ObjReader.h"
+#include "render/SkinPose.h"
 #include "render/StlReader.h"
 #include "render/TextureReader.h"
 #include "render/VertexSharing.h"
@@ -236,11 +237,25 @@ class MaterialTextures {
   std::vector<std::string> failed_;
 };
 
-// A mesh placed in the world by the transforms of the nodes down to one that holds it.
+// A mesh placed in the world by the transforms of the nodes down to one that holds it, or a
+// skinned mesh by its bones.
 struct Instance {
   const aiMesh* mesh;
   unsigned index;  // in the scene's meshes
   glm::dmat4 transform;
+  std::unique_ptr<const SkinPose> skin;  // null for a mesh without bones
+
+  Instance(const aiMesh* placed, unsigned meshIndex, const glm::dmat4& nodeTransform,
+           const aiScene* model)
+      : mesh(placed),
+        index(meshIndex),
+        transform(nodeTransform),
+        skin(SkinPose::Skinned(placed) ? std::make_unique<SkinPose>(model, placed, nodeTransform)
+                                       : nullptr) {}
+
+  const glm::dmat4& TransformOf(unsigned vertex) const {
+    return skin ? skin->TransformOf(vertex) : transform;
+  }
 };
 
 glm::dmat4 ToMatrix(const aiMatrix4x4& m) {
@@ -258,7 +273,7 @@ void Walk(const aiScene* model, const aiNode* node, const glm::dmat4& parent, in
   for (unsigned i = 0; i < node->mNumMeshes && node->mMeshes != nullptr; ++i) {
     const unsigned index = node->mMeshes[i];
     if (index >= model->mNumMeshes || model->mMeshes[index] == nullptr) continue;
-    instances.push_back({model->mMeshes[index], index, transform});
+    instances.emplace_back(model->mMeshes[index], index, transform, model);
     placed[index] = true;
   }
   for (unsigned i = 0; i < node->mNumChildren && node->mChildren != nullptr; ++i)
@@ -273,7 +288,7 @@ std::vector<Instance> InstancesOf(const aiScene* model) {
   Walk(model, model->mRootNode, glm::dmat4(1.0), 0, instances, placed);
   for (unsigned i = 0; i < model->mNumMeshes; ++i) {
     if (!placed[i] && model->mMeshes[i] != nullptr)
-      instances.push_back({model->mMeshes[i], i, glm::dmat4(1.0)});
+      instances.emplace_back(model->mMeshes[i], i, glm::dmat4(1.0), model);
   }
   return instances;
 }
@@ -289,7 +304,7 @@ glm::dvec3 CentreOf(const std::vector<Instance>& instances) {
     if (mesh->mVertices == nullptr) continue;
     for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
       const aiVector3D& p = mesh->mVertices[v];
-      const glm::dvec3 placed(instance.transform * glm::dvec4(p.x, p.y, p.z, 1.0));
+      const glm::dvec3 placed(instance.TransformOf(v) * glm::dvec4(p.x, p.y, p.z, 1.0));
       if (!std::isfinite(placed.x) || !std::isfinite(placed.y) || !std::isfinite(placed.z))
         continue;
       lo = glm::min(lo, placed);
@@ -461,14 +476,18 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
     // A mirroring transform would turn the faces inside out: their winding is turned back.
     const bool mirrored = glm::determinant(glm::dmat3(instance.transform)) < 0.0;
+    const SkinPose* skin = instance.skin.get();
     auto corner = [&](unsigned index) {
       Vertex v{};
       const aiVector3D& p = mesh->mVertices[index];
-      const glm::vec3 placed(place * glm::dvec4(p.x, p.y, p.z, 1.0));
+      const glm::dvec4 at(p.x, p.y, p.z, 1.0);
+      const glm::vec3 placed(skin != nullptr ? glm::dvec3(skin->TransformOf(index) * at) - centre
+                                             : glm::dvec3(place * at));
       for (int i = 0; i < 3; ++i) v.position[i] = placed[i];
       if (hasNormals) {
         const aiVector3D& n = mesh->mNormals[index];
-        const glm::vec3 turned(turnNormal * glm::dvec3(n.x, n.y, n.z));
+        const glm::vec3 turned((skin != nullptr ? skin->NormalTransformOf(index) : turnNormal) *
+                               glm::dvec3(n.x, n.y, n.z));
         for (int i = 0; i < 3; ++i) v.normal[i] = turned[i];
       }
       glm::vec3 colour = materialColour;
@@ -515,7 +534,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
           return static_cast<std::uint32_t>(base + index);
         };
         const std::uint32_t a = at(0), b = at(1), c = at(2);
-        if (mirrored) {
+        if (skin != nullptr ? skin->Mirrors(i[0], i[1], i[2]) : mirrored) {
           indices.insert(indices.end(), {a, c, b});
         } else {
           indices.insert(indices.end(), {a, b, c});

@@ -11,6 +11,7 @@ namespace nuvhost::render {
 // the material's colour (times its base-colour texture) or the vertex colours. The up axis is the
 // file's own: the one it declares, else Z for the formats of CAD and 3D printing (STL, 3MF, AMF),
 // else Y, the convention of the others.
+// A skinned mesh is placed by its bones instead, in its bind pose.
 class ModelLoader {
  public:
   // Replaces scene and gives true, or leaves scene alone and gives false with error, one line
