@@ -28,6 +28,7 @@
 #include <span>
 
 #include "render/MeshNormals.h"
+#include "render/MipmapChain.h"
 #include "render/ObjReader.h"
 #include "render/StlReader.h"
 #include "render/TextureReader.h"
@@ -156,8 +157,12 @@ class GltfUvTransform {
 // that could not be read are kept for one warning.
 class MaterialTextures {
  public:
-  MaterialTextures(const aiScene* model, const std::string& path, Scene& scene)
-      : model_(model), folder_(std::filesystem::path(path).parent_path()), scene_(scene) {}
+  // Textures larger than maxSide either way are reduced to it.
+  MaterialTextures(const aiScene* model, const std::string& path, int maxSide, Scene& scene)
+      : model_(model),
+        folder_(std::filesystem::path(path).parent_path()),
+        maxSide_(maxSide),
+        scene_(scene) {}
 
   // The texture coordinates (of a mesh's channels) that the base-colour texture of a material
   // takes: the file's first set unless it says otherwise.
@@ -208,12 +213,14 @@ class MaterialTextures {
         reason = "no image data";
       } else if (embedded->mHeight == 0) {
         texture = TextureReader::Decode(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
-                                        embedded->mWidth, reason);
+                                        embedded->mWidth, reason, maxSide_);
       } else if (embedded->mWidth <= static_cast<unsigned>(Texture::kMaxSide) &&
                  embedded->mHeight <= static_cast<unsigned>(Texture::kMaxSide)) {
-        texture = TextureReader::FromBgra(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
-                                          static_cast<int>(embedded->mWidth),
-                                          static_cast<int>(embedded->mHeight));
+        texture = MipmapChain::Fit(
+            TextureReader::FromBgra(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
+                                    static_cast<int>(embedded->mWidth),
+                                    static_cast<int>(embedded->mHeight)),
+            maxSide_);
       } else {
         reason = "the image is too large";
       }
@@ -222,7 +229,7 @@ class MaterialTextures {
       std::string relative = name;
       std::replace(relative.begin(), relative.end(), '\\', '/');
       const std::filesystem::path where = folder_ / relative;
-      texture = TextureReader::Read(where.string(), reason);
+      texture = TextureReader::Read(where.string(), reason, maxSide_);
     }
     const int index = texture ? scene_.AddTexture(std::move(*texture)) : -1;
     if (index < 0) failed_.push_back(name + (reason.empty() ? "" : " (" + reason + ")"));
@@ -231,6 +238,7 @@ class MaterialTextures {
 
   const aiScene* model_;
   std::filesystem::path folder_;
+  int maxSide_;
   Scene& scene_;
   std::map<unsigned, int> done_;
   std::vector<std::string> failed_;
@@ -353,7 +361,7 @@ bool ModelLoader::CheckFile(const std::string& path, std::string& error) {
 }
 
 bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error,
-                       std::string* warning) {
+                       std::string* warning, int textureSide) {
   if (warning != nullptr) warning->clear();
   if (!CheckFile(path, error)) return false;
 
@@ -395,7 +403,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   const bool ignoreNormals = ExtensionOf(path) == ".stl";
   Scene loaded;
   loaded.SetUp(UpOf(model, path));
-  MaterialTextures textures(model, path, loaded);
+  MaterialTextures textures(model, path, textureSide, loaded);
   const std::vector<Instance> instances = InstancesOf(model);
   const glm::dvec3 centre = CentreOf(instances);
   // How many instances of each mesh are still to be read.
