@@ -31,6 +31,7 @@
 #include "render/MipmapChain.h"
 #include "render/ObjReader.h"
 #include "render/StlReader.h"
+#include "render/TexturePath.h"
 #include "render/TextureReader.h"
 #include "render/VertexSharing.h"
 
@@ -165,16 +166,19 @@ class MaterialTextures {
         scene_(scene) {}
 
   // The texture coordinates (of a mesh's channels) that the base-colour texture of a material
-  // takes: the file's first set unless it says otherwise.
-  static unsigned ChannelOf(const aiMaterial* material) {
+  // takes: the file's first set unless it says otherwise. Collada names the set by its number in
+  // the file, where the importer keeps only the sets a mesh has, in their order: a set named
+  // beyond the mesh's channels is its last one.
+  static unsigned ChannelOf(const aiMaterial* material, const aiMesh* mesh) {
     if (material == nullptr) return 0;
     for (const aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
       if (material->GetTextureCount(type) == 0) continue;
       int channel = 0;
       if (material->Get(AI_MATKEY_UVWSRC(type, 0), channel) != aiReturn_SUCCESS) return 0;
-      return channel >= 0 && channel < AI_MAX_NUMBER_OF_TEXTURECOORDS
-                 ? static_cast<unsigned>(channel)
-                 : 0;
+      if (channel < 0 || channel >= AI_MAX_NUMBER_OF_TEXTURECOORDS) return 0;
+      auto named = static_cast<unsigned>(channel);
+      while (named > 0 && !mesh->HasTextureCoords(named)) --named;
+      return named;
     }
     return 0;
   }
@@ -224,12 +228,10 @@ class MaterialTextures {
       } else {
         reason = "the image is too large";
       }
+    } else if (const auto where = TexturePath::Find(name, folder_)) {
+      texture = TextureReader::Read(where->string(), reason, maxSide_);
     } else {
-      // Written with either slash (".\\skin.jpg" in files from Windows), relative to the model.
-      std::string relative = name;
-      std::replace(relative.begin(), relative.end(), '\\', '/');
-      const std::filesystem::path where = folder_ / relative;
-      texture = TextureReader::Read(where.string(), reason, maxSide_);
+      reason = "no such file";
     }
     const int index = texture ? scene_.AddTexture(std::move(*texture)) : -1;
     if (index < 0) failed_.push_back(name + (reason.empty() ? "" : " (" + reason + ")"));
@@ -462,7 +464,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     const aiMaterial* material = mesh->mMaterialIndex < model->mNumMaterials
                                      ? model->mMaterials[mesh->mMaterialIndex]
                                      : nullptr;
-    const unsigned channel = MaterialTextures::ChannelOf(material);
+    const unsigned channel = MaterialTextures::ChannelOf(material, mesh);
     const int texture = mesh->HasTextureCoords(channel) ? textures.Of(mesh->mMaterialIndex) : -1;
     const GltfUvTransform uvTransform = gltf ? GltfUvTransform(material) : GltfUvTransform();
     const glm::dmat4 place = glm::translate(glm::dmat4(1.0), -centre) * instance.transform;
