@@ -250,6 +250,7 @@ const struct {
     {"PixelsCutShort", [] { return Textured(0, Side(2, 2, 3), ""); }, false, 0, 0, ""},
     {"SideOfZero", [] { return Textured(0, Side(0, 1, 0), ""); }, false, 0, 0, ""},
     {"SideBeyondTheLargest", [] { return Textured(0, Side(8193, 1, 0), ""); }, false, 0, 0, ""},
+    {"SideBeyondWhatWasAsked", [] { return Textured(0, Side(65, 1, 65), ""); }, false, 0, 0, ""},
     {"BytesLeftOver", [] { return Textured(0, OnePixel() + "abc", ""); }, false, 0, 0, ""},
     {"WarningLongerThanAllowed",
      [] { return Textured(0, OnePixel(), std::string(ImportAnswer::kMaxMessage + 1, 'w')); }, false,
@@ -261,8 +262,10 @@ class ImportAnswerTextures : public ::testing::TestWithParam<int> {};
 TEST_P(ImportAnswerTextures, TakeWholeTexturesOnly) {
   const auto& c = textureCases[GetParam()];
   const std::string bytes = c.bytes();
-  ImportAnswer answer(1 << 16);
-  answer.Add(bytes.data(), bytes.size());
+  ImportAnswer answer(1 << 16, 64);
+  // In pieces that split the textures' sizes and pixels.
+  for (std::size_t i = 0; i < bytes.size(); i += 3)
+    answer.Add(bytes.data() + i, std::min<std::size_t>(3, bytes.size() - i));
   Scene scene;
   std::string error, warning = "untouched";
   ASSERT_EQ(answer.Read("m.ply", scene, error, &warning), c.whole);
@@ -283,5 +286,34 @@ INSTANTIATE_TEST_SUITE_P(Answers, ImportAnswerTextures,
                          [](const auto& info) {
                            return std::string(textureCases[info.param].name);
                          });
+
+// The host holds a texture's pixels, then the GL's copy of them and its mipmaps: an answer whose
+// textures would take the host past the limit so is refused as too large, as is one of more
+// corners than the limit allows, and told apart from one that makes no sense.
+TEST(ImportAnswer, RefusesWhatWouldTakeTheHostPastTheLimit) {
+  const std::string textured = Textured(0, Side(16, 16, 256), "");
+  const std::uint64_t pixels = 16 * 16 * 4 + 8;
+  const std::uint64_t rest = textured.size() - pixels;
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint64_t limit;
+    bool fits, tooLarge;
+  } limits[] = {
+      {"TexturesThriceWithin", textured, rest + 3 * pixels, true, false},
+      {"TexturesOnceButNotThriceWithin", textured, rest + 2 * pixels, false, true},
+      {"CornersBeyond", Counted(21, 20, 0), kLimit, false, true},
+      {"NoSense", "XXXX" + OneTriangle().substr(4), kLimit, false, false},
+  };
+  for (const auto& c : limits) {
+    SCOPED_TRACE(c.name);
+    ImportAnswer answer(c.limit);
+    EXPECT_EQ(answer.Add(c.bytes.data(), c.bytes.size()), c.fits);
+    EXPECT_EQ(answer.TooLarge(), c.tooLarge);
+    Scene scene;
+    std::string error;
+    EXPECT_EQ(answer.Read("m.ply", scene, error), c.fits);
+  }
+}
 
 }  // namespace

@@ -104,4 +104,65 @@ TEST(MipmapChain, LevelsDownToOnePixel) {
   }
 }
 
+// Reduced to the largest side allowed by the mean, in linear light, of the area each pixel
+// covers: fine stripes turn to the grey they look like (picking pixels would keep black or
+// white), and a pixel cut by an edge counts by its share (a third of the light where a pixel
+// covers one and a half of black and half of one of white).
+const struct {
+  const char* name;
+  Texture texture;
+  int maxSide;
+  int width, height;
+  std::vector<std::uint8_t> pixel;  // RGBA of every pixel of the reduced texture
+} fits[] = {
+    {"StripesTurnGrey", Row({0, 255, 0, 255}), 2, 2, 1, {188, 188, 188, 255}},
+    {"PixelsCutByTheirShare", Row({0, 255, 0}), 2, 2, 1, {156, 156, 156, 255}},
+    {"AlphaAveragedAsItIs",
+     [] {
+       Texture t = Row({255, 255, 255});
+       t.rgba[3] = 0;
+       return t;
+     }(),
+     1,
+     1,
+     1,
+     {255, 255, 255, 170}},
+    {"ProportionKept", Uniform(300, 100, 100, 150, 200), 37, 37, 12, {100, 150, 200, 255}},
+    {"ThinSideAtLeastOne", Uniform(1000, 3, 5, 6, 7), 100, 100, 1, {5, 6, 7, 255}},
+    {"TallImage", Uniform(10, 4000, 1, 2, 3), 2048, 5, 2048, {1, 2, 3, 255}},
+    {"WithinStaysAsItIs", Uniform(3, 2, 9, 8, 7), 3, 3, 2, {9, 8, 7, 255}},
+};
+
+class MipmapFit : public ::testing::TestWithParam<int> {};
+
+TEST_P(MipmapFit, AveragesTheAreaEachPixelCovers) {
+  const auto& c = fits[GetParam()];
+  const Texture fitted = MipmapChain::Fit(c.texture, c.maxSide);
+  ASSERT_EQ(fitted.width, c.width);
+  ASSERT_EQ(fitted.height, c.height);
+  ASSERT_EQ(fitted.rgba.size(), static_cast<std::size_t>(c.width) * c.height * 4);
+  // To the last pixel: the shares of each sum to one.
+  for (std::size_t i = 0; i < fitted.rgba.size(); i += 4) {
+    ASSERT_EQ(std::vector<std::uint8_t>(fitted.rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                                        fitted.rgba.begin() + static_cast<std::ptrdiff_t>(i + 4)),
+              c.pixel)
+        << "pixel " << i / 4;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MipmapFit, ::testing::Range(0, static_cast<int>(std::size(fits))),
+                         [](const auto& info) { return std::string(fits[info.param].name); });
+
+// Halving exactly, the reduction is the mipmap level itself, pixel for pixel.
+TEST(MipmapChain, FitToHalfIsTheLevelBelow) {
+  Texture texture = Uniform(16, 6, 0, 0, 0);
+  for (std::size_t i = 0; i < texture.rgba.size(); ++i)
+    texture.rgba[i] = static_cast<std::uint8_t>((i * 7919u + i / 5 * 31u) % 256u);
+  const Texture half = MipmapChain::Half(texture);
+  const Texture fitted = MipmapChain::Fit(texture, 8);
+  ASSERT_EQ(fitted.width, half.width);
+  ASSERT_EQ(fitted.height, half.height);
+  EXPECT_EQ(fitted.rgba, half.rgba);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "TempFolder.h"
 #include "render/ModelImport.h"
 #include "render/ModelLoader.h"
+#include "render/PngFrameWriter.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ using nuvhost::render::ImportLimits;
 using nuvhost::render::ImportProgress;
 using nuvhost::render::ModelImport;
 using nuvhost::render::ModelLoader;
+using nuvhost::render::PngFrameWriter;
 using nuvhost::render::Scene;
+using nuvhost::render::Texture;
 using nuvhost::render::Vertex;
 
 // A box x [-1, 1], y [0, 4], z [-1, 1]: tall along Y, so a file read as Y-up stands upright.
@@ -203,6 +206,83 @@ TEST_F(TempFolder, ModelLoadDrawsEachPlaceOfAMesh) {
   EXPECT_EQ(scene.TriangleCount(), 24u);
   EXPECT_EQ(scene.Min(), glm::vec3(-4, -2, -1));
   EXPECT_EQ(scene.Max(), glm::vec3(4, 2, 1));
+}
+
+// Twice the output's longer side, at least 2048 and at most the largest texture.
+TEST(ImportLimits, TextureSideFollowsTheOutput) {
+  const struct {
+    int width, height, side;
+  } sizes[] = {{320, 240, 2048},
+               {640, 480, 2048},
+               {1024, 768, 2048},
+               {1025, 10, 2050},
+               {1920, 1080, 3840},
+               {1080, 1920, 3840},
+               {5000, 5000, Texture::kMaxSide}};
+  for (const auto& s : sizes)
+    EXPECT_EQ(ImportLimits::TextureSideFor(s.width, s.height), s.side)
+        << s.width << "x" << s.height;
+}
+
+// A square whose texture, 4000 x 1000 pixels, has fine black and white stripes on its left half
+// and is red above blue on its right: the import reduces it to what the output can show, by
+// averaging (the stripes turn grey), the right way up.
+TEST_F(TempFolder, ModelImportReducesTexturesToWhatTheOutputShows) {
+  constexpr int kWide = 4000, kHigh = 1000;
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(std::size_t{kWide} * kHigh * 4);
+  for (int y = 0; y < kHigh; ++y) {
+    for (int x = 0; x < kWide; ++x) {
+      const std::uint8_t stripe = x % 2 == 0 ? 0 : 255, top = y < kHigh / 2 ? 255 : 0;
+      if (x < kWide / 2) {
+        rgba.insert(rgba.end(), {stripe, stripe, stripe, 255});
+      } else {
+        rgba.insert(rgba.end(), {top, 0, static_cast<std::uint8_t>(255 - top), 255});
+      }
+    }
+  }
+  PngFrameWriter png(folder_.string(), kWide, kHigh);
+  ASSERT_TRUE(png.AddFrame(rgba)) << png.Error();
+  Write("square.mtl", "newmtl paint\nKd 1 1 1\nmap_Kd frame_00000.png\n");
+  const std::string path =
+      Write("square.obj",
+            "mtllib square.mtl\nusemtl paint\nv 0 0 0\nv 4 0 0\nv 4 1 0\nv 0 1 0\n"
+            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n");
+  const struct {
+    const char* output;
+    int side;  // the limit's, none for 0
+    int width, height;
+    bool grey;  // each pixel covers about two stripes
+  } outputs[] = {{"none", 0, 4000, 1000, false},
+                 {"320x240", ImportLimits::TextureSideFor(320, 240), 2048, 512, true},
+                 {"1920x1080", ImportLimits::TextureSideFor(1920, 1080), 3840, 960, false}};
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.output);
+    ImportLimits limits;
+    if (o.side > 0) limits.textureSide = o.side;
+    Scene scene;
+    std::string error, warning;
+    ASSERT_TRUE(ModelImport::Load(path, limits, scene, error, &warning)) << error;
+    EXPECT_EQ(warning, "");
+    ASSERT_EQ(scene.Textures().size(), 1u);
+    const Texture& texture = scene.Textures()[0];
+    ASSERT_EQ(texture.width, o.width);
+    ASSERT_EQ(texture.height, o.height);
+    const auto at = [&texture](int x, int y) {
+      return &texture.rgba[(static_cast<std::size_t>(y) * texture.width + x) * 4];
+    };
+    // Rows bottom first: the image's top is the texture's last row.
+    const std::uint8_t* above = at(texture.width * 3 / 4, texture.height - 1);
+    const std::uint8_t* below = at(texture.width * 3 / 4, 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(above, above + 4),
+              (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(below, below + 4),
+              (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    if (!o.grey) continue;
+    const int middle = texture.height / 2;
+    for (int x = 0; x < texture.width / 2 - 1; x += 97)
+      EXPECT_NEAR(at(x, middle)[0], 188, 8) << "column " << x;
+  }
 }
 
 TEST_F(TempFolder, ModelLoadTakesTheMaterialColourOfAnObj) {

@@ -37,6 +37,8 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
   render::ImportLimits limits;
   limits.seconds = invocation.importSeconds;
   if (invocation.importMemoryMb) limits.memoryMb = *invocation.importMemoryMb;
+  // Textures no finer than the image can show.
+  limits.textureSide = render::ImportLimits::TextureSideFor(invocation.width, invocation.height);
   render::Scene scene = ViewScene::Load(invocation.model, limits);
   if (invocation.up) scene.SetUp(*invocation.up);
   ViewFraming framing;
@@ -205,6 +207,9 @@ void PlayerRun::LoadModel(const std::string& path) {
   render::ImportLimits limits;
   limits.seconds = invocation_.importSeconds;
   if (invocation_.importMemoryMb) limits.memoryMb = *invocation_.importMemoryMb;
+  limits.textureSide =
+      render::ImportLimits::TextureSideFor(renderer_ ? renderer_->Width() : invocation_.width,
+                                           renderer_ ? renderer_->Height() : invocation_.height);
   render::Scene scene = ViewScene::Load(path, limits);
   if (invocation_.up) scene.SetUp(*invocation_.up);
   scene_ = std::move(scene);

@@ -17,6 +17,9 @@ constexpr std::size_t kErrorHeader = 4 + 1 + 4;
 // warning bytes
 constexpr std::size_t kCountsAt = 4 + 1 + 4 + 1;
 constexpr std::size_t kTrianglesHeader = kCountsAt + std::size_t{5} * 8 + 4;
+// What a texture's bytes in the answer take in the host, at its peak: the pixels, the GL's
+// copy of them with their mipmaps (a third more), and the level being made (a quarter).
+constexpr std::uint64_t kTextureCost = 3;
 
 template <typename T>
 void Append(std::string& out, const T& value) {
@@ -73,14 +76,16 @@ bool ImportAnswer::Add(const char* data, std::size_t size) {
     size -= take;
     received_ += take;
     if (head_.size() == kTrianglesHeader && Kind() == kTriangles) {
-      const auto expected = Expected();
-      if (expected && *expected > 0) {
+      bool allowed = false;
+      const auto size = Size(allowed);
+      tooLarge_ = size && *size > 0 && !allowed;
+      if (size && *size > 0 && allowed) {
         const Counts counts = CountsOf();
         vertices_.resize(counts.vertices);
         indices_.resize(counts.indices);
         points_.resize(counts.points);
         lineEnds_.resize(counts.lineEnds);
-        tail_.reserve(counts.textureBytes + counts.warningBytes);
+        tail_.reserve(counts.warningBytes);
       }
     }
   }
@@ -92,7 +97,7 @@ bool ImportAnswer::Add(const char* data, std::size_t size) {
   }
   if (size > 0 && Kind() == kTriangles) Store(received_, data, size);
   received_ += size;
-  return true;
+  return !spoilt_;
 }
 
 void ImportAnswer::Store(std::uint64_t offset, const char* data, std::size_t size) {
@@ -115,7 +120,47 @@ void ImportAnswer::Store(std::uint64_t offset, const char* data, std::size_t siz
     }
     begin = end;
   }
+  StoreTextures(data, size);
   tail_.insert(tail_.end(), data, data + size);
+}
+
+void ImportAnswer::StoreTextures(const char*& data, std::size_t& size) {
+  const std::uint64_t texturesEnd = CountsOf().textureBytes;
+  while (size > 0 && texturesIn_ < texturesEnd && !spoilt_) {
+    std::size_t take = 0;
+    if (pixelsLeft_ == 0) {
+      // A texture's width and height, then room for its pixels, once both are in.
+      take = static_cast<std::size_t>(
+          std::min<std::uint64_t>({size, 8 - textureHead_.size(), texturesEnd - texturesIn_}));
+      textureHead_.insert(textureHead_.end(), data, data + take);
+      if (textureHead_.size() == 8) {
+        const std::uint32_t width = At<std::uint32_t>(textureHead_, 0);
+        const std::uint32_t height = At<std::uint32_t>(textureHead_, 4);
+        textureHead_.clear();
+        const auto side = static_cast<std::uint32_t>(std::min(maxTextureSide_, Texture::kMaxSide));
+        const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * 4;
+        if (width < 1 || height < 1 || width > side || height > side ||
+            bytes > texturesEnd - texturesIn_ - take) {
+          spoilt_ = true;
+          return;
+        }
+        Texture texture;
+        texture.width = static_cast<int>(width);
+        texture.height = static_cast<int>(height);
+        texture.rgba.resize(bytes);
+        textures_.push_back(std::move(texture));
+        pixelsLeft_ = bytes;
+      }
+    } else {
+      take = static_cast<std::size_t>(std::min<std::uint64_t>(size, pixelsLeft_));
+      std::vector<std::uint8_t>& rgba = textures_.back().rgba;
+      std::memcpy(rgba.data() + (rgba.size() - pixelsLeft_), data, take);
+      pixelsLeft_ -= take;
+    }
+    texturesIn_ += take;
+    data += take;
+    size -= take;
+  }
 }
 
 bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& error,
@@ -140,26 +185,9 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
 
   // The textures first, so that the triangles can take them; each must be whole, and they must
   // fill their part of the answer exactly.
-  std::uint64_t at = 0;
-  const std::uint64_t texturesEnd = counts.textureBytes;
-  while (at < texturesEnd) {
-    if (texturesEnd - at < 8) return false;
-    const std::uint32_t width = At<std::uint32_t>(tail_, at);
-    const std::uint32_t height = At<std::uint32_t>(tail_, at + 4);
-    at += 8;
-    if (width < 1 || height < 1 || width > static_cast<std::uint32_t>(Texture::kMaxSide) ||
-        height > static_cast<std::uint32_t>(Texture::kMaxSide))
-      return false;
-    const std::uint64_t size = static_cast<std::uint64_t>(width) * height * 4;
-    if (size > texturesEnd - at) return false;
-    Texture texture;
-    texture.width = static_cast<int>(width);
-    texture.height = static_cast<int>(height);
-    texture.rgba.assign(tail_.begin() + static_cast<std::ptrdiff_t>(at),
-                        tail_.begin() + static_cast<std::ptrdiff_t>(at + size));
-    loaded.AddTexture(std::move(texture));
-    at += size;
-  }
+  if (texturesIn_ != counts.textureBytes || pixelsLeft_ != 0 || !textureHead_.empty()) return false;
+  for (Texture& texture : textures_) loaded.AddTexture(std::move(texture));
+  textures_ = {};
 
   spoilt_ = true;
   // Indices outside the vertices leave their triangles out.
@@ -177,7 +205,7 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
   }
   error.clear();
   if (warning != nullptr) {
-    const std::string text(tail_.begin() + static_cast<std::ptrdiff_t>(texturesEnd), tail_.end());
+    const std::string text(tail_.begin(), tail_.end());
     *warning = text.empty() ? "" : naming(printable(text));
   }
   scene = std::move(loaded);
@@ -205,6 +233,13 @@ ImportAnswer::Counts ImportAnswer::CountsOf() const {
 }
 
 std::optional<std::uint64_t> ImportAnswer::Expected() const {
+  bool allowed = false;
+  const auto size = Size(allowed);
+  return size && !allowed ? 0 : size;
+}
+
+std::optional<std::uint64_t> ImportAnswer::Size(bool& allowed) const {
+  allowed = true;
   if (head_.size() < 5) return std::nullopt;
   if (At<std::uint32_t>(head_, 0) != kMagic) return 0;
   if (Kind() == kError) {
@@ -218,23 +253,29 @@ std::optional<std::uint64_t> ImportAnswer::Expected() const {
   const std::int32_t up = At<std::int32_t>(head_, 5);
   const std::uint8_t negative = At<std::uint8_t>(head_, 9);
   const Counts counts = CountsOf();
-  if (up < 0 || up > 2 || negative > 1 || maxBytes_ < kTrianglesHeader) return 0;
+  // Indices of 32 bits reach no further.
+  if (up < 0 || up > 2 || negative > 1 || counts.vertices > std::uint64_t{0xffffffff} ||
+      counts.indices + counts.points + counts.lineEnds == 0 || counts.indices % 3 != 0 ||
+      counts.lineEnds % 2 != 0 || counts.warningBytes > kMaxMessage)
+    return 0;
+  // A header that makes sense from here on: what it promises is either allowed or too large.
   // Each count within the limit first, so that their sum cannot wrap round.
+  allowed = false;
+  if (maxBytes_ < kTrianglesHeader) return kTrianglesHeader;
   const std::uint64_t room = maxBytes_ - kTrianglesHeader;
   const std::uint64_t vertexRoom = room / sizeof(Vertex);
   if (counts.vertices > vertexRoom || counts.points > vertexRoom || counts.lineEnds > vertexRoom ||
       counts.indices > room / sizeof(std::uint32_t))
-    return 0;
+    return maxBytes_;
   const std::uint64_t vertices = counts.vertices + counts.points + counts.lineEnds;
   const std::uint64_t bytes = vertices * sizeof(Vertex) + counts.indices * sizeof(std::uint32_t);
-  // Indices of 32 bits reach no further.
-  if (counts.vertices > std::uint64_t{0xffffffff} || bytes > room ||
-      counts.indices + counts.points + counts.lineEnds == 0 || counts.indices % 3 != 0 ||
-      counts.lineEnds % 2 != 0 || counts.warningBytes > kMaxMessage)
-    return 0;
-  // What is left after the vertices holds the textures and the warning, or the answer is refused.
+  if (bytes > room) return maxBytes_;
+  // What is left after the vertices holds the textures, three times over, and the warning.
   const std::uint64_t left = room - bytes;
-  if (counts.textureBytes > left || counts.warningBytes > left - counts.textureBytes) return 0;
+  if (counts.textureBytes > left / kTextureCost ||
+      counts.warningBytes > left - counts.textureBytes * kTextureCost)
+    return maxBytes_;
+  allowed = true;
   return kTrianglesHeader + bytes + counts.textureBytes + counts.warningBytes;
 }
 

@@ -15,8 +15,11 @@ namespace nuvhost::render {
 // of a warning; the vertices, the indices (32 bits each), the points and the ends in that
 // order; each texture as its width, height and RGBA pixels; the warning's text. The host believes
 // none of the sizes in it beyond what it allows, and builds the scene itself from the vertices,
-// through the checks of Scene's Add calls. The vertices go straight into the scene's lists as they
-// come, so that a large model is held once, not once as bytes and again as vertices.
+// through the checks of Scene's Add calls. The vertices and the textures' pixels go straight into
+// the scene's lists as they come, so that a large model is held once, not once as bytes and again
+// as vertices. The textures count against the limit three times over: the host holds their
+// pixels, then the GL's copy of them and of their mipmaps, a third more, beside the level being
+// made.
 class ImportAnswer {
  public:
   static constexpr std::uint32_t kMaxMessage = 4096;
@@ -37,8 +40,9 @@ class ImportAnswer {
   static std::string TextureBytes(const Texture& texture);
   static std::string Error(const std::string& message);
 
-  // An answer of at most maxBytes.
-  explicit ImportAnswer(std::uint64_t maxBytes) : maxBytes_(maxBytes) {}
+  // An answer of at most maxBytes, with textures of at most maxTextureSide a side.
+  explicit ImportAnswer(std::uint64_t maxBytes, int maxTextureSide = Texture::kMaxSide)
+      : maxBytes_(maxBytes), maxTextureSide_(maxTextureSide) {}
 
   // False once more has come than the header promised or the limit allows.
   bool Add(const char* data, std::size_t size);
@@ -46,6 +50,8 @@ class ImportAnswer {
   // sense).
   std::uint64_t Received() const { return received_; }
   std::uint64_t Promised() const { return Expected().value_or(0); }
+  // The header made sense but promised more than the limit allows.
+  bool TooLarge() const { return tooLarge_; }
 
   // The scene (error empty, and the child's warning, if any, in warning) or the child's error,
   // one line naming path; false when what came is not a whole answer. The scene takes the
@@ -61,17 +67,30 @@ class ImportAnswer {
   // The whole answer's size as its header tells, once the header is in; 0 for a header that
   // makes no sense.
   std::optional<std::uint64_t> Expected() const;
+  // The whole answer's size as its header tells, and whether the limit allows it.
+  std::optional<std::uint64_t> Size(bool& allowed) const;
   // Copies bytes that follow the header, at `offset` in the answer, to where they belong.
   void Store(std::uint64_t offset, const char* data, std::size_t size);
+  // Takes what of data belongs to the textures; spoils the answer at a texture that is not
+  // whole or not of a size allowed.
+  void StoreTextures(const char*& data, std::size_t& size);
 
   std::uint64_t maxBytes_;
+  int maxTextureSide_;
   std::uint64_t received_ = 0;
   // More came than was promised; or the vertices went to a scene.
   bool spoilt_ = false;
+  bool tooLarge_ = false;
   std::vector<char> head_;
   std::vector<Vertex> vertices_, points_, lineEnds_;
   std::vector<std::uint32_t> indices_;
-  // The textures and the warning.
+  std::vector<Texture> textures_;
+  // Of the textures' part of the answer: how much has come, the last texture's width and
+  // height while they come, and how many of its pixels' bytes are still to come.
+  std::uint64_t texturesIn_ = 0;
+  std::vector<char> textureHead_;
+  std::uint64_t pixelsLeft_ = 0;
+  // The warning.
   std::vector<char> tail_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "render/Scene.h"
@@ -19,6 +20,14 @@ class MipmapChain {
   // One level down: each pixel the mean of the two by two (fewer at a side of 1) it covers, an
   // odd side's last row or column taking the one left over too.
   static Texture Half(const Texture& level);
+
+  // The texture no larger than maxSide either way, for an output that could not show more of
+  // it: its sides in the image's proportion (rounded, at least 1) and each pixel the mean, in
+  // linear light, of the area of the image it covers, the pixels cut at its edges counted by
+  // how much of them it covers. The texture itself when it fits.
+  static Texture Fit(Texture texture, int maxSide);
+  // The same of RGBA pixels held elsewhere, width x height of them.
+  static Texture Fit(const std::uint8_t* rgba, int width, int height, int maxSide);
 };
 
 }  // namespace nuvhost::render

@@ -146,7 +146,7 @@ void LimitMemory(std::uint64_t bytes) {
   Scene scene;
   std::string error, warning;
   bool sent;
-  if (ModelLoader::Load(path, scene, error, &warning)) {
+  if (ModelLoader::Load(path, scene, error, &warning, limits.textureSide)) {
     warning = warning.substr(0, ImportAnswer::kMaxMessage);
     ImportAnswer::Counts counts{scene.Vertices().size(),
                                 scene.Indices().size(),
@@ -199,6 +199,12 @@ std::uint64_t ImportLimits::DefaultMemoryMb() {
       1, static_cast<std::uint64_t>(pages) / 2 * static_cast<std::uint64_t>(pageSize) / kMiB);
 }
 
+int ImportLimits::TextureSideFor(int width, int height) {
+  constexpr int kLeast = 2048;
+  const long long twice = 2LL * std::max({width, height, 0});
+  return static_cast<int>(std::clamp<long long>(twice, kLeast, Texture::kMaxSide));
+}
+
 bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scene& scene,
                        std::string& error, std::string* warning) {
   if (warning != nullptr) warning->clear();
@@ -240,7 +246,7 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
   const double seconds = limits.seconds > 0 ? std::min(limits.seconds, 1e8) : 0.0;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(seconds));
-  ImportAnswer answer(memoryBytes + 64);
+  ImportAnswer answer(memoryBytes + 64, limits.textureSide);
   Stop stop = Stop::None;
   bool open = true;
   int status = 0;
@@ -290,7 +296,8 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
     error = importer + "gave up after " + Seconds(limits.seconds) + " s";
     return false;
   }
-  if (stop == Stop::Memory || (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus)) {
+  if (stop == Stop::Memory || (stop == Stop::Answer && answer.TooLarge()) ||
+      (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus)) {
     error = importer + "needed more than " + std::to_string(memoryBytes / kMiB) + " MB";
     return false;
   }

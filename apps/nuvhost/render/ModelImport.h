@@ -30,6 +30,12 @@ struct ImportLimits {
   // Half the machine's memory.
   static std::uint64_t DefaultMemoryMb();
 
+  // The largest side the textures may keep, reduced in the import: what the output can show.
+  int textureSide = Texture::kMaxSide;
+  // That of an output of width x height pixels: twice its longer side, and at least 2048 (a
+  // texture seen close up, or the window made larger), at most Texture::kMaxSide.
+  static int TextureSideFor(int width, int height);
+
   // Told how far the import has come, every few tens of milliseconds while it runs; unset for
   // nothing.
   std::function<void(const ImportProgress&)> onProgress;
@@ -39,7 +45,8 @@ struct ImportLimits {
 // grows without bound on some damaged files, and none of that may take the host with it. The
 // child hands the triangles back over a pipe; the host checks every size it is told against
 // what it allows and builds the scene itself. A child that runs past the time limit or grows
-// past the memory limit is killed.
+// past the memory limit is killed; an answer that would take the host past the memory limit
+// (the textures counted with the GL's copies and mipmaps) is refused in the same words.
 class ModelImport {
  public:
   // Replaces scene and gives true, or leaves scene alone and gives false with error, one line

@@ -28,9 +28,11 @@
 #include <span>
 
 #include "render/MeshNormals.h"
+#include "render/MipmapChain.h"
 #include "render/ObjReader.h"
 #include "render/SkinPose.h"
 #include "render/StlReader.h"
+#include "render/TexturePath.h"
 #include "render/TextureReader.h"
 #include "render/VertexSharing.h"
 
@@ -157,20 +159,27 @@ class GltfUvTransform {
 // that could not be read are kept for one warning.
 class MaterialTextures {
  public:
-  MaterialTextures(const aiScene* model, const std::string& path, Scene& scene)
-      : model_(model), folder_(std::filesystem::path(path).parent_path()), scene_(scene) {}
+  // Textures larger than maxSide either way are reduced to it.
+  MaterialTextures(const aiScene* model, const std::string& path, int maxSide, Scene& scene)
+      : model_(model),
+        folder_(std::filesystem::path(path).parent_path()),
+        maxSide_(maxSide),
+        scene_(scene) {}
 
   // The texture coordinates (of a mesh's channels) that the base-colour texture of a material
-  // takes: the file's first set unless it says otherwise.
-  static unsigned ChannelOf(const aiMaterial* material) {
+  // takes: the file's first set unless it says otherwise. Collada names the set by its number in
+  // the file, where the importer keeps only the sets a mesh has, in their order: a set named
+  // beyond the mesh's channels is its last one.
+  static unsigned ChannelOf(const aiMaterial* material, const aiMesh* mesh) {
     if (material == nullptr) return 0;
     for (const aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
       if (material->GetTextureCount(type) == 0) continue;
       int channel = 0;
       if (material->Get(AI_MATKEY_UVWSRC(type, 0), channel) != aiReturn_SUCCESS) return 0;
-      return channel >= 0 && channel < AI_MAX_NUMBER_OF_TEXTURECOORDS
-                 ? static_cast<unsigned>(channel)
-                 : 0;
+      if (channel < 0 || channel >= AI_MAX_NUMBER_OF_TEXTURECOORDS) return 0;
+      auto named = static_cast<unsigned>(channel);
+      while (named > 0 && !mesh->HasTextureCoords(named)) --named;
+      return named;
     }
     return 0;
   }
@@ -209,21 +218,21 @@ class MaterialTextures {
         reason = "no image data";
       } else if (embedded->mHeight == 0) {
         texture = TextureReader::Decode(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
-                                        embedded->mWidth, reason);
+                                        embedded->mWidth, reason, maxSide_);
       } else if (embedded->mWidth <= static_cast<unsigned>(Texture::kMaxSide) &&
                  embedded->mHeight <= static_cast<unsigned>(Texture::kMaxSide)) {
-        texture = TextureReader::FromBgra(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
-                                          static_cast<int>(embedded->mWidth),
-                                          static_cast<int>(embedded->mHeight));
+        texture = MipmapChain::Fit(
+            TextureReader::FromBgra(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
+                                    static_cast<int>(embedded->mWidth),
+                                    static_cast<int>(embedded->mHeight)),
+            maxSide_);
       } else {
         reason = "the image is too large";
       }
+    } else if (const auto where = TexturePath::Find(name, folder_)) {
+      texture = TextureReader::Read(where->string(), reason, maxSide_);
     } else {
-      // Written with either slash (".\\skin.jpg" in files from Windows), relative to the model.
-      std::string relative = name;
-      std::replace(relative.begin(), relative.end(), '\\', '/');
-      const std::filesystem::path where = folder_ / relative;
-      texture = TextureReader::Read(where.string(), reason);
+      reason = "no such file";
     }
     const int index = texture ? scene_.AddTexture(std::move(*texture)) : -1;
     if (index < 0) failed_.push_back(name + (reason.empty() ? "" : " (" + reason + ")"));
@@ -232,6 +241,7 @@ class MaterialTextures {
 
   const aiScene* model_;
   std::filesystem::path folder_;
+  int maxSide_;
   Scene& scene_;
   std::map<unsigned, int> done_;
   std::vector<std::string> failed_;
@@ -368,7 +378,7 @@ bool ModelLoader::CheckFile(const std::string& path, std::string& error) {
 }
 
 bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error,
-                       std::string* warning) {
+                       std::string* warning, int textureSide) {
   if (warning != nullptr) warning->clear();
   if (!CheckFile(path, error)) return false;
 
@@ -410,7 +420,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   const bool ignoreNormals = ExtensionOf(path) == ".stl";
   Scene loaded;
   loaded.SetUp(UpOf(model, path));
-  MaterialTextures textures(model, path, loaded);
+  MaterialTextures textures(model, path, textureSide, loaded);
   const std::vector<Instance> instances = InstancesOf(model);
   const glm::dvec3 centre = CentreOf(instances);
   // How many instances of each mesh are still to be read.
@@ -469,7 +479,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     const aiMaterial* material = mesh->mMaterialIndex < model->mNumMaterials
                                      ? model->mMaterials[mesh->mMaterialIndex]
                                      : nullptr;
-    const unsigned channel = MaterialTextures::ChannelOf(material);
+    const unsigned channel = MaterialTextures::ChannelOf(material, mesh);
     const int texture = mesh->HasTextureCoords(channel) ? textures.Of(mesh->mMaterialIndex) : -1;
     const GltfUvTransform uvTransform = gltf ? GltfUvTransform(material) : GltfUvTransform();
     const glm::dmat4 place = glm::translate(glm::dmat4(1.0), -centre) * instance.transform;

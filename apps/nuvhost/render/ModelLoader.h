@@ -17,9 +17,10 @@ class ModelLoader {
   // Replaces scene and gives true, or leaves scene alone and gives false with error, one line
   // naming the file.
   // A texture that cannot be read leaves its triangles in the material's colour, and one line
-  // naming the file and the textures in warning (else empty), when it is given.
+  // naming the file and the textures in warning (else empty), when it is given. Textures
+  // larger than textureSide either way are reduced to it.
   static bool Load(const std::string& path, Scene& scene, std::string& error,
-                   std::string* warning = nullptr);
+                   std::string* warning = nullptr, int textureSide = Texture::kMaxSide);
   // Gives true when path names a regular file that can be opened, else false with error. Opens
   // nothing but regular files, and without blocking.
   static bool CheckFile(const std::string& path, std::string& error);

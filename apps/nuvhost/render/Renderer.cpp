@@ -463,18 +463,30 @@ void Renderer::SetScene(const Scene& scene) {
   textures_.assign(scene.Textures().size(), 0);
   if (!textures_.empty()) {
     gl_->GenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    GLint maxSide = 0;
+    gl_->GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     for (std::size_t i = 0; i < textures_.size(); ++i) {
       const Texture& texture = scene.Textures()[i];
       gl_->BindTexture(GL_TEXTURE_2D, textures_[i]);
       gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA,
-                      GL_UNSIGNED_BYTE, texture.rgba.data());
+      // Within what this GL takes, as the import reduces them to what the output shows.
+      Texture fitted;
+      const bool fits = maxSide <= 0 || (texture.width <= maxSide && texture.height <= maxSide);
+      if (!fits)
+        fitted = MipmapChain::Fit(texture.rgba.data(), texture.width, texture.height, maxSide);
+      const Texture* level = fits ? &texture : &fitted;
+      gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, level->width, level->height, 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, level->rgba.data());
       // The smaller levels averaged in linear light, the colour being sRGB-encoded (the GL's own
-      // would average the codes and darken fine patterns seen from afar).
-      const std::vector<Texture> levels = MipmapChain::Below(texture);
-      for (std::size_t l = 0; l < levels.size(); ++l) {
-        gl_->TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l + 1), GL_RGBA8, levels[l].width,
-                        levels[l].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[l].rgba.data());
+      // would average the codes and darken fine patterns seen from afar); each made from the
+      // one before and let go once the GL has it, so that only two are held at a time.
+      Texture below;
+      for (GLint l = 1; level->width > 1 || level->height > 1; ++l) {
+        Texture next = MipmapChain::Half(*level);
+        gl_->TexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, next.width, next.height, 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, next.rgba.data());
+        below = std::move(next);
+        level = &below;
       }
       gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
       gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

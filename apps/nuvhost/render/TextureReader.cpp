@@ -8,17 +8,34 @@
 #include <iterator>
 #include <vector>
 
+#include "render/MipmapChain.h"
 #include "render/ModelLoader.h"
 
 namespace nuvhost::render {
 
 namespace {
 
-std::optional<Texture> Take(stbi_uc* pixels, int width, int height, std::string& reason) {
+std::optional<Texture> Take(stbi_uc* pixels, int width, int height, int maxSide,
+                            std::string& reason) {
   if (pixels == nullptr) {
     const char* why = stbi_failure_reason();
     reason = why != nullptr ? why : "not an image";
     return std::nullopt;
+  }
+  if (width > maxSide || height > maxSide) {
+    // Turned in place, then reduced from the decoder's own pixels.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<stbi_uc> spare(row);
+    for (int y = 0; y < height / 2; ++y) {
+      stbi_uc* top = pixels + static_cast<std::size_t>(y) * row;
+      stbi_uc* bottom = pixels + static_cast<std::size_t>(height - 1 - y) * row;
+      std::memcpy(spare.data(), top, row);
+      std::memcpy(top, bottom, row);
+      std::memcpy(bottom, spare.data(), row);
+    }
+    Texture fitted = MipmapChain::Fit(pixels, width, height, maxSide);
+    stbi_image_free(pixels);
+    return fitted;
   }
   Texture texture;
   texture.width = width;
@@ -36,7 +53,7 @@ std::optional<Texture> Take(stbi_uc* pixels, int width, int height, std::string&
 }  // namespace
 
 std::optional<Texture> TextureReader::Decode(const std::uint8_t* data, std::size_t size,
-                                             std::string& reason) {
+                                             std::string& reason, int maxSide) {
   if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
     reason = "no image data";
     return std::nullopt;
@@ -55,10 +72,11 @@ std::optional<Texture> TextureReader::Decode(const std::uint8_t* data, std::size
     return std::nullopt;
   }
   stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
-  return Take(pixels, width, height, reason);
+  return Take(pixels, width, height, maxSide, reason);
 }
 
-std::optional<Texture> TextureReader::Read(const std::string& path, std::string& reason) {
+std::optional<Texture> TextureReader::Read(const std::string& path, std::string& reason,
+                                           int maxSide) {
   std::string error;
   if (!ModelLoader::CheckFile(path, error)) {
     // The loader's words without the path, which the caller names.
@@ -72,7 +90,7 @@ std::optional<Texture> TextureReader::Read(const std::string& path, std::string&
     reason = "cannot read the file";
     return std::nullopt;
   }
-  return Decode(bytes.data(), bytes.size(), reason);
+  return Decode(bytes.data(), bytes.size(), reason, maxSide);
 }
 
 Texture TextureReader::FromBgra(const std::uint8_t* bgra, int width, int height) {
