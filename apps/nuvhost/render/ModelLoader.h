@@ -16,7 +16,9 @@ class ModelLoader {
   // Replaces scene and gives true, or leaves scene alone and gives false with error, one line
   // naming the file.
   // A texture that cannot be read leaves its triangles in the material's colour, and one line
-  // naming the file and the textures in warning (else empty), when it is given.
+  // naming the file and the textures in warning (else empty), when it is given. Vertices that
+  // are not finite or lie beyond Scene::kFarthest are left out, with what uses them, and the
+  // warning's line says how many.
   static bool Load(const std::string& path, Scene& scene, std::string& error,
                    std::string* warning = nullptr);
   // Gives true when path names a regular file that can be opened, else false with error. Opens
