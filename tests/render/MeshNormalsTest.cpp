@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <string>
 #include <vector>
 
 #include "render/MeshNormals.h"
@@ -133,8 +134,13 @@ TEST_P(MeshNormalsInAnyUnit, SmoothTheFoldAsInUnitsOfOne) {
   EXPECT_FALSE(MeshNormals::AgainstWinding(corners));
 }
 
+const char* const kUnitNames[] = {"Tiny", "Pico", "Micro", "Tera", "Huge"};
+
 INSTANTIATE_TEST_SUITE_P(Sizes, MeshNormalsInAnyUnit,
-                         ::testing::Values(1e-30f, 1e-12f, 1e-6f, 1e12f, 1e30f));
+                         ::testing::Values(1e-30f, 1e-12f, 1e-6f, 1e12f, 1e30f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                           return std::string(kUnitNames[info.index]);
+                         });
 
 // A fan of many thin faces round one point (a cone's tip) is one smooth group, weighted by area:
 // a sliver adds little, a triangle with no area nothing, and neither gets a normal that is not

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "FramingCheck.h"
@@ -232,6 +233,13 @@ TEST_P(SceneAtScale, KeepsTheTrianglesAndFramesThem) {
   EXPECT_FLOAT_EQ(single.Vertices()[0].normal[2], 1.0f);
 }
 
+const char* const kScaleNames[] = {"TenToMinus30", "TenToMinus20", "FivePico",
+                                   "Micro",        "One",          "Giga",
+                                   "FiveGiga",     "TenTo20",      "NearTheFarthest"};
+
 INSTANTIATE_TEST_SUITE_P(Sizes, SceneAtScale,
                          testing::Values(1e-30f, 1e-20f, 5e-12f, 1e-6f, 1.0f, 1e9f, 5e9f, 1e20f,
-                                         5e29f));
+                                         5e29f),
+                         [](const testing::TestParamInfo<float>& info) {
+                           return std::string(kScaleNames[info.index]);
+                         });

@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "ScaledGlobe.h"
@@ -527,37 +526,40 @@ TEST_F(WindowPlayerTest, UiOnlyFramesShowTheKeptView) {
 }
 
 // The window's first frame shows a model alike in every unit: the globe in metres as in
-// kilometres, and a gigametre or a micrometre one as in units of one.
+// kilometres, and a gigametre or a micrometre one as in units of one, each dropped in the same
+// window after the first.
 TEST_F(WindowPlayerTest, FirstFrameOfAModelIsTheSameInEveryUnit) {
-  const Rect view{0, 0, 800, 560};
-  auto first = [&](double radius) {
-    const std::string model = PathOf("globe.obj");
+  auto write = [&](double radius) {
+    const std::string model = PathOf("globe" + std::to_string(radius) + ".obj");
     std::ofstream(model) << nuvtestsupport::ScaledGlobeObj(radius);
-    const Invocation invocation = CommandLine::Parse(
-        std::vector<std::string>{"play", model, "--window", "--size", "800x600", "--settings-dir",
-                                 PathOf("settings"), "--modules", NUVHOST_MODULE_DIR});
-    std::string reason;
-    const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
-    EXPECT_TRUE(window) << reason;
-    if (!window) return std::vector<unsigned char>();
-    PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
-    run.Open();
-    window->Attach(run);
-    window->DrawFrame();
-    std::vector<unsigned char> shot = Shot();
-    window->Detach();
-    run.Quit();
-    return shot;
+    return model;
   };
-  for (const auto& [radius, reference] :
-       {std::pair{6.371e6, 6371.0}, std::pair{1e9, 1.0}, std::pair{1e-6, 1.0}}) {
-    const std::vector<unsigned char> expected = first(reference), got = first(radius);
-    ASSERT_EQ(expected.size(), 1280u * 1024 * 3);
-    // The globe in the middle, brighter than the background in the corner.
-    const std::size_t middle = (280u * 1280 + 400) * 3;
-    EXPECT_GT(expected[middle], expected[0] + 60) << "the globe is in view";
-    EXPECT_LT(Differing(expected, got, view), view.w * view.h / 200) << radius;
-  }
+  const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
+      "play", write(6.371e6), "--window", "--size", "800x600", "--settings-dir", PathOf("settings"),
+      "--modules", NUVHOST_MODULE_DIR});
+  std::string reason;
+  const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
+  ASSERT_TRUE(window) << reason;
+  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
+  run.Open();
+  window->Attach(run);
+  auto shot = [&](double radius) {
+    if (radius > 0) run.LoadModel(write(radius));
+    window->DrawFrame();
+    return Shot();
+  };
+  const Rect view{0, 0, 800, 560};
+  const std::vector<unsigned char> metres = shot(0), kilometres = shot(6371.0);
+  ASSERT_EQ(kilometres.size(), 1280u * 1024 * 3);
+  // The globe in the middle, brighter than the background in the corner.
+  const std::size_t middle = (280u * 1280 + 400) * 3;
+  EXPECT_GT(kilometres[middle], kilometres[0] + 60) << "the globe is in view";
+  EXPECT_LT(Differing(kilometres, metres, view), view.w * view.h / 200);
+  const std::vector<unsigned char> unit = shot(1.0);
+  for (const double radius : {1e9, 1e-6})
+    EXPECT_LT(Differing(unit, shot(radius), view), view.w * view.h / 200) << radius;
+  window->Detach();
+  run.Quit();
 }
 
 // --window without a display is an error that says so; play without one (and no terminal)
