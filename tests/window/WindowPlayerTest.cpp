@@ -530,7 +530,7 @@ TEST_F(WindowPlayerTest, UiOnlyFramesShowTheKeptView) {
 // window after the first.
 TEST_F(WindowPlayerTest, FirstFrameOfAModelIsTheSameInEveryUnit) {
   auto write = [&](double radius) {
-    const std::string model = PathOf("globe" + std::to_string(radius) + ".obj");
+    std::string model = PathOf("globe" + std::to_string(radius) + ".obj");
     std::ofstream(model) << nuvtestsupport::ScaledGlobeObj(radius);
     return model;
   };
