@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <utility>
 
 #include "ChildProcess.h"
 #include "PlayFixture.h"
+#include "ScaledGlobe.h"
 #include "player/ViewScene.h"
 #include "render/BuiltinScene.h"
 
@@ -121,6 +123,58 @@ TEST_F(RecordLook, BackgroundColourFillsTheCorners) {
   ASSERT_EQ(first.width, 64);
   EXPECT_EQ(std::vector<std::uint8_t>(first.rgba.begin(), first.rgba.begin() + 4),
             (std::vector<std::uint8_t>{255, 0, 0, 255}));
+}
+
+// A recording shows a model alike in every unit: the globe in kilometres and in metres, and
+// from micrometres to gigametres against its size in units of one (a power of ten apart, so that
+// the grid falls alike too).
+TEST_F(RecordLook, AModelLooksTheSameInEveryUnit) {
+  auto first = [&](double radius) {
+    const std::string name = "globe" + std::to_string(radius);
+    const std::string model = Write(name + ".obj", nuvtestsupport::ScaledGlobeObj(radius));
+    std::string err;
+    EXPECT_EQ(Run({"record", model, "-o", PathOf(name + "/"), "--size", "160x120", "--duration",
+                   "1", "--msaa", "1"},
+                  &err),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
+    return ReadPng(PathOf(name + "/frame_00000.png"));
+  };
+  for (const auto& [radius, reference] :
+       {std::pair{6.371e6, 6371.0}, std::pair{1e-6, 1.0}, std::pair{1e9, 1.0}}) {
+    const Png expected = first(reference), got = first(radius);
+    ASSERT_EQ(got.width, 160) << radius;
+    ASSERT_EQ(expected.width, 160);
+    // The globe in the middle, lit, on the background of the corner.
+    const std::size_t middle = (60 * 160 + 80) * 4;
+    EXPECT_GT(expected.rgba[middle], expected.rgba[0] + 60) << "the globe is in view";
+    EXPECT_LT(nuvtestsupport::ShareDiffering(got.rgba, expected.rgba), 0.005) << radius;
+  }
+}
+
+// A stray vertex beyond the float range is left out with its triangle; the rest is drawn, and
+// one warning on standard error says so.
+TEST_F(RecordLook, StrayVertexIsLeftOutWithOneWarning) {
+  const std::string cube = nuvtestsupport::ScaledGlobeObj(1.0);
+  const std::string model = Write("stray.obj", cube + "v 1e39 0 0\nf 1 2 409\n");
+  std::string err;
+  ASSERT_EQ(Run({"record", model, "-o", PathOf("stray/"), "--size", "160x120", "--duration", "1",
+                 "--msaa", "1"},
+                &err),
+            0)
+      << err;
+  EXPECT_EQ(err, "nuvhost: warning: " + model +
+                     ": left out 1 vertex that is not finite or lies beyond 1e30, with the "
+                     "triangles, lines and points that use it\n");
+  const std::string plain = Write("plain.obj", cube);
+  ASSERT_EQ(Run({"record", plain, "-o", PathOf("plain/"), "--size", "160x120", "--duration", "1",
+                 "--msaa", "1"},
+                &err),
+            0)
+      << err;
+  EXPECT_EQ(ReadPng(PathOf("stray/frame_00000.png")).rgba,
+            ReadPng(PathOf("plain/frame_00000.png")).rgba);
 }
 
 struct FramingCase {

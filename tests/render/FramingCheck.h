@@ -14,26 +14,27 @@
 // scene's up axis (the axis the turntable will then turn about).
 inline void ExpectFramed(const nuvhost::render::Scene& scene, const nuvhost::render::Camera& camera,
                          float aspect) {
-  const glm::vec3 origin(camera.origin[0], camera.origin[1], camera.origin[2]);
-  const glm::vec3 sight(camera.sight[0], camera.sight[1], camera.sight[2]);
+  // In double, so that a model of any size a float holds can be checked.
+  const glm::dvec3 origin(camera.origin[0], camera.origin[1], camera.origin[2]);
+  const glm::dvec3 sight(camera.sight[0], camera.sight[1], camera.sight[2]);
   const glm::vec3 up(camera.up[0], camera.up[1], camera.up[2]);
-  const glm::vec3 centre = scene.Centre();
-  const float radius = scene.Radius();
-  EXPECT_NEAR(glm::length(sight), 1.0f, 1e-5f);
+  const glm::dvec3 centre(scene.Centre());
+  const double radius = scene.Radius();
+  EXPECT_NEAR(glm::length(sight), 1.0, 1e-5);
   EXPECT_NEAR(glm::length(up), 1.0f, 1e-5f);
-  EXPECT_NEAR(glm::dot(sight, up), 0.0f, 1e-5f);
-  const glm::vec3 target = origin + sight * camera.focus;
-  EXPECT_NEAR(glm::distance(target, centre), 0.0f, 1e-4f * (1.0f + radius));
+  EXPECT_NEAR(glm::dot(glm::vec3(sight), up), 0.0f, 1e-5f);
+  const glm::dvec3 target = origin + sight * static_cast<double>(camera.focus);
+  EXPECT_NEAR(glm::distance(target, centre), 0.0, 1e-4 * (std::min(1.0, radius) + radius));
 
-  const float distance = glm::distance(origin, centre);
-  const float halfVertical = glm::radians(nuvhost::render::Scene::kFieldOfViewDegrees) * 0.5f;
-  const float halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
+  const double distance = glm::distance(origin, centre);
+  const double halfVertical = glm::radians(nuvhost::render::Scene::kFieldOfViewDegrees) * 0.5;
+  const double halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
   EXPECT_LT(radius / distance, std::sin(std::min(halfVertical, halfHorizontal)))
       << "the bounding sphere sticks out of the view";
-  EXPECT_GT(distance - radius, 0.0f) << "the camera is inside the bounding sphere";
+  EXPECT_GT(distance - radius, 0.0) << "the camera is inside the bounding sphere";
 
-  const glm::vec3 worldUp = scene.Up();
-  EXPECT_GT(glm::dot(origin - centre, worldUp), 0.0f) << "the camera is not above the centre";
+  const glm::dvec3 worldUp(scene.Up());
+  EXPECT_GT(glm::dot(origin - centre, worldUp), 0.0) << "the camera is not above the centre";
   int nearest = 0;
   for (int axis = 1; axis < 3; ++axis) {
     if (std::fabs(up[axis]) > std::fabs(up[nearest])) nearest = axis;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <string>
 #include <vector>
 
 #include "render/MeshNormals.h"
@@ -117,6 +118,29 @@ TEST_P(MeshNormalsFold, SmoothsWithinTheCreaseAngleAndSplitsBeyond) {
 INSTANTIATE_TEST_SUITE_P(Angles, MeshNormalsFold,
                          ::testing::Range(0, static_cast<int>(std::size(foldCases))),
                          [](const auto& info) { return std::string(foldCases[info.param].name); });
+
+// The same gentle fold smooths alike in any unit: its faces' products neither overflow (edges
+// beyond about 4e9) nor underflow (below about 1e-10) on the way.
+class MeshNormalsInAnyUnit : public ::testing::TestWithParam<float> {};
+
+TEST_P(MeshNormalsInAnyUnit, SmoothTheFoldAsInUnitsOfOne) {
+  std::vector<Vertex> corners = Fold(30.0f);
+  for (Vertex& v : corners) {
+    for (float& p : v.position) p *= GetParam();
+  }
+  MeshNormals::Smooth(corners);
+  for (int i : {0, 1, 3, 5}) EXPECT_NEAR(NormalOf(corners[i]).z, 1.0f, 1e-5f) << i;
+  EXPECT_NEAR(glm::dot(NormalOf(corners[2]), FaceNormal(Fold(30.0f), 0)), 1.0f, 1e-5f);
+  EXPECT_FALSE(MeshNormals::AgainstWinding(corners));
+}
+
+const char* const kUnitNames[] = {"Tiny", "Pico", "Micro", "Tera", "Huge"};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MeshNormalsInAnyUnit,
+                         ::testing::Values(1e-30f, 1e-12f, 1e-6f, 1e12f, 1e30f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                           return std::string(kUnitNames[info.index]);
+                         });
 
 // A fan of many thin faces round one point (a cone's tip) is one smooth group, weighted by area:
 // a sliver adds little, a triangle with no area nothing, and neither gets a normal that is not

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "FramingCheck.h"
@@ -451,6 +453,105 @@ TEST_P(ModelLoadFailure, IsOneLineNamingTheFileAndKeepsTheScene) {
 INSTANTIATE_TEST_SUITE_P(Files, ModelLoadFailure,
                          ::testing::Range(0, static_cast<int>(std::size(failCases))),
                          [](const auto& info) { return std::string(failCases[info.param].name); });
+
+// Vertices that are not finite or lie beyond 1e30, as a stray one in a file or a point cloud's
+// failed samples: left out with what uses them, the rest drawn and centred as without them,
+// and one warning that says how many; by our own readers (OBJ, STL) and by the importer alike.
+std::string PointPly(const std::vector<std::string>& points) {
+  std::string ply = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(points.size()) +
+                    "\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
+  for (const std::string& p : points) ply += p + "\n";
+  return ply;
+}
+
+const struct {
+  const char* name;
+  const char* file;
+  std::string (*content)();
+  std::size_t triangles, points, segments;
+  const char* leftOut;  // the warning's count
+} strayCases[] = {
+    {"ObjFace", "stray.obj", [] { return Obj() + "v 1e39 0 0\nf 1 2 9\n"; }, 12, 0, 0, "1 vertex"},
+    {"ObjFacesOfFarVertices", "far.obj",
+     [] { return Obj() + "v -2e30 0 0\nv 0 1e35 0\nf 1 2 9\nf 9 10 1\nf 10 1 2\n"; }, 12, 0, 0,
+     "2 vertices"},
+    {"AsciiStlFacet", "stray.stl",
+     [] {
+       std::string stl = AsciiStl();
+       stl.insert(stl.rfind("endsolid"),
+                  " facet normal 0 0 0\n  outer loop\n   vertex 1e39 0 0\n"
+                  "   vertex 1 0 -1\n   vertex 1 4 -1\n  endloop\n"
+                  " endfacet\n");
+       return stl;
+     },
+     12, 0, 0, "1 vertex"},
+    {"PlyFaceThroughTheImporter", "stray.ply",
+     [] {
+       std::string ply = RedPly();
+       ply.replace(ply.find("vertex 8"), 8, "vertex 9");
+       ply.replace(ply.find("face 6"), 6, "face 7");
+       ply.insert(ply.find("4 0 3 2 1"), "1e38 0 0 255 0 0\n");
+       return ply + "3 0 1 8\n";
+     },
+     12, 0, 0, "1 vertex"},
+    {"PlyCloud", "cloud.ply",
+     [] {
+       return PointPly(
+           {"0 0 0", "1 0 0", "0 1 0", "1e38 0 0", "0 -3e38 0", "0 0 1e39", "5e30 5e30 5e30"});
+     },
+     0, 3, 0, "4 vertices"},
+    {"ObjLineThroughTheImporter", "line.obj",
+     [] { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1e38 0 0\nl 1 2 3 4\n"); }, 0, 0, 2,
+     "1 vertex"},
+};
+
+class ModelLoadStray : public TempFolder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ModelLoadStray, LeavesOutWhatCannotBePlacedAndSaysHowMuch) {
+  const auto& c = strayCases[GetParam()];
+  const std::string path = Write(c.file, c.content());
+  for (const bool child : {false, true}) {
+    Scene scene;
+    std::string error, warning;
+    ASSERT_TRUE(child ? ModelImport::Load(path, ImportLimits{}, scene, error, &warning)
+                      : ModelLoader::Load(path, scene, error, &warning))
+        << error;
+    EXPECT_EQ(scene.TriangleCount(), c.triangles);
+    EXPECT_EQ(scene.Points().size(), c.points);
+    EXPECT_EQ(scene.LineCount(), c.segments);
+    // The centre and the size of what is drawn, not of the stray vertices.
+    EXPECT_EQ(scene.Centre(), glm::vec3(0.0f)) << child;
+    EXPECT_LT(scene.Radius(), 3.0f);
+    EXPECT_EQ(warning.rfind(path + ": left out " + c.leftOut + " that ", 0), 0u) << warning;
+    EXPECT_NE(warning.find("not finite or li"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find('\n'), std::string::npos) << warning;
+    ExpectFramed(scene, scene.StartCamera(1.5f), 1.5f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ModelLoadStray,
+                         ::testing::Range(0, static_cast<int>(std::size(strayCases))),
+                         [](const auto& info) { return std::string(strayCases[info.param].name); });
+
+// Nothing left once they are left out: nothing to show, saying why.
+TEST_F(TempFolder, ModelLoadOfOnlyStrayVerticesHasNothingToShowAndSaysWhy) {
+  for (const auto& [file, content] :
+       {std::pair<const char*, std::string>{"far.obj",
+                                            "v 1e39 0 0\nv 0 1e39 0\nv 0 0 1e39\nf 1 2 3\n"},
+        {"far.ply", PointPly({"1e38 0 0", "0 1e39 0", "0 0 -1e31"})}}) {
+    const std::string path = Write(file, content);
+    Scene scene = OneTriangle();
+    std::string error;
+    EXPECT_FALSE(ModelLoader::Load(path, scene, error));
+    EXPECT_EQ(error, path +
+                         ": the model has nothing to show (what is left once its 3 vertices "
+                         "not finite or beyond 1e30 are left out has no triangles, lines or "
+                         "points)");
+    EXPECT_FALSE(ModelImport::Load(path, ImportLimits{}, scene, error));
+    EXPECT_NE(error.find("3 vertices not finite or beyond 1e30"), std::string::npos) << error;
+    EXPECT_EQ(scene.TriangleCount(), 1u);
+  }
+}
 
 // A binary PLY that declares far more vertices than it holds: the importer makes room for all
 // of them before it finds out.

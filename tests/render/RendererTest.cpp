@@ -5,7 +5,10 @@
 #include <set>
 #include <tuple>
 
+#include "ScaledGlobe.h"
+#include "TempFolder.h"
 #include "render/BuiltinScene.h"
+#include "render/ModelLoader.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -508,6 +511,55 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ChunkedModel,
                          ::testing::Range(0, static_cast<int>(std::size(kChunkCases))),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(kChunkCases[info.param].name);
+                         });
+
+// The picture of a model depends on its shape, not on its unit: the same globe read in metres
+// or in any unit from 1e-12 to 1e12 is framed, lit, shaded and set on its grid as in units of
+// one. (The view was built in float from eye + sight, which rounds to the eye once it is 2^23
+// times the sight's length away; sizes below 1e-4, and areas beyond a float's squares, were
+// lost in the framing and the shading.)
+const struct {
+  const char* name;
+  double radius;
+} kUnitCases[] = {
+    {"Picometres", 1e-12}, {"Nanometres", 1e-9},       {"Micrometres", 1e-6}, {"Millimetres", 1e-3},
+    {"Kilometres", 1e3},   {"EarthInMetres", 6.371e6}, {"Gigametres", 1e9},   {"Terametres", 1e12},
+};
+
+class ModelInAnyUnit : public TempFolder, public ::testing::WithParamInterface<int> {
+ protected:
+  std::vector<std::uint8_t> Picture(double radius) {
+    const std::string path = Write("globe.obj", nuvtestsupport::ScaledGlobeObj(radius));
+    Scene scene;
+    std::string error;
+    EXPECT_TRUE(nuvhost::render::ModelLoader::Load(path, scene, error)) << error;
+    Renderer renderer(kWidth, kHeight);
+    EXPECT_TRUE(renderer.Ok()) << renderer.Error();
+    renderer.SetScene(scene);
+    std::string why;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    EXPECT_TRUE(renderer.Render(scene.StartCamera(kAspect), rgba, why)) << why;
+    return rgba;
+  }
+};
+
+// Against the same globe in the unit that makes its radius 1 to 10: the grid's step is a
+// power of ten times 1, 2 or 5, so it falls alike only on sizes a power of ten apart.
+TEST_P(ModelInAnyUnit, DrawsTheSamePicture) {
+  const double radius = kUnitCases[GetParam()].radius;
+  const std::vector<std::uint8_t> reference =
+      Picture(radius / std::pow(10.0, std::floor(std::log10(radius))));
+  const int model = Count(reference, [](Pixel p) { return p.r > 150 && p.g > 150 && p.b > 150; });
+  ASSERT_GT(model, kWidth * kHeight / 25) << "the globe is in view, lit";
+  const std::vector<std::uint8_t> scaled = Picture(radius);
+  ASSERT_EQ(scaled.size(), reference.size());
+  EXPECT_LT(nuvtestsupport::ShareDiffering(scaled, reference), 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ModelInAnyUnit,
+                         ::testing::Range(0, static_cast<int>(std::size(kUnitCases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(kUnitCases[info.param].name);
                          });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "FramingCheck.h"
@@ -109,6 +110,11 @@ TEST(Scene, DropsTrianglesThatCannotBeDrawnAndMendsNormals) {
   EXPECT_FALSE(scene.AddTriangle({0, 0, 0}, {1, 0, 0}, {nan, 1, 0}, c));
   EXPECT_FALSE(scene.AddTriangle({0, 0, 0}, {inf, 0, 0}, {0, 1, 0}, c));
   EXPECT_FALSE(scene.AddTriangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}, c)) << "no area";
+  // Beyond the farthest a view can frame, a position counts as not finite.
+  EXPECT_FALSE(scene.AddTriangle({0, 0, 0}, {2e30f, 0, 0}, {0, 1, 0}, c));
+  EXPECT_FALSE(scene.AddPoint({{0, -3e38f, 0}, {0, 0, 1}, {1, 1, 1}}));
+  EXPECT_FALSE(
+      scene.AddLine({{0, 0, 0}, {0, 0, 1}, {1, 1, 1}}, {{0, 0, 1e31f}, {0, 0, 1}, {1, 1, 1}}));
   EXPECT_TRUE(scene.Empty());
   // A corner with a zero normal and one with a NaN normal take the face's; a good one stays.
   const Vertex a{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}};
@@ -200,3 +206,40 @@ TEST(Scene, TakesSharedVerticesWithTheChecksOfSingleTriangles) {
   EXPECT_EQ(scene.Indices().back(), before + 2);
   EXPECT_EQ(scene.Max().z, 2.0f);
 }
+
+// A model's triangles are kept, and framed, at any scale a float holds: the areas are judged in
+// double against the model's size, so a float's squares neither overflow (beyond about 4e9)
+// nor underflow (below about 6e-12); a triangle with no area is left out at every scale.
+class SceneAtScale : public testing::TestWithParam<float> {};
+
+TEST_P(SceneAtScale, KeepsTheTrianglesAndFramesThem) {
+  const float s = GetParam();
+  const glm::vec3 c(1.0f);
+  std::vector<Vertex> vertices;
+  for (const glm::vec3 p : {glm::vec3(-s, -s, 0), glm::vec3(s, -s, 0), glm::vec3(s, s, 0),
+                            glm::vec3(-s, s, 0), glm::vec3(0)})
+    vertices.push_back({{p.x, p.y, p.z}, {0, 0, 0}, {1, 1, 1}});
+  std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3, 0, 4, 2};  // the last in a line
+  Scene scene;
+  ASSERT_EQ(scene.AddMesh(std::move(vertices), std::move(indices)), 2u);
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(scene.Corner(k).normal[2], 1.0f) << k;
+  EXPECT_FLOAT_EQ(scene.Radius(), s * std::sqrt(2.0f));
+  ExpectFramed(scene, scene.StartCamera(1.5f), 1.5f);
+
+  Scene single;
+  EXPECT_TRUE(single.AddTriangle({-s, -s, 0}, {s, -s, 0}, {s, s, 0}, c));
+  EXPECT_FALSE(single.AddTriangle({-s, -s, 0}, {0, 0, 0}, {s, s, 0}, c)) << "no area";
+  EXPECT_EQ(single.TriangleCount(), 1u);
+  EXPECT_FLOAT_EQ(single.Vertices()[0].normal[2], 1.0f);
+}
+
+const char* const kScaleNames[] = {"TenToMinus30", "TenToMinus20", "FivePico",
+                                   "Micro",        "One",          "Giga",
+                                   "FiveGiga",     "TenTo20",      "NearTheFarthest"};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SceneAtScale,
+                         testing::Values(1e-30f, 1e-20f, 5e-12f, 1e-6f, 1.0f, 1e9f, 5e9f, 1e20f,
+                                         5e29f),
+                         [](const testing::TestParamInfo<float>& info) {
+                           return std::string(kScaleNames[info.index]);
+                         });

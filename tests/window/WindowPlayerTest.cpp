@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScaledGlobe.h"
 #include "TempDir.h"
 #include "XClient.h"
 #include "core/CommandLine.h"
@@ -520,6 +521,43 @@ TEST_F(WindowPlayerTest, UiOnlyFramesShowTheKeptView) {
   window->DrawFrame();
   EXPECT_GT(renderer.FramesDrawn(), before);
   EXPECT_GT(Differing(grid, Shot(), view), 500);
+  window->Detach();
+  run.Quit();
+}
+
+// The window's first frame shows a model alike in every unit: the globe in metres as in
+// kilometres, and a gigametre or a micrometre one as in units of one, each dropped in the same
+// window after the first.
+TEST_F(WindowPlayerTest, FirstFrameOfAModelIsTheSameInEveryUnit) {
+  auto write = [&](double radius) {
+    std::string model = PathOf("globe" + std::to_string(radius) + ".obj");
+    std::ofstream(model) << nuvtestsupport::ScaledGlobeObj(radius);
+    return model;
+  };
+  const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
+      "play", write(6.371e6), "--window", "--size", "800x600", "--settings-dir", PathOf("settings"),
+      "--modules", NUVHOST_MODULE_DIR});
+  std::string reason;
+  const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
+  ASSERT_TRUE(window) << reason;
+  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
+  run.Open();
+  window->Attach(run);
+  auto shot = [&](double radius) {
+    if (radius > 0) run.LoadModel(write(radius));
+    window->DrawFrame();
+    return Shot();
+  };
+  const Rect view{0, 0, 800, 560};
+  const std::vector<unsigned char> metres = shot(0), kilometres = shot(6371.0);
+  ASSERT_EQ(kilometres.size(), 1280u * 1024 * 3);
+  // The globe in the middle, brighter than the background in the corner.
+  const std::size_t middle = (280u * 1280 + 400) * 3;
+  EXPECT_GT(kilometres[middle], kilometres[0] + 60) << "the globe is in view";
+  EXPECT_LT(Differing(kilometres, metres, view), view.w * view.h / 200);
+  const std::vector<unsigned char> unit = shot(1.0);
+  for (const double radius : {1e9, 1e-6})
+    EXPECT_LT(Differing(unit, shot(radius), view), view.w * view.h / 200) << radius;
   window->Detach();
   run.Quit();
 }

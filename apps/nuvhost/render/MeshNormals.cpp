@@ -6,6 +6,7 @@
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <limits>
 #include <vector>
 
 namespace nuvhost::render {
@@ -21,13 +22,38 @@ glm::vec3 ToVec(const float (&v)[3]) {
 }
 
 // Twice the area times the unit normal, in double so that a thin triangle far from the origin
-// keeps its direction; zero for a triangle with no area or corners that are not finite.
-glm::vec3 FaceNormal(const Vertex& va, const Vertex& vb, const Vertex& vc) {
+// keeps its direction.
+glm::dvec3 FaceCross(const Vertex& va, const Vertex& vb, const Vertex& vc) {
   const glm::dvec3 a = ToVec(va.position), b = ToVec(vb.position), c = ToVec(vc.position);
-  const glm::dvec3 n = glm::cross(b - a, c - a);
-  const glm::vec3 f(n);
+  return glm::cross(b - a, c - a);
+}
+
+// FaceCross times `scale`, in float; zero for a triangle with no area or corners that are not
+// finite. The scale (see ScaleOf) keeps the floats and their squares in range at every size.
+glm::vec3 FaceNormal(const Vertex& va, const Vertex& vb, const Vertex& vc, double scale) {
+  const glm::vec3 f(FaceCross(va, vb, vc) * scale);
   if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.z)) return glm::vec3(0.0f);
   return f;
+}
+
+// A power of two near one over the square of the extent of the vertices' finite positions:
+// their face normals times it are about one for the largest triangles, so that neither a model
+// of 1e10 nor one of 1e-12 overflows or underflows them. A power of two keeps their directions
+// exactly.
+double ScaleOf(std::span<const Vertex> vertices) {
+  glm::dvec3 lo(std::numeric_limits<double>::infinity()), hi(-lo);
+  for (const Vertex& v : vertices) {
+    const glm::dvec3 p = ToVec(v.position);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  const glm::dvec3 side = hi - lo;
+  const double extent = std::max(side.x, std::max(side.y, side.z));
+  if (!(extent > 0.0) || !std::isfinite(extent)) return 1.0;
+  int exponent = 0;
+  std::frexp(extent, &exponent);
+  return std::ldexp(1.0, -2 * exponent);
 }
 
 std::uint64_t PositionHash(const float (&p)[3], std::uint32_t (&words)[3]) {
@@ -86,10 +112,11 @@ void SmoothInto(std::span<Vertex> vertices, std::span<std::uint32_t> indices, fl
   if (hi >= vertices.size()) return;
   const std::span<Vertex> reached = vertices.subspan(lo, std::size_t{hi} - lo + 1);
 
+  const double scale = ScaleOf(reached);
   std::vector<glm::vec3> face(triangles);
   for (std::size_t t = 0; t < triangles; ++t)
     face[t] = FaceNormal(vertices[indices[3 * t]], vertices[indices[3 * t + 1]],
-                         vertices[indices[3 * t + 2]]);
+                         vertices[indices[3 * t + 2]], scale);
 
   std::vector<std::uint32_t> point;
   const std::uint32_t points = Weld(reached, point);
@@ -179,11 +206,12 @@ bool AgainstWindingOf(std::size_t triangles, CornerAt corner) {
   std::size_t withArea = 0, against = 0;
   for (std::size_t t = 0; t < triangles; ++t) {
     const Vertex &a = corner(3 * t), &b = corner(3 * t + 1), &c = corner(3 * t + 2);
-    const glm::vec3 n = FaceNormal(a, b, c);
-    if (!(glm::length(n) > 0.0f)) continue;
+    const glm::dvec3 n = FaceCross(a, b, c);
+    if (!(glm::length(n) > 0.0) || !std::isfinite(glm::length(n))) continue;
     ++withArea;
-    const glm::vec3 stored = ToVec(a.normal) + ToVec(b.normal) + ToVec(c.normal);
-    if (!(glm::dot(stored, n) > 0.0f)) ++against;
+    const glm::dvec3 stored =
+        glm::dvec3(ToVec(a.normal)) + glm::dvec3(ToVec(b.normal)) + glm::dvec3(ToVec(c.normal));
+    if (!(glm::dot(stored, n) > 0.0)) ++against;
   }
   return against * 2 > withArea;
 }

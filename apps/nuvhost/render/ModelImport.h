@@ -51,7 +51,8 @@ class ModelImport {
  public:
   // Replaces scene and gives true, or leaves scene alone and gives false with error, one line
   // naming the file: the loader's own message, or what became of the importer.
-  // The loader's warning (textures that cannot be read), if any, goes to warning when given.
+  // The loader's warning (textures that cannot be read, vertices left out), if any, goes to
+  // warning when given.
   static bool Load(const std::string& path, const ImportLimits& limits, Scene& scene,
                    std::string& error, std::string* warning = nullptr);
 };

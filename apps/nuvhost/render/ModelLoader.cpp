@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 
+#include "render/BoundsCentre.h"
 #include "render/MeshNormals.h"
 #include "render/MipmapChain.h"
 #include "render/ObjReader.h"
@@ -308,25 +309,45 @@ std::vector<Instance> InstancesOf(const aiScene* model) {
 // before its positions become floats, so that they keep their precision and the view of it is
 // that of the same model at the origin.
 glm::dvec3 CentreOf(const std::vector<Instance>& instances) {
-  glm::dvec3 lo(std::numeric_limits<double>::infinity()), hi(-lo);
+  BoundsCentre bounds;
   for (const Instance& instance : instances) {
     const aiMesh* mesh = instance.mesh;
     if (mesh->mVertices == nullptr) continue;
     for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
       const aiVector3D& p = mesh->mVertices[v];
-      const glm::dvec3 placed(instance.TransformOf(v) * glm::dvec4(p.x, p.y, p.z, 1.0));
-      if (!std::isfinite(placed.x) || !std::isfinite(placed.y) || !std::isfinite(placed.z))
-        continue;
-      lo = glm::min(lo, placed);
-      hi = glm::max(hi, placed);
+      bounds.Add(glm::dvec3(instance.TransformOf(v) * glm::dvec4(p.x, p.y, p.z, 1.0)));
     }
   }
-  return lo.x <= hi.x ? (lo + hi) * 0.5 : glm::dvec3(0.0);
+  return bounds.Centre();
+}
+
+// What a warning says of `count` vertices left out (BoundsCentre::Takes), or empty for none.
+std::string LeftOutText(std::size_t count) {
+  if (count == 0) return "";
+  return "left out " + std::to_string(count) +
+         (count == 1 ? " vertex that is not finite or lies"
+                     : " vertices that are not finite or lie") +
+         " beyond 1e30, with the triangles, lines and points that use " +
+         (count == 1 ? "it" : "them");
+}
+
+// Why a model has nothing to show.
+std::string NothingToShow(const std::string& path, std::size_t leftOut) {
+  if (leftOut == 0) return path + ": the model has nothing to show (no triangles, lines or points)";
+  return path + ": the model has nothing to show (what is left once its " +
+         std::to_string(leftOut) + (leftOut == 1 ? " vertex" : " vertices") +
+         " not finite or beyond 1e30 are left out has no triangles, lines or points)";
+}
+
+// A warning's text added to the line of warning that names the file.
+void AddWarning(std::string* warning, const std::string& path, const std::string& text) {
+  if (warning == nullptr || text.empty()) return;
+  *warning += warning->empty() ? path + ": " + text : "; " + text;
 }
 
 // Our own readers take the plain STL and OBJ files that carry the largest meshes, in a fraction
 // of the importer's memory and time, giving what it would; false for a file they leave to it.
-bool ReadOwn(const std::string& path, Scene& loaded) {
+bool ReadOwn(const std::string& path, Scene& loaded, std::size_t& leftOut) {
   const std::string extension = ExtensionOf(path);
   const bool stl = extension == ".stl";
   if (!stl && extension != ".obj") return false;
@@ -339,6 +360,7 @@ bool ReadOwn(const std::string& path, Scene& loaded) {
   // winding.
   if (!mesh.fileNormals || MeshNormals::AgainstWinding(mesh.vertices, mesh.indices))
     MeshNormals::Smooth(mesh.vertices, mesh.indices);
+  leftOut = mesh.leftOut;
   loaded.AddMesh(std::move(mesh.vertices), std::move(mesh.indices));
   return true;
 }
@@ -383,11 +405,13 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   if (!CheckFile(path, error)) return false;
 
   Scene own;
-  if (ReadOwn(path, own)) {
+  std::size_t leftOut = 0;
+  if (ReadOwn(path, own, leftOut)) {
     if (own.Empty()) {
-      error = path + ": the model has nothing to show (no triangles, lines or points)";
+      error = NothingToShow(path, leftOut);
       return false;
     }
+    AddWarning(warning, path, LeftOutText(leftOut));
     scene = std::move(own);
     return true;
   }
@@ -482,18 +506,25 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     const unsigned channel = MaterialTextures::ChannelOf(material, mesh);
     const int texture = mesh->HasTextureCoords(channel) ? textures.Of(mesh->mMaterialIndex) : -1;
     const GltfUvTransform uvTransform = gltf ? GltfUvTransform(material) : GltfUvTransform();
-    const glm::dmat4 place = glm::translate(glm::dmat4(1.0), -centre) * instance.transform;
     const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
     // A mirroring transform would turn the faces inside out: their winding is turned back.
     const bool mirrored = glm::determinant(glm::dmat3(instance.transform)) < 0.0;
     const SkinPose* skin = instance.skin.get();
+    // Which of the mesh's vertices were counted as left out, made at the first one.
+    std::vector<bool> counted;
     auto corner = [&](unsigned index) {
       Vertex v{};
       const aiVector3D& p = mesh->mVertices[index];
-      const glm::dvec4 at(p.x, p.y, p.z, 1.0);
-      const glm::vec3 placed(skin != nullptr ? glm::dvec3(skin->TransformOf(index) * at) - centre
-                                             : glm::dvec3(place * at));
-      for (int i = 0; i < 3; ++i) v.position[i] = placed[i];
+      // Judged where the file puts it, before the model is moved to the origin.
+      const glm::dvec3 at(instance.TransformOf(index) * glm::dvec4(p.x, p.y, p.z, 1.0));
+      const glm::vec3 placed(at - centre);
+      const bool takes = BoundsCentre::Takes(at);
+      for (int i = 0; i < 3; ++i) v.position[i] = takes ? placed[i] : BoundsCentre::kLeftOut;
+      if (!takes) {
+        if (counted.empty()) counted.assign(mesh->mNumVertices, false);
+        if (!counted[index]) ++leftOut;
+        counted[index] = true;
+      }
       if (hasNormals) {
         const aiVector3D& n = mesh->mNormals[index];
         const glm::vec3 turned((skin != nullptr ? skin->NormalTransformOf(index) : turnNormal) *
@@ -575,6 +606,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     parts.push_back({firstIndex, indices.size(), work});
   }
   if (warning != nullptr) *warning = textures.Warning(path);
+  AddWarning(warning, path, LeftOutText(leftOut));
   // Everything needed is out of the importer's scene: let the rest of it go before the normals
   // are worked out.
   owned.reset();
@@ -589,7 +621,8 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   for (const Vertex& point : points) loaded.AddPoint(point);
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) loaded.AddLine(lines[i], lines[i + 1]);
   if (loaded.Empty()) {
-    error = path + ": the model has nothing to show (no triangles, lines or points)";
+    if (warning != nullptr) warning->clear();
+    error = NothingToShow(path, leftOut);
     return false;
   }
   scene = std::move(loaded);

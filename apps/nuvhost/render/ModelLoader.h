@@ -18,7 +18,9 @@ class ModelLoader {
   // naming the file.
   // A texture that cannot be read leaves its triangles in the material's colour, and one line
   // naming the file and the textures in warning (else empty), when it is given. Textures
-  // larger than textureSide either way are reduced to it.
+  // larger than textureSide either way are reduced to it. Vertices that are not finite or lie
+  // beyond Scene::kFarthest are left out, with what uses them, and the warning's line says how
+  // many.
   static bool Load(const std::string& path, Scene& scene, std::string& error,
                    std::string* warning = nullptr, int textureSide = Texture::kMaxSide);
   // Gives true when path names a regular file that can be opened, else false with error. Opens

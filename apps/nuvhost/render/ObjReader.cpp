@@ -128,21 +128,30 @@ class ObjParse {
   bool Finish(const glm::vec3& colour, ReadMesh& mesh) {
     if (indices_.empty()) return false;
     table_.clear();
-    firstCorner_.clear();
     indices_.MoveInto(mesh.indices);
     BoundsCentre bounds;
+    bool leftOut = false;
     for (std::size_t i = 0; i < corners_.size(); ++i) {
       const auto& p = positions_[corners_[i].position];
       bounds.Add(glm::dvec3(p[0], p[1], p[2]));
+      leftOut = leftOut || !BoundsCentre::Takes(glm::dvec3(p[0], p[1], p[2]));
     }
+    // Counted by position (a position may have corners of several normals): those the faces use.
+    for (std::size_t i = 0; leftOut && i < positions_.size(); ++i) {
+      const auto& p = positions_[i];
+      if (firstCorner_[i] != 0 && !BoundsCentre::Takes(glm::dvec3(p[0], p[1], p[2])))
+        ++mesh.leftOut;
+    }
+    firstCorner_.clear();
     const glm::dvec3 centre = bounds.Centre();
     mesh.vertices.reserve(corners_.size());
     for (std::size_t i = 0; i < corners_.size(); ++i) {
       const Corner corner = corners_[i];
       const auto& p = positions_[corner.position];
+      const bool takes = !leftOut || BoundsCentre::Takes(glm::dvec3(p[0], p[1], p[2]));
       Vertex v{};
       for (int k = 0; k < 3; ++k) {
-        v.position[k] = static_cast<float>(p[k] - centre[k]);
+        v.position[k] = takes ? static_cast<float>(p[k] - centre[k]) : BoundsCentre::kLeftOut;
         v.colour[k] = colour[k];
       }
       if (corner.normal != kNoNormal) {

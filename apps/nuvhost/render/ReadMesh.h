@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -18,6 +19,9 @@ struct ReadMesh {
   std::vector<std::uint32_t> indices;
   // Every corner took a normal from the file (OBJ "vn"); never for STL.
   bool fileNormals = false;
+  // How many of the positions the triangles use a scene cannot place (BoundsCentre::Takes):
+  // they are BoundsCentre::kLeftOut, and the scene leaves out the triangles that use them.
+  std::size_t leftOut = 0;
 };
 
 // kDeclined: the file is not the plain case the reader handles exactly as the general importer

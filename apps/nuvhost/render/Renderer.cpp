@@ -77,6 +77,12 @@ bool Finite(const vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// How far the eye is from the nearest point of the model's bounding sphere, as a frame and the
+// choice of the coarser copy for the start view both measure it.
+float NearestDistance(const float (&centre)[3], float radius, const glm::dvec3& eye) {
+  return static_cast<float>(glm::length(glm::dvec3(ToVec(centre)) - eye) - radius);
+}
+
 // The step of 1, 2 or 5 times a power of ten nearest to value.
 float NiceStep(float value) {
   const float power = std::pow(10.0f, std::floor(std::log10(value)));
@@ -432,7 +438,9 @@ void Renderer::SetDetailLevel(const Scene& scene) {
   // closer view draws the model itself.
   const Camera start = scene.StartCamera(static_cast<float>(width_) / static_cast<float>(height_),
                                          Scene::kElevationDegrees, 1.0f, look_.fieldOfView);
-  const float cell = DetailLevel::CellFor(start.focus - modelRadius_, look_.fieldOfView, height_);
+  const float cell = DetailLevel::CellFor(
+      NearestDistance(modelCentre_, modelRadius_, glm::dvec3(ToVec(start.origin))),
+      look_.fieldOfView, height_);
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;
   if (!DetailLevel::Build(scene, cell, vertices, indices)) {
@@ -660,7 +668,10 @@ void Renderer::SetSurroundings(const Scene& scene) {
   hi = glm::max(hi, tips.Max());
   const vec3 extentCentre = (lo + hi) * 0.5f;
   for (int i = 0; i < 3; ++i) extentCentre_[i] = extentCentre[i];
-  extentRadius_ = std::max(glm::length(hi - lo) * 0.5f, 1e-4f);
+  // In double: a float's squares overflow for a diagonal beyond about 1e19. Everything drawn is
+  // in it, so it is never smaller than the model.
+  extentRadius_ =
+      std::max(static_cast<float>(glm::length(glm::dvec3(hi) - glm::dvec3(lo)) * 0.5), radius);
   hasScene_ = gl_->GetError() == GL_NO_ERROR;
   if (!hasScene_) error_ = "the GL failed to take the scene";
 }
@@ -781,22 +792,27 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
                 std::to_string(width_) + "x" + std::to_string(height_) + "x4";
     return false;
   }
-  const vec3 eye = ToVec(camera.origin);
-  vec3 sight = ToVec(camera.sight);
-  vec3 up = ToVec(camera.up);
-  if (!Finite(eye) || !Finite(sight) || !Finite(up) || !std::isfinite(camera.focus)) {
+  // The view in double, from the eye and the sight's direction: eye + sight in float rounds
+  // back to the eye once the eye is 2^23 times as far out as the sight is long, and the view
+  // then looks nowhere.
+  const glm::dvec3 eye(ToVec(camera.origin));
+  glm::dvec3 sight(ToVec(camera.sight));
+  glm::dvec3 up(ToVec(camera.up));
+  if (!Finite(ToVec(camera.origin)) || !Finite(ToVec(camera.sight)) || !Finite(ToVec(camera.up)) ||
+      !std::isfinite(camera.focus)) {
     lastError = "the camera has a value that is not finite";
     return false;
   }
-  if (!(glm::length(sight) > 0.0f)) {
+  if (!(glm::length(sight) > 0.0)) {
     lastError = "the camera's sight direction is zero";
     return false;
   }
   sight = glm::normalize(sight);
   // An up direction along the sight (or zero) leaves the roll open: take any perpendicular.
+  const double upLength = glm::length(up);
   up = up - glm::dot(up, sight) * sight;
-  if (!(glm::length(up) > 1e-6f)) {
-    up = std::fabs(sight.z) < 0.9f ? vec3(0, 0, 1) : vec3(1, 0, 0);
+  if (!(glm::length(up) > 1e-6 * upLength)) {
+    up = std::fabs(sight.z) < 0.9 ? glm::dvec3(0, 0, 1) : glm::dvec3(1, 0, 0);
     up = up - glm::dot(up, sight) * sight;
   }
   up = glm::normalize(up);
@@ -812,18 +828,20 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
                   look_.background[3]);
   gl_->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  const vec3 extentCentre = ToVec(extentCentre_);
-  const float distance = glm::length(extentCentre - eye);
-  const float farPlane = (distance + extentRadius_) * 1.01f;
-  float nearPlane = std::max(distance - extentRadius_, farPlane * 1e-3f);
+  const double distance = glm::length(glm::dvec3(ToVec(extentCentre_)) - eye);
+  const double farPlane = (distance + extentRadius_) * 1.01;
+  double nearPlane = std::max(distance - extentRadius_, farPlane * 1e-3);
   // The target is in view however close it is.
-  if (camera.focus > 0.0f) nearPlane = std::min(nearPlane, camera.focus * 0.5f);
-  nearPlane = std::max(nearPlane, farPlane * 1e-5f);
+  if (camera.focus > 0.0f) nearPlane = std::min(nearPlane, camera.focus * 0.5);
+  nearPlane = std::max(nearPlane, farPlane * 1e-5);
 
-  const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
-  const glm::mat4 projection =
-      glm::perspective(glm::radians(look_.fieldOfView), aspect, nearPlane, farPlane);
-  const glm::mat4 view = glm::lookAt(eye, eye + sight, up);
+  const double aspect = static_cast<double>(width_) / static_cast<double>(height_);
+  const glm::mat4 projection(
+      glm::perspective(glm::radians(double{look_.fieldOfView}), aspect, nearPlane, farPlane));
+  // The turn about the eye, then the shift to it, multiplied out in double: the GL takes the
+  // world as seen from the eye.
+  const glm::mat4 view(glm::lookAt(glm::dvec3(0.0), sight, up) *
+                       glm::translate(glm::dmat4(1.0), -eye));
   gl_->MatrixMode(GL_PROJECTION);
   gl_->LoadMatrixf(glm::value_ptr(projection));
   gl_->MatrixMode(GL_MODELVIEW);
@@ -868,7 +886,7 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
     if (showAxes_) gl_->CallList(lists_ + kTipList);
     // The coarser copy while the view's samples at the model's nearest point are no finer than
     // its cells.
-    const float nearest = glm::length(ToVec(modelCentre_) - eye) - modelRadius_;
+    const float nearest = NearestDistance(modelCentre_, modelRadius_, eye);
     drewCoarseCopy_ = detailIndexCount_ > 0 &&
                       DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
     DrawModel(drewCoarseCopy_);

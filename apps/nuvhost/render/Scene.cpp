@@ -24,6 +24,41 @@ bool Finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// A position a view can take: finite and within Scene::kFarthest on every axis.
+bool Placeable(const glm::vec3& p) {
+  return Finite(p) && std::fabs(p.x) <= Scene::kFarthest && std::fabs(p.y) <= Scene::kFarthest &&
+         std::fabs(p.z) <= Scene::kFarthest;
+}
+
+// Twice a triangle's area times its unit normal, in double: in float the product overflows for
+// edges beyond about 4e9 and underflows below about 6e-12.
+glm::dvec3 CrossOf(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+  const glm::dvec3 da(a);
+  return glm::cross(glm::dvec3(b) - da, glm::dvec3(c) - da);
+}
+
+// Whether a triangle has an area, judged against `size`, the extent of the model it belongs
+// to: far below what float positions of that extent can resolve is none, at every scale.
+bool HasArea(const glm::dvec3& cross, double size) {
+  constexpr double kLeast = 0x1p-64;
+  const double area = glm::length(cross);
+  return area > 0.0 && std::isfinite(area) && area > kLeast * size * size;
+}
+
+// The largest side of the bounds of the corners given that are placeable.
+template <typename Each>
+double ExtentOf(Each each) {
+  glm::dvec3 lo(std::numeric_limits<double>::infinity()), hi(-lo);
+  each([&](const glm::vec3& p) {
+    if (!Placeable(p)) return;
+    lo = glm::min(lo, glm::dvec3(p));
+    hi = glm::max(hi, glm::dvec3(p));
+  });
+  if (!(lo.x <= hi.x)) return 0.0;
+  const glm::dvec3 side = hi - lo;
+  return std::max(side.x, std::max(side.y, side.z));
+}
+
 // Indices are 32-bit, as the GL takes them.
 constexpr std::size_t kMaxIndex = std::numeric_limits<std::uint32_t>::max();
 
@@ -69,7 +104,7 @@ std::size_t Scene::AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint
   std::vector<std::uint8_t> state(count, kGood);
   for (std::size_t v = 0; v < count; ++v) {
     Vertex& corner = vertices[v];
-    if (!Finite(ToVec(corner.position))) {
+    if (!Placeable(ToVec(corner.position))) {
       state[v] = kNowhere;
       continue;
     }
@@ -82,6 +117,13 @@ std::size_t Scene::AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint
     }
     MendTexture(corner);
   }
+  // The model's size, of the corners the triangles take: a vertex none takes (left out, far
+  // off) would judge every triangle too small.
+  const double size = ExtentOf([&](auto&& visit) {
+    for (const std::uint32_t index : indices) {
+      if (index < count && state[index] != kNowhere) visit(ToVec(vertices[index].position));
+    }
+  });
   // Copies of corners for triangles drawn without a texture, added at the end.
   std::vector<Vertex> untextured;
   std::size_t kept = 0;
@@ -91,15 +133,13 @@ std::size_t Scene::AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint
         state[triangle[0]] == kNowhere || state[triangle[1]] == kNowhere ||
         state[triangle[2]] == kNowhere)
       continue;
-    const glm::vec3 pa = ToVec(vertices[triangle[0]].position),
-                    pb = ToVec(vertices[triangle[1]].position),
-                    pc = ToVec(vertices[triangle[2]].position);
-    const glm::vec3 cross = glm::cross(pb - pa, pc - pa);
-    const float area = glm::length(cross);
-    if (!(area > 0.0f) || !std::isfinite(area)) continue;
+    const glm::dvec3 cross =
+        CrossOf(ToVec(vertices[triangle[0]].position), ToVec(vertices[triangle[1]].position),
+                ToVec(vertices[triangle[2]].position));
+    if (!HasArea(cross, size)) continue;
     for (int k = 0; k < 3; ++k) {
       if (state[triangle[k]] != kNoNormal) continue;
-      Store(vertices[triangle[k]].normal, cross / area);
+      Store(vertices[triangle[k]].normal, glm::vec3(glm::normalize(cross)));
       state[triangle[k]] = kGood;
     }
     const int texture = vertices[triangle[0]].texture;
@@ -140,7 +180,7 @@ std::size_t Scene::AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint
 }
 
 bool Scene::AddPoint(const Vertex& point) {
-  if (!Finite(ToVec(point.position))) return false;
+  if (!Placeable(ToVec(point.position))) return false;
   points_.push_back(point);
   boundsValid_ = false;
   return true;
@@ -148,7 +188,7 @@ bool Scene::AddPoint(const Vertex& point) {
 
 bool Scene::AddLine(const Vertex& a, const Vertex& b) {
   const glm::vec3 pa = ToVec(a.position), pb = ToVec(b.position);
-  if (!Finite(pa) || !Finite(pb) || pa == pb) return false;
+  if (!Placeable(pa) || !Placeable(pb) || pa == pb) return false;
   lines_.push_back(a);
   lines_.push_back(b);
   boundsValid_ = false;
@@ -168,11 +208,14 @@ int Scene::AddTexture(Texture texture) {
 bool Scene::Mend(Vertex* triangle) const {
   const glm::vec3 pa = ToVec(triangle[0].position), pb = ToVec(triangle[1].position),
                   pc = ToVec(triangle[2].position);
-  if (!Finite(pa) || !Finite(pb) || !Finite(pc)) return false;
-  const glm::vec3 cross = glm::cross(pb - pa, pc - pa);
-  const float area = glm::length(cross);
-  if (!(area > 0.0f) || !std::isfinite(area)) return false;
-  const glm::vec3 faceNormal = cross / area;
+  if (!Placeable(pa) || !Placeable(pb) || !Placeable(pc)) return false;
+  // Alone, a triangle is judged against its own size.
+  const glm::dvec3 cross = CrossOf(pa, pb, pc);
+  const double size = ExtentOf([&](auto&& visit) {
+    for (const glm::vec3& p : {pa, pb, pc}) visit(p);
+  });
+  if (!HasArea(cross, size)) return false;
+  const glm::vec3 faceNormal(glm::normalize(cross));
   for (int i = 0; i < 3; ++i) {
     const glm::vec3 n = ToVec(triangle[i].normal);
     const float length = glm::length(n);
@@ -253,14 +296,18 @@ void Scene::UpdateBounds() const {
     max_ = glm::max(max_, p);
   });
   // The farthest corner from the bounds' centre: a true enclosing sphere, tighter than half the
-  // diagonal for most shapes.
-  const glm::vec3 centre = (min_ + max_) * 0.5f;
-  float farthest = 0.0f;
+  // diagonal for most shapes. In double, whose squares neither overflow nor underflow at any
+  // scale a float position takes.
+  const glm::dvec3 centre = (glm::dvec3(min_) + glm::dvec3(max_)) * 0.5;
+  double farthest = 0.0;
   each([&](const Vertex& v) {
-    farthest = std::max(farthest, glm::distance(centre, ToVec(v.position)));
+    farthest = std::max(farthest, glm::distance(centre, glm::dvec3(ToVec(v.position))));
   });
-  // A sphere of size zero would put the camera on the centre; keep a sliver of size.
-  radius_ = std::max(farthest, 1e-4f * (1.0f + glm::length(centre)));
+  // A sphere of size zero would put the camera on the centre; keep a sliver of size, a part of
+  // the distance from the origin that a float can still tell apart there.
+  const double sliver = 1e-4 * glm::length(centre);
+  radius_ = static_cast<float>(std::max(farthest, sliver));
+  if (!(radius_ > 0.0f)) radius_ = 1e-4f;
 }
 
 glm::vec3 Scene::Min() const {
@@ -291,29 +338,32 @@ float Scene::Ground() const {
 Camera Scene::StartCamera(float aspect, float elevationDegrees, float zoom,
                           float fieldOfView) const {
   if (!(aspect > 0.0f) || !std::isfinite(aspect)) aspect = 1.0f;
-  const float halfVertical = glm::radians(fieldOfView) * 0.5f;
-  const float halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
-  const float half = std::min(halfVertical, halfHorizontal);
+  // In double: the eye of a large model is far from its centre, and its place is rounded to
+  // float once, at the end.
+  const double halfVertical = glm::radians(static_cast<double>(fieldOfView)) * 0.5;
+  const double halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
+  const double half = std::min(halfVertical, halfHorizontal);
   // A little room around the sphere so the silhouette never touches the frame.
-  const float distance = Radius() / std::sin(half) * 1.1f / zoom;
+  const double distance = static_cast<double>(Radius()) / std::sin(half) * 1.1 / zoom;
 
   // Turned 35 degrees from the front towards the right, in the frame of the up axis.
-  const float azimuth = glm::radians(35.0f), elevation = glm::radians(elevationDegrees);
-  const float side = std::sin(azimuth) * std::cos(elevation);
-  const float front = std::cos(azimuth) * std::cos(elevation);
-  const float height = std::sin(elevation);
-  const glm::vec3 towardsEye = Right() * side + Front() * front + Up() * height;
+  const double azimuth = glm::radians(35.0), elevation = glm::radians(double{elevationDegrees});
+  const double side = std::sin(azimuth) * std::cos(elevation);
+  const double front = std::cos(azimuth) * std::cos(elevation);
+  const double height = std::sin(elevation);
+  const glm::dvec3 worldUp(Up());
+  const glm::dvec3 towardsEye =
+      glm::dvec3(Right()) * side + glm::dvec3(Front()) * front + worldUp * height;
 
-  const glm::vec3 centre = Centre();
-  const glm::vec3 origin = centre + towardsEye * distance;
-  const glm::vec3 sight = -towardsEye;
-  const glm::vec3 up = glm::normalize(Up() - glm::dot(Up(), sight) * sight);
+  const glm::dvec3 origin = glm::dvec3(Centre()) + towardsEye * distance;
+  const glm::dvec3 sight = -towardsEye;
+  const glm::dvec3 up = glm::normalize(worldUp - glm::dot(worldUp, sight) * sight);
 
   Camera camera;
-  Store(camera.origin, origin);
-  Store(camera.sight, sight);
-  Store(camera.up, up);
-  camera.focus = distance;
+  Store(camera.origin, glm::vec3(origin));
+  Store(camera.sight, glm::vec3(sight));
+  Store(camera.up, glm::vec3(up));
+  camera.focus = static_cast<float>(distance);
   return camera;
 }
 

@@ -36,6 +36,9 @@ class Scene {
  public:
   // Vertical field of view of every view of a scene, in degrees.
   static constexpr float kFieldOfViewDegrees = 40.0f;
+  // The farthest a position may lie from the origin on any axis: beyond it a view's distances
+  // would leave the float range, so such a position is left out like one that is not finite.
+  static constexpr float kFarthest = 1e30f;
 
   // A triangle with its own flat normal (counter-clockwise seen from the front).
   bool AddTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
@@ -43,13 +46,15 @@ class Scene {
   // A triangle with normals and colours per corner, as read from a file. A corner's normal that
   // is not finite or is zero is replaced by the triangle's own; a texture the scene does not
   // have, or texture coordinates that are not finite, by none. A triangle with a corner that is
-  // not finite, or with no area, adds nothing and gives false: it would only spoil the bounds.
+  // not finite or lies beyond kFarthest, or with no area (judged against its size, so at every
+  // scale alike), adds nothing and gives false: it would only spoil the bounds.
   bool AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
   // Three corners a triangle, each triangle as AddTriangle takes it, the vector's memory taken
   // over when the scene is empty; gives the number of triangles added.
   std::size_t AddTriangles(std::vector<Vertex>&& corners);
   // Triangles that share corners: three indices into `vertices` a triangle, each as AddTriangle
-  // takes it, and a triangle with an index outside `vertices` is left out. A corner's normal
+  // takes it (its area judged against the size of the whole mesh), and a triangle with an index
+  // outside `vertices` is left out. A corner's normal
   // that is not finite or is zero takes that of the first triangle kept that uses it; a
   // triangle whose corners take different textures is drawn without (on copies of its
   // corners, so that the triangles sharing them keep theirs). The vectors' memory is taken over
@@ -57,8 +62,8 @@ class Scene {
   std::size_t AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint32_t>&& indices);
 
   // The points of a point cloud and the segments of a line set, drawn unlit in their colours
-  // (their normals are not used). A point or an end that is not finite, or a segment of no
-  // length, adds nothing and gives false.
+  // (their normals are not used). A point or an end that is not finite or lies beyond
+  // kFarthest, or a segment of no length, adds nothing and gives false.
   bool AddPoint(const Vertex& point);
   bool AddLine(const Vertex& a, const Vertex& b);
 

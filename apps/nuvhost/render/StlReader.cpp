@@ -43,23 +43,31 @@ class Positions {
   void Reserve(std::size_t count) { table_.Reserve(count); }
 
   // The mesh's vertices, one a position, moved by the centre of their bounds; this is left
-  // empty.
-  void MoveInto(const glm::vec3& colour, std::vector<Vertex>& vertices) {
+  // empty. Gives how many positions are left out (BoundsCentre::Takes).
+  std::size_t MoveInto(const glm::vec3& colour, std::vector<Vertex>& vertices) {
     table_.clear();
     BoundsCentre bounds;
-    for (std::size_t i = 0; i < held_.size(); ++i)
-      bounds.Add(glm::dvec3(held_[i][0], held_[i][1], held_[i][2]));
+    std::size_t leftOut = 0;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+      const glm::dvec3 p(held_[i][0], held_[i][1], held_[i][2]);
+      bounds.Add(p);
+      if (!BoundsCentre::Takes(p)) ++leftOut;
+    }
     const glm::dvec3 centre = bounds.Centre();
     vertices.reserve(held_.size());
     for (std::size_t i = 0; i < held_.size(); ++i) {
+      const bool takes =
+          leftOut == 0 || BoundsCentre::Takes(glm::dvec3(held_[i][0], held_[i][1], held_[i][2]));
       Vertex v{};
       for (int k = 0; k < 3; ++k) {
-        v.position[k] = static_cast<float>(held_[i][k] - centre[k]);
+        v.position[k] =
+            takes ? static_cast<float>(held_[i][k] - centre[k]) : BoundsCentre::kLeftOut;
         v.colour[k] = colour[k];
       }
       vertices.push_back(v);
     }
     held_.clear();
+    return leftOut;
   }
 
  private:
@@ -114,7 +122,7 @@ bool ReadBinary(FileChunks& file, std::uint32_t count, const glm::vec3& colour, 
     done += static_cast<std::uint32_t>(facets);
   }
   if (!file.Fill(1).empty() || file.Failed()) return false;
-  positions.MoveInto(colour, mesh.vertices);
+  mesh.leftOut = positions.MoveInto(colour, mesh.vertices);
   return true;
 }
 
@@ -205,7 +213,7 @@ bool ReadAscii(FileChunks& file, const glm::vec3& colour, ReadMesh& mesh) {
   }
   if (file.Failed() || !ended || indices.empty()) return false;
   indices.MoveInto(mesh.indices);
-  positions.MoveInto(colour, mesh.vertices);
+  mesh.leftOut = positions.MoveInto(colour, mesh.vertices);
   return true;
 }
 

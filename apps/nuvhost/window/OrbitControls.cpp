@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec3.hpp>
+#include <limits>
 
 namespace nuvhost {
 
@@ -15,6 +16,8 @@ using glm::vec3;
 constexpr float kPi = 3.14159265358979f;
 // How close to the pole an orbit goes, in radians.
 constexpr float kPoleMargin = 0.02f;
+// The least focus distance: any positive one, for a model may be of any size.
+constexpr float kLeastFocus = std::numeric_limits<float>::min();
 
 vec3 Vec(const float (&v)[3]) {
   return {v[0], v[1], v[2]};
@@ -80,7 +83,7 @@ CameraPose OrbitControls::Zoom(const CameraPose& pose, float steps) const {
   const vec3 target = Target(pose);
   const vec3 sight = glm::normalize(Vec(pose.sight));
   CameraPose moved = pose;
-  moved.focus = std::max(pose.focus * std::pow(0.9f, steps), 1e-4f);
+  moved.focus = std::max(pose.focus * std::pow(0.9f, steps), kLeastFocus);
   Put(target - sight * moved.focus, moved.origin);
   return moved;
 }
@@ -89,7 +92,7 @@ CameraPose OrbitControls::Frame(const CameraPose& pose, const float (&centre)[3]
                                 float radius) const {
   const vec3 sight = glm::normalize(Vec(pose.sight));
   CameraPose moved = pose;
-  moved.focus = std::max(radius, 1e-4f) / std::sin(fieldOfView_ * kPi / 360.0f);
+  moved.focus = std::max(radius / std::sin(fieldOfView_ * kPi / 360.0f), kLeastFocus);
   Put(Vec(centre) - sight * moved.focus, moved.origin);
   return moved;
 }
