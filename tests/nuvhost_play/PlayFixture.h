@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -102,6 +103,26 @@ inline GifInfo ReadGif(const std::string& path) {
   }
   DGifCloseFile(gif, &error);
   return info;
+}
+
+// A PNG file as RGBA, top row first; empty when it cannot be read.
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+inline Png ReadPng(const std::string& path) {
+  Png png;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
+  image.format = PNG_FORMAT_RGBA;
+  png.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr)) return {};
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  return png;
 }
 
 }  // namespace nuvhost

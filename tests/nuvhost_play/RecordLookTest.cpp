@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -55,25 +54,6 @@ TEST_F(RecordLook, RunOptionsLeaveTheStoredSettingsAsTheyWereUnlessSaved) {
   ASSERT_EQ(RunProcess({"record", "-o", PathOf("c.gif"), "--size", "32x24"}, err), 0) << err;
   EXPECT_EQ(ReadGif(PathOf("c.gif")).delays.size(), 30u);
   EXPECT_EQ(Settings(), stored);
-}
-
-struct Png {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-Png ReadPng(const std::string& path) {
-  Png png;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
-  image.format = PNG_FORMAT_RGBA;
-  png.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr)) return {};
-  png.width = static_cast<int>(image.width);
-  png.height = static_cast<int>(image.height);
-  return png;
 }
 
 TEST_F(RecordLook, TransparentBackgroundHasAlphaZeroAtTheCorners) {

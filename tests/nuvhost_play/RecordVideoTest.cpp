@@ -1,6 +1,6 @@
 // `nuvhost record` to MP4, WebM and animated WebP: what ffprobe and the decoders read back
-// (codec, pixels, frame count, frame rate, durations, size, alpha), the seamless loop, and the
-// videos sent to a FIFO.
+// (codec, pixels, frame count, frame rate, durations, size, alpha), the seamless loop, the
+// videos sent to a FIFO, and how close each WebP frame stays to its own picture.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <webp/demux.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <sstream>
@@ -18,6 +22,7 @@
 #include "ChildProcess.h"
 #include "PlayFixture.h"
 #include "record/RecordOutput.h"
+#include "record/WebPSink.h"
 
 namespace nuvhost {
 namespace {
@@ -226,6 +231,174 @@ TEST_P(RecordWebP, LoopsForeverWithTheGifsFramesAndDelaysInMilliseconds) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordWebP, testing::ValuesIn(webpCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// How far a decoded frame is from the picture it was made of, in levels of R, G and B: the
+// mean, and the largest (alpha too). Pixels transparent in both have no colour to compare.
+struct FrameError {
+  double mean = 0.;
+  int largest = 0;
+};
+
+FrameError ErrorOf(const std::string& decoded, const std::vector<std::uint8_t>& picture) {
+  FrameError error;
+  if (decoded.size() != picture.size()) return {1e9, 256};
+  double sum = 0.;
+  for (std::size_t at = 0; at < picture.size(); at += 4) {
+    if (decoded[at + 3] == 0 && picture[at + 3] == 0) continue;
+    for (std::size_t c = 0; c < 4; ++c) {
+      const int off = std::abs(static_cast<unsigned char>(decoded[at + c]) - picture[at + c]);
+      if (c < 3) sum += off;
+      error.largest = std::max(error.largest, off);
+    }
+  }
+  error.mean = sum / (static_cast<double>(picture.size()) * 0.75);
+  return error;
+}
+
+// Every frame of a WebP is as close to its own picture as the first is to its own: errors do
+// not build up through the loop. `pictures`: what was recorded, one per frame.
+void ExpectEachFrameAsCloseAsTheFirst(const WebPInfo& webp,
+                                      const std::vector<std::vector<std::uint8_t>>& pictures) {
+  ASSERT_TRUE(webp.ok);
+  ASSERT_EQ(webp.frames.size(), pictures.size());
+  const FrameError first = ErrorOf(webp.frames.front(), pictures.front());
+  std::size_t worstMean = 0, worstLargest = 0;
+  std::vector<FrameError> errors;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    errors.push_back(ErrorOf(webp.frames[i], pictures[i]));
+    if (errors[i].mean > errors[worstMean].mean) worstMean = i;
+    if (errors[i].largest > errors[worstLargest].largest) worstLargest = i;
+  }
+  // Half a level at least, for a first frame coded all but exactly.
+  EXPECT_LE(errors[worstMean].mean, 1.5 * std::max(first.mean, 0.5))
+      << "frame " << worstMean << " against the first's " << first.mean;
+  EXPECT_LE(errors[worstLargest].largest, 40) << "frame " << worstLargest;
+}
+
+constexpr int kRampWidth = 64;
+constexpr int kRampHeight = 48;
+
+// A smooth ramp that brightens by two levels a frame, too little from one frame to the next to
+// be coded, with a darker marker moving along the top so that no frame is the one before. With
+// a transparent background the ramp is a disc.
+std::vector<std::uint8_t> Ramp(int frame, bool transparent) {
+  std::vector<std::uint8_t> rgba(std::size_t{kRampWidth} * kRampHeight * 4);
+  for (int y = 0; y < kRampHeight; ++y) {
+    for (int x = 0; x < kRampWidth; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kRampWidth + x) * 4];
+      const bool marker = y < 6 && x >= frame % 58 && x < frame % 58 + 6;
+      const bool outside = transparent && std::hypot(x - 32, y - 26) > 21;
+      const int level = 40 + x + 2 * frame;
+      p[0] = static_cast<std::uint8_t>(marker ? level - 30 : level);
+      p[1] = static_cast<std::uint8_t>(level * 3 / 4);
+      p[2] = 90;
+      p[3] = outside && !marker ? 0 : 255;
+    }
+  }
+  return rgba;
+}
+
+// At the default quality, each frame keeps to its own picture while the ramp slowly changes
+// (a lossy frame written as what differs from the frame before shows stale pixels that drift
+// further off with every frame), opaque or on a transparent background.
+TEST_F(PlayFixture, WebPFramesKeepToTheirOwnPicturesAsTheySlowlyChange) {
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    const std::string path = PathOf("ramp.webp");
+    std::vector<std::vector<std::uint8_t>> pictures;
+    {
+      WebPSink sink(path, kRampWidth, kRampHeight, transparent, RecordOutput::kDefaultQuality);
+      for (int i = 0; i < 60; ++i) {
+        pictures.push_back(Ramp(i, transparent));
+        ASSERT_TRUE(sink.AddFrame(pictures.back(), 34)) << sink.Error();
+      }
+      ASSERT_TRUE(sink.Finish()) << sink.Error();
+    }
+    ExpectEachFrameAsCloseAsTheFirst(ReadWebP(Read(path)), pictures);
+  }
+}
+
+// Frames that change nothing lengthen the one before, within a WebP frame's longest duration
+// (24 bits of milliseconds); a run of one frame is a still picture of it.
+TEST_F(PlayFixture, WebPFramesThatChangeNothingLengthenTheOneBefore) {
+  const struct {
+    const char* name;
+    std::vector<int> pictures;  // frame by frame, which ramp
+    int delayMs;
+    std::vector<int> durations;
+  } cases[] = {
+      {"Repeated", {0, 0, 0, 5, 5}, 34, {102, 68}},
+      {"TooLongTogether", {0, 0}, 10'000'000, {10'000'000, 10'000'000}},
+      {"OneFrame", {7}, 34, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf("still.webp");
+    {
+      WebPSink sink(path, kRampWidth, kRampHeight, false, RecordOutput::kDefaultQuality);
+      for (const int picture : c.pictures)
+        ASSERT_TRUE(sink.AddFrame(Ramp(picture, false), c.delayMs)) << sink.Error();
+      ASSERT_TRUE(sink.Finish()) << sink.Error();
+    }
+    const WebPInfo webp = ReadWebP(Read(path));
+    ASSERT_TRUE(webp.ok);
+    EXPECT_EQ(webp.durations, c.durations);
+    ASSERT_FALSE(webp.frames.empty());
+    EXPECT_LE(ErrorOf(webp.frames.back(), Ramp(c.pictures.back(), false)).largest, 40);
+  }
+}
+
+// A smooth-shaded sphere: its shading barely changes as it turns.
+std::string SphereObj() {
+  constexpr int kRings = 24;
+  constexpr int kSegments = 48;
+  std::ostringstream obj;
+  for (int i = 0; i <= kRings; ++i) {
+    for (int j = 0; j < kSegments; ++j) {
+      const double theta = M_PI * i / kRings, phi = 2. * M_PI * j / kSegments;
+      const double x = std::sin(theta) * std::cos(phi), y = std::sin(theta) * std::sin(phi),
+                   z = std::cos(theta);
+      // On a unit sphere the normal is the point itself.
+      obj << "v " << x << ' ' << y << ' ' << z << "\nvn " << x << ' ' << y << ' ' << z << '\n';
+    }
+  }
+  for (int i = 0; i < kRings; ++i) {
+    for (int j = 0; j < kSegments; ++j) {
+      const int a = i * kSegments + j + 1, b = i * kSegments + (j + 1) % kSegments + 1;
+      const int c = a + kSegments, d = b + kSegments;
+      for (const auto& corners : {std::array{a, c, d}, std::array{a, d, b}}) {
+        obj << 'f';
+        for (const int corner : corners) obj << ' ' << corner << "//" << corner;
+        obj << '\n';
+      }
+    }
+  }
+  return obj.str();
+}
+
+// A whole turn of a smooth model to WebP: every frame as close to the PNG frame of the same run
+// as the first is, and no pixel far off, up to the seam.
+TEST_F(PlayFixture, WebPOfAWholeTurnKeepsEachFrameToItsPngFrame) {
+  const std::string model = Write("sphere.obj", SphereObj());
+  for (const char* output : {"turn.webp", "frames/"}) {
+    std::string err;
+    ASSERT_EQ(
+        Run({"record", model, "-o", PathOf(output), "--size", "96x72", "--no-grid", "--no-axes"},
+            &err),
+        0)
+        << err;
+  }
+  std::vector<std::vector<std::uint8_t>> pictures;
+  for (int i = 0;; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/frame_%05d.png", i);
+    Png png = ReadPng(PathOf(name));
+    if (png.rgba.empty()) break;
+    pictures.push_back(std::move(png.rgba));
+  }
+  ASSERT_EQ(pictures.size(), 294u) << "a 10-second turn";
+  ExpectEachFrameAsCloseAsTheFirst(ReadWebP(Read(PathOf("turn.webp"))), pictures);
+}
 
 // A FIFO takes a video as it is made: the MP4 in fragments (it cannot go back for its index),
 // the WebM without its seek index; the WebP whole at the end. Each reads back complete.
