@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 
+#include "render/GltfReader.h"
 #include "render/MeshNormals.h"
 #include "render/ObjReader.h"
 #include "render/SkinPose.h"
@@ -371,6 +372,8 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
                        std::string* warning) {
   if (warning != nullptr) warning->clear();
   if (!CheckFile(path, error)) return false;
+  // glTF by our own reader, which checks every reference the file makes before following it.
+  if (IsGltf(path)) return GltfReader::Read(path, scene, error, warning);
 
   Scene own;
   if (ReadOwn(path, own)) {
