@@ -132,8 +132,11 @@ bool GltfFiles::Read(const std::string& uri, std::vector<unsigned char>& bytes,
 tinygltf::FsCallbacks GltfFiles::Callbacks() const {
   tinygltf::FsCallbacks callbacks{};
   callbacks.FileExists = [](const std::string& name, void* files) {
+    const auto* self = static_cast<const GltfFiles*>(files);
     std::string reason;
-    return !static_cast<const GltfFiles*>(files)->Resolve(name, reason).empty();
+    const bool found = !self->Resolve(name, reason).empty();
+    if (!found && self->refused_.empty()) self->refused_ = name + " (" + reason + ")";
+    return found;
   };
   callbacks.ExpandFilePath = [](const std::string& name, void*) { return name; };
   callbacks.ReadWholeFile = [](std::vector<unsigned char>* bytes, std::string* error,

@@ -25,6 +25,10 @@ class GltfFiles {
   // tinygltf's file access, through this object (which must outlive the loading).
   tinygltf::FsCallbacks Callbacks() const;
 
+  // The first file tinygltf asked for that was refused, with the reason ("../x.bin (a path
+  // outside the model's folder)"), or empty: tinygltf itself says only that it found nothing.
+  const std::string& Refused() const { return refused_; }
+
   // A URI's percent-escapes decoded.
   static std::string Unescape(const std::string& uri);
 
@@ -36,6 +40,7 @@ class GltfFiles {
 
   std::filesystem::path model_;
   std::filesystem::path folder_;  // canonical, or empty when it cannot be found
+  mutable std::string refused_;
 };
 
 }  // namespace nuvhost::render

@@ -563,6 +563,8 @@ void ReadInto(const std::string& path, Scene& scene, std::string* warning) {
                                        reinterpret_cast<const char*>(bytes.data()), size, "");
   std::vector<unsigned char>().swap(bytes);
   if (!loaded) {
+    if (!files.Refused().empty())
+      throw std::runtime_error("cannot read the buffer " + files.Refused());
     const std::string why = FirstLine(error);
     throw std::runtime_error("cannot read the glTF" + (why.empty() ? "" : " (" + why + ")"));
   }
