@@ -152,6 +152,14 @@ const std::vector<double> kBox = {-1, 0, -1, 1, 0, -1, 1, 4, -1, -1, 4, -1,
 const std::vector<double> kBoxIndices = {0, 3, 2, 0, 2, 1, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
                                          2, 3, 7, 2, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
 
+// The box's corners, each coordinate v as v * scale + shift.
+std::vector<double> BoxTimes(double scale, double shift) {
+  std::vector<double> out(kBox.size());
+  std::transform(kBox.begin(), kBox.end(), out.begin(),
+                 [&](double v) { return v * scale + shift; });
+  return out;
+}
+
 Model Box() {
   Model model;
   const int positions = model.Add(kBox, "VEC3");
@@ -339,9 +347,8 @@ const struct GeometryCase {
     {"UnsignedShortPositionsScaledByTheNode",
      [] {
        Model m = Box();
-       std::vector<double> scaled;
-       for (const double v : kBox) scaled.push_back((v + 1) * 1000);
-       m.doc["accessors"][0] = m.doc["accessors"][m.Add(scaled, "VEC3", kUnsignedShort)];
+       m.doc["accessors"][0] =
+           m.doc["accessors"][m.Add(BoxTimes(1000, 1000), "VEC3", kUnsignedShort)];
        m.doc["nodes"][0]["scale"] = {0.001, 0.001, 0.001};
        m.doc["extensionsRequired"] = {"KHR_mesh_quantization"};
        return m;
@@ -354,9 +361,8 @@ const struct GeometryCase {
     {"NormalizedBytePositions",
      [] {
        Model m = Box();
-       std::vector<double> bytes;
-       for (const double v : kBox) bytes.push_back(v * 25);  // v * 25 / 127 once read
-       m.doc["accessors"][0] = m.doc["accessors"][m.Add(bytes, "VEC3", kByte, true)];
+       // v * 25 / 127 once read
+       m.doc["accessors"][0] = m.doc["accessors"][m.Add(BoxTimes(25, 0), "VEC3", kByte, true)];
        return m;
      },
      12,

@@ -78,7 +78,7 @@ std::filesystem::path GltfFiles::Resolve(const std::string& name, std::string& r
     return {};
   }
   std::error_code failed;
-  const std::filesystem::path file = std::filesystem::canonical(folder_ / path, failed);
+  std::filesystem::path file = std::filesystem::canonical(folder_ / path, failed);
   if (failed) {
     reason = "no such file";
     return {};

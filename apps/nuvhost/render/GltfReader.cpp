@@ -569,7 +569,7 @@ void ReadInto(const std::string& path, Scene& scene, std::string* warning) {
     throw std::runtime_error("cannot read the glTF" + (why.empty() ? "" : " (" + why + ")"));
   }
   for (const std::string& extension : model.extensionsRequired) {
-    if (kRead.count(extension) == 0)
+    if (!kRead.contains(extension))
       throw std::runtime_error("requires the extension " + extension + ", which is not read");
   }
 
