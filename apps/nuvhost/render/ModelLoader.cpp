@@ -28,6 +28,8 @@
 #include <span>
 
 #include "render/BoundsCentre.h"
+#include "render/GltfReader.h"
+#include "render/LeftOutWords.h"
 #include "render/MeshNormals.h"
 #include "render/MipmapChain.h"
 #include "render/ObjReader.h"
@@ -321,30 +323,6 @@ glm::dvec3 CentreOf(const std::vector<Instance>& instances) {
   return bounds.Centre();
 }
 
-// What a warning says of `count` vertices left out (BoundsCentre::Takes), or empty for none.
-std::string LeftOutText(std::size_t count) {
-  if (count == 0) return "";
-  return "left out " + std::to_string(count) +
-         (count == 1 ? " vertex that is not finite or lies"
-                     : " vertices that are not finite or lie") +
-         " beyond 1e30, with the triangles, lines and points that use " +
-         (count == 1 ? "it" : "them");
-}
-
-// Why a model has nothing to show.
-std::string NothingToShow(const std::string& path, std::size_t leftOut) {
-  if (leftOut == 0) return path + ": the model has nothing to show (no triangles, lines or points)";
-  return path + ": the model has nothing to show (what is left once its " +
-         std::to_string(leftOut) + (leftOut == 1 ? " vertex" : " vertices") +
-         " not finite or beyond 1e30 are left out has no triangles, lines or points)";
-}
-
-// A warning's text added to the line of warning that names the file.
-void AddWarning(std::string* warning, const std::string& path, const std::string& text) {
-  if (warning == nullptr || text.empty()) return;
-  *warning += warning->empty() ? path + ": " + text : "; " + text;
-}
-
 // Our own readers take the plain STL and OBJ files that carry the largest meshes, in a fraction
 // of the importer's memory and time, giving what it would; false for a file they leave to it.
 bool ReadOwn(const std::string& path, Scene& loaded, std::size_t& leftOut) {
@@ -403,15 +381,17 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
                        std::string* warning, int textureSide) {
   if (warning != nullptr) warning->clear();
   if (!CheckFile(path, error)) return false;
+  // glTF by our own reader, which checks every reference the file makes before following it.
+  if (IsGltf(path)) return GltfReader::Read(path, scene, error, warning, textureSide);
 
   Scene own;
   std::size_t leftOut = 0;
   if (ReadOwn(path, own, leftOut)) {
     if (own.Empty()) {
-      error = NothingToShow(path, leftOut);
+      error = LeftOutWords::NothingToShow(path, leftOut);
       return false;
     }
-    AddWarning(warning, path, LeftOutText(leftOut));
+    LeftOutWords::Add(warning, path, LeftOutWords::Warning(leftOut));
     scene = std::move(own);
     return true;
   }
@@ -606,7 +586,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     parts.push_back({firstIndex, indices.size(), work});
   }
   if (warning != nullptr) *warning = textures.Warning(path);
-  AddWarning(warning, path, LeftOutText(leftOut));
+  LeftOutWords::Add(warning, path, LeftOutWords::Warning(leftOut));
   // Everything needed is out of the importer's scene: let the rest of it go before the normals
   // are worked out.
   owned.reset();
@@ -622,7 +602,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   for (std::size_t i = 0; i + 1 < lines.size(); i += 2) loaded.AddLine(lines[i], lines[i + 1]);
   if (loaded.Empty()) {
     if (warning != nullptr) warning->clear();
-    error = NothingToShow(path, leftOut);
+    error = LeftOutWords::NothingToShow(path, leftOut);
     return false;
   }
   scene = std::move(loaded);
