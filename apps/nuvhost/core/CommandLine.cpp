@@ -56,9 +56,9 @@ const char kUsage[] =
     "  --save-settings             store --angle, --duration, --ccw, --mode and --loop as the\n"
     "                              settings, as the settings panel would\n"
     "  --camera OX OY OZ SX SY SZ UX UY UZ FOCUS\n"
-    "                              start camera: origin, sight, up, focus distance\n"
-    "                              (default: play and record frame the scene from above;\n"
-    "                              a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
+    "                              start camera: origin, sight, up (across the sight),\n"
+    "                              focus distance (default: play and record frame the scene\n"
+    "                              from above; a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
     "                              in the world of MODEL centred on the middle of its bounds\n"
     "  --format gif|mp4|webm|webp|png\n"
     "                              the format of each model of record MODEL... -o DIR/ (default\n"
@@ -186,7 +186,9 @@ class Parser {
       } else if (arg == "--camera") {
         if (args_.size() - next_ < 10)
           throw HostError::Usage("--camera: needs 10 numbers (OX OY OZ SX SY SZ UX UY UZ FOCUS)");
-        const std::string problem = CameraPose::Parse(args_.subspan(next_, 10), result.camera);
+        std::string problem = CameraPose::Parse(args_.subspan(next_, 10), result.camera);
+        // A script may set any camera the platform takes; a start camera must give a view.
+        if (problem.empty()) problem = result.camera.Unusable();
         if (!problem.empty()) throw HostError::Usage("--camera: " + problem);
         next_ += 10;
         result.cameraGiven = true;
