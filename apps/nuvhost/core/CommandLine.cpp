@@ -260,7 +260,10 @@ class Parser {
       } else if (arg == "-o") {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("-o is for record only");
-        result.output = NonEmpty(arg);
+        const std::string& output = NonEmpty(arg);
+        // The last of two would win silently: a wrapper's own -o and a user's, say.
+        if (!result.output.empty()) Twice(arg, result.output, output);
+        result.output = output;
         forward = false;
       } else if (BatchOption(arg, result)) {
         if (result.command != Invocation::Command::Record)
@@ -357,9 +360,13 @@ class Parser {
         throw HostError::Usage("--jobs: " + Quote(word) + " is not a whole number from 1 to 1024");
       result.jobs = *jobs;
     } else if (arg == "--shard") {
-      result.shard = ShardSpec::Parse(Value(arg));
+      const std::string& word = Value(arg);
+      if (result.shard) Twice(arg, shardWord_, word);
+      result.shard = ShardSpec::Parse(word);
+      shardWord_ = word;
     } else if (arg == "--shard-count") {
       const std::string& word = Value(arg);
+      if (result.shardCount) Twice(arg, std::to_string(*result.shardCount), word);
       const auto count = NumberWords::ParseInt(word);
       if (!count || *count < 1)
         throw HostError::Usage("--shard-count: " + Quote(word) +
@@ -426,6 +433,12 @@ class Parser {
       throw HostError::Usage("--log is for one model at a time, not with -o " +
                              ErrorWords::Cut(result.output));
     if (clockGiven) throw HostError::Usage("--clock is for script only");
+  }
+
+  // An option that says where the runs go or which of them this one is, given again.
+  [[noreturn]] static void Twice(const std::string& option, const std::string& first,
+                                 const std::string& second) {
+    throw HostError::Usage(option + " given twice: " + Quote(first) + ", then " + Quote(second));
   }
 
   const std::string& Value(const std::string& option) {
@@ -567,6 +580,7 @@ class Parser {
   std::span<const std::string> args_;
   std::size_t next_ = 0;
   std::string firstBatchOption_;  // the first of --jobs, --shard, --shard-count
+  std::string shardWord_;         // --shard's value as given
 };
 
 }  // namespace
