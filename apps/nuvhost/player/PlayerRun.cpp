@@ -10,6 +10,7 @@
 #include "NUVSettingRepository.h"
 #include "NUVViewer.h"
 #include "core/CallStatus.h"
+#include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "player/TurnDuration.h"
 #include "player/ViewScene.h"
@@ -120,7 +121,7 @@ void PlayerRun::Open() {
   try {
     session_->Open();
   } catch (const HostError& error) {
-    log_.WriteText("error", error.what());
+    log_.WriteText("error", ErrorWords::Printable(error.what()));
     throw;
   }
   NUVFrmWindow* window = session_->Views().PlayerWindow();
@@ -291,7 +292,7 @@ void PlayerRun::Quit() {
 void PlayerRun::Abandon(const std::string& error) {
   if (quit_) return;
   quit_ = true;
-  log_.WriteText("error", error);
+  log_.WriteText("error", ErrorWords::Printable(error));
   Unhook();
   session_->End();
   EndHold();

@@ -254,19 +254,20 @@ void BatchRecord::Run() {
     std::size_t told = lines.size();
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
       model.recorded = true;
-      line +=
-          model.path + " -> " + model.output + " (" + Seconds(SecondsSince(model.started)) + ")";
+      line += ErrorWords::Printable(model.path) + " -> " + ErrorWords::Printable(model.output) +
+              " (" + Seconds(SecondsSince(model.started)) + ")";
     } else {
       const bool stopped = stopSignal != 0 && (WIFSIGNALED(status) || WEXITSTATUS(status) > 128);
       if (!stopped) ++failed;
       model.failed = !stopped;
-      line += model.path + (stopped ? ": stopped: " : ": failed: ");
+      line += ErrorWords::Printable(model.path) + (stopped ? ": stopped: " : ": failed: ");
       std::string why;
       if (!lines.empty()) {
         why = lines.back();
         if (why.starts_with("nuvhost: ")) why.erase(0, 9);
         // Its line names it already, as the summary does.
-        if (why.starts_with(model.path + ": ")) why.erase(0, model.path.size() + 2);
+        const std::string named = ErrorWords::Printable(model.path) + ": ";
+        if (why.starts_with(named)) why.erase(0, named.size());
         told = lines.size() - 1;
       }
       if (WIFSIGNALED(status)) {
@@ -345,9 +346,10 @@ void BatchRecord::Run() {
     std::fflush(out_);
     throw HostError(128 + stopSignal, "");
   }
+  const std::string folder = ErrorWords::Printable(invocation_.output);
   if (failed == 0) {
     std::fprintf(out_, "%zu %s recorded into %s in %s%s\n", recorded,
-                 recorded == 1 ? "model" : "models", invocation_.output.c_str(), elapsed.c_str(),
+                 recorded == 1 ? "model" : "models", folder.c_str(), elapsed.c_str(),
                  shardWords.c_str());
     std::fflush(out_);
     return;
@@ -355,10 +357,9 @@ void BatchRecord::Run() {
   // In the order given, whichever ended first.
   std::string list;
   for (const Model& model : models)
-    if (model.failed) list += (list.empty() ? "" : ", ") + model.path;
+    if (model.failed) list += (list.empty() ? "" : ", ") + ErrorWords::Printable(model.path);
   std::fprintf(out_, "%zu of %zu models recorded into %s in %s%s; failed: %s\n", recorded,
-               models.size(), invocation_.output.c_str(), elapsed.c_str(), shardWords.c_str(),
-               list.c_str());
+               models.size(), folder.c_str(), elapsed.c_str(), shardWords.c_str(), list.c_str());
   std::fflush(out_);
   throw HostError::Failure(std::to_string(failed) + " of " + std::to_string(models.size()) +
                            " models failed");
