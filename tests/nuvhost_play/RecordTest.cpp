@@ -60,7 +60,7 @@ struct RunCase {
   std::vector<std::string> options;
   std::size_t frames;
   int centiseconds;
-  std::string note = "";
+  const char* note = "";  // standard error: a note on the run's settings, or nothing
 };
 void PrintTo(const RunCase& c, std::ostream* os) {
   *os << c.name;
@@ -203,7 +203,11 @@ TEST_F(Record, StoredSettingsBeyondThePanelsLimitsAreBoundedForTheRecording) {
     const std::string file = Write("settings/RenderingOptionsSettings.toml", stored);
     std::string said;
     for (const std::string& note : c.notes)
-      said += "nuvhost: note: " + file + ": " + note + " (the stored value stays)\n";
+      said.append("nuvhost: note: ")
+          .append(file)
+          .append(": ")
+          .append(note)
+          .append(" (the stored value stays)\n");
     // A process each: a process reads its settings once.
     std::vector<std::string> words = {
         NUVHOST_BINARY, "record",         "-o",          PathOf("run.gif"), "--size",
