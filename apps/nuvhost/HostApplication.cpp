@@ -10,6 +10,7 @@
 #include "PlayCommand.h"
 #include "SettingsReports.h"
 #include "core/CommandLine.h"
+#include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "record/BatchRecord.h"
 #include "record/RecordCommand.h"
@@ -23,7 +24,8 @@ namespace {
 
 void PrintError(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "nuvhost: %s\n", message.c_str());
+  // Messages name files and models as they were given: their controls go out as escapes.
+  std::fprintf(stderr, "nuvhost: %s\n", ErrorWords::Printable(message).c_str());
 }
 
 SessionOptions OptionsOf(const Invocation& invocation) {
@@ -99,7 +101,7 @@ void HostApplication::RunScript(const Invocation& invocation) {
     try {
       session.Open();
     } catch (const HostError& error) {
-      log.WriteText("error", error.what());
+      log.WriteText("error", ErrorWords::Printable(error.what()));
       throw;
     }
     ScriptRunner runner(session);

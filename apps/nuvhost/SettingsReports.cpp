@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+#include "core/ErrorWords.h"
+
 namespace nuvhost {
 
 SettingsReports::SettingsReports() {
@@ -23,7 +25,7 @@ bool SettingsReports::Print() {
     failed = failed || report.kind == NUVSettingStore::Report::Kind::Failure;
     // A folder in the file's place fails its load and its save alike: one line says it.
     if (told.insert(report.message).second)
-      std::fprintf(stderr, "nuvhost: %s\n", report.message.c_str());
+      std::fprintf(stderr, "nuvhost: %s\n", ErrorWords::Printable(report.message).c_str());
   }
   reports_.clear();
   return failed;

@@ -29,7 +29,7 @@ if(SCRIPT)
   set(run script ${SCRIPT} --log ${WORK}/log.jsonl)
   set(what ${SCRIPT})
 else()
-  set(run record -o ${WORK}/turn.gif --duration 0.1 --size 32x24)
+  set(run record -o ${WORK}/turn.gif --duration 1 --size 32x24)
   set(what "nuvhost record")
 endif()
 execute_process(

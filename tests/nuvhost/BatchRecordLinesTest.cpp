@@ -94,6 +94,26 @@ TEST_F(BatchRecordLines, CrashAndFailureStopOnlyTheirModel) {
   EXPECT_EQ(most, 2);
 }
 
+// A model's name reaches the terminal with its controls escaped, in its line, in the run's
+// own words and in the summary; the run's words lose the name they repeat.
+TEST_F(BatchRecordLines, NamesAreShownWithTheirControlsEscaped) {
+  const std::string out = PathOf("out") + "/";
+  std::string said;
+  const std::string error =
+      Run({"fail\x1b]0;owned\x07.obj", "good\n\xc2\x9b.obj", "-o", out, "--jobs", "1"}, said);
+  EXPECT_EQ(error, "1 1 of 2 models failed");
+  EXPECT_NE(said.find("] fail\\x1b]0;owned\\x07.obj: failed: cannot read the model\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("] good\\x0a\\xc2\\x9b.obj -> " + out + "good_\\xc2\\x9b.gif ("),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("; failed: fail\\x1b]0;owned\\x07.obj\n"), std::string::npos) << said;
+  for (const char c : said)
+    EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) << said;
+  EXPECT_EQ(said.find("\xc2\x9b"), std::string::npos) << said;
+}
+
 TEST_F(BatchRecordLines, ShardWithoutModelsSaysSo) {
   std::string said;
   EXPECT_EQ(Run({"a.obj", "b.obj", "-o", PathOf("out") + "/", "--shard", "2/3"}, said), "");

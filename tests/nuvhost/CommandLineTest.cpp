@@ -218,6 +218,20 @@ const ErrorCase errorData[] = {
     {"ShardCountZero",
      {"record", "a", "b", "-o", "o/", "--shard", "auto", "--shard-count", "0"},
      "--shard-count: '0' is not a whole number, 1 or more"},
+    // A wrapper's own -o or --shard and a user's: neither may win silently.
+    {"OutputTwice",
+     {"record", "a", "b", "-o", "out/", "--size", "8x8", "-o", "elsewhere/"},
+     "-o given twice: 'out/', then 'elsewhere/'"},
+    {"OutputTwiceForOneFile",
+     {"record", "-o", "a.gif", "-o", "a.gif"},
+     "-o given twice: 'a.gif', then 'a.gif'"},
+    {"ShardTwice",
+     {"record", "a", "b", "--shard", "auto", "-o", "o/", "--shard", "0/2"},
+     "--shard given twice: 'auto', then '0/2'"},
+    {"ShardCountTwice",
+     {"record", "a", "b", "-o", "o/", "--shard", "auto", "--shard-count", "2", "--shard-count",
+      "3"},
+     "--shard-count given twice: '2', then '3'"},
     {"WindowAndTerminal",
      {"play", "--window", "--terminal"},
      "--terminal: --window and --terminal exclude each other"},
@@ -455,6 +469,38 @@ TEST(CommandLine, HelpWinsAnywhereAndVersionStandsAlone) {
   EXPECT_EQ(CommandLine::Parse(Args{"script", "--bogus", "--help"}).command,
             Invocation::Command::Help);
   EXPECT_EQ(CommandLine::Parse(Args{"--version"}).command, Invocation::Command::Version);
+}
+
+// A start camera must give a view: an up along the sight leaves the roll, and a target on the
+// eye the sight, undefined. Near the bound the up is taken; whatever the scale of the numbers,
+// only the angle counts.
+TEST(CommandLine, CameraThatGivesNoView) {
+  const std::string along = "--camera: the up direction is along the sight (give one across it)";
+  const std::string onEye =
+      "--camera: the focus distance is too short: the point looked at is the eye itself";
+  const struct {
+    const char* name;
+    Args numbers;  // OX OY OZ SX SY SZ UX UY UZ FOCUS
+    std::string expected;
+  } cases[] = {
+      {"UpIsTheSight", {"0", "0", "10", "0", "0", "-1", "0", "0", "-1", "10"}, along},
+      {"UpAgainstTheSight", {"0", "0", "10", "0", "0", "-1", "0", "0", "1", "10"}, along},
+      {"LengthsDiffer", {"0", "0", "10", "0", "0", "-3e30", "0", "0", "1e-30", "10"}, along},
+      {"TinyUpAlong", {"0", "0", "10", "0", "0", "-1", "0", "0", "1e-45", "10"}, along},
+      // 0.05 degree off the sight; 0.2 degree is a view.
+      {"WithinTheTolerance", {"0", "0", "10", "0", "0", "-1", "0.00087", "0", "1", "10"}, along},
+      {"JustOutside", {"0", "0", "10", "0", "0", "-1", "0.0035", "0", "1", "10"}, ""},
+      {"TinyUpAcross", {"0", "0", "10", "0", "0", "-1", "1e-45", "0", "0", "10"}, ""},
+      {"UsualView", {"0", "-10", "0", "0", "1", "0", "0", "0", "1", "10"}, ""},
+      // A focus that a float cannot add to the eye's coordinates.
+      {"TargetOnTheEye", {"1e6", "1e6", "1e6", "1", "1", "1", "0", "0", "1", "1e-3"}, onEye},
+      {"ShortFocusNearTheOrigin", {"0", "0", "0", "1", "0", "0", "0", "0", "1", "1e-30"}, ""},
+  };
+  for (const auto& c : cases) {
+    Args words = {"record", "-o", "x.gif", "--camera"};
+    words.insert(words.end(), c.numbers.begin(), c.numbers.end());
+    EXPECT_EQ(ErrorOf(words), c.expected) << c.name;
+  }
 }
 
 // The default camera looks at (0, 0, 0.5) from (8, -8, 6) with its up square to the sight.

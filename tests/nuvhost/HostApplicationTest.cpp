@@ -136,5 +136,64 @@ TEST_P(HostApplicationModel, FailsWithOneLineNamingTheModel) {
 INSTANTIATE_TEST_SUITE_P(Models, HostApplicationModel, testing::ValuesIn(modelData),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whether `text` holds nothing a terminal acts on but the ends of its lines.
+bool HarmlessLines(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7f || (byte >= 0x80 && byte < 0xa0))
+      return false;
+    if (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0)
+      return false;
+  }
+  return true;
+}
+
+// A file name may hold any byte but '/' and NUL: every message naming one shows its controls
+// as escapes, on standard error and in the log alike, and names it once.
+TEST(HostApplicationNames, ControlsInNamesAreEscapedInEveryMessage) {
+  nuvtestsupport::TempDir folder;
+  ASSERT_TRUE(folder.Make("nuvhost_names")) << folder.Error();
+  const std::string name = "n\x1b[2J\n\xc2\x9b";
+  const std::string shown = R"(n\x1b[2J\x0a\xc2\x9b)";
+  const std::string dir = folder.Path() + "/";
+  std::ofstream(dir + name + "2.obj") << "not a model";
+  std::ofstream(dir + name) << "a file where a folder should be";
+  std::ofstream(dir + "clear.nuv") << "Init object\nInit path\nClear\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> input;
+    std::string error;  // standard error starts with this
+  } cases[] = {
+      {"MissingModel",
+       {"record", dir + name + ".obj", "-o", dir + "x.gif"},
+       "nuvhost: " + dir + shown + ".obj: no such file\n"},
+      // The importer's own words follow the name, given once.
+      {"BrokenModel",
+       {"record", dir + name + "2.obj", "-o", dir + "x.gif"},
+       "nuvhost: " + dir + shown + "2.obj: cannot read the model"},
+      {"Output",
+       {"record", "-o", dir + name + "/x.gif"},
+       "nuvhost: " + dir + shown + "/x.gif: cannot look at the file (Not a directory)\n"},
+      {"SettingsFolder",
+       {"script", dir + "clear.nuv", "--settings-dir", dir + name, "--log", dir + "log.jsonl",
+        "--modules", NUVHOST_MODULE_DIR},
+       "nuvhost: " + dir + R"(n\x1b[2J)"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const int status = HostApplication::Run(c.input);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_EQ(err.substr(0, c.error.size()), c.error) << c.name;
+    EXPECT_TRUE(HarmlessLines(err)) << c.name << ": " << err;
+  }
+  // The log's text for people names the folder as standard error does; its JSON escapes are
+  // its own.
+  std::ifstream in(dir + "log.jsonl");
+  const std::string log((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(log.find(R"("error":")" + dir + R"(n\\x1b[2J)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\\u001b"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace nuvhost

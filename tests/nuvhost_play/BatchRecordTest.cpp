@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +183,69 @@ TEST_F(BatchRecord, SignalStopsEveryModelAndLeavesNothing) {
   EXPECT_EQ(status, 128 + SIGTERM) << said;
   EXPECT_EQ(Listing("out"), std::set<std::string>{}) << said;
   EXPECT_NE(said.find("stopped by SIGTERM: 0 of 3 models recorded"), std::string::npos) << said;
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // pid (comm) state ppid ...: the name may hold spaces and parentheses.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+// A batch killed outright passes no signal on: its runs end all the same when it does, each
+// removing the temporary file it began.
+TEST_F(BatchRecord, RunsEndWithTheirKilledParentAndLeaveNothing) {
+  // Orphaned, the runs become this process's children, to be waited for here.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  Start({"record", PathOf("a/x.obj"), PathOf("b/x.stl"), "-o", PathOf("out/"), "--jobs", "2",
+         "--size", "640x480", "--duration", "60"});
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Listing("out").size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(Listing("out").size(), 2u) << Read(PathOf("out.txt"));
+  const std::vector<pid_t> runs = ChildrenOf(pid_);
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(::kill(pid_, SIGKILL), 0);
+  EXPECT_EQ(Wait(), 128 + SIGKILL);
+
+  // A minute's recording each, unless they stop.
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::vector<pid_t> running = runs;
+  while (!running.empty() && std::chrono::steady_clock::now() < deadline) {
+    for (auto it = running.begin(); it != running.end();) {
+      int status = 0;
+      if (::waitpid(*it, &status, WNOHANG) == *it) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+        it = running.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(running.empty()) << running.size() << " runs went on without their parent";
+  for (const pid_t run : running) {
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+  }
+  // What else came to this process (an import's child, say) ended with its run.
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(Listing("out"), std::set<std::string>{});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "ChildProcess.h"
 #include "PlayFixture.h"
 
 namespace nuvhost {
@@ -17,13 +18,14 @@ int Sum(const std::vector<int>& values) {
 
 class Record : public PlayFixture {
  protected:
-  GifInfo Recorded(std::vector<std::string> options) {
+  // `note`: what standard error says, a note on the run's settings or nothing.
+  GifInfo Recorded(std::vector<std::string> options, const std::string& note = "") {
     std::vector<std::string> words = {"record", "-o", PathOf("run.gif"), "--size", "96x72"};
     words.insert(words.end(), options.begin(), options.end());
     std::string err;
     EXPECT_EQ(Run(words, &err), 0) << err;
     // Standard error is no terminal here: no progress bar.
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, note);
     return ReadGif(PathOf("run.gif"));
   }
 };
@@ -58,6 +60,7 @@ struct RunCase {
   std::vector<std::string> options;
   std::size_t frames;
   int centiseconds;
+  const char* note = "";  // standard error: a note on the run's settings, or nothing
 };
 void PrintTo(const RunCase& c, std::ostream* os) {
   *os << c.name;
@@ -71,14 +74,29 @@ const RunCase runData[] = {
     {"BounceOneCycle", {"--duration", "1", "--loop", "bounce"}, 58, 200},
     // A turn that ends elsewhere shows its end pose for one more tick.
     {"QuarterTurn", {"--duration", "1", "--angle", "90"}, 30, 103},
-    // The panel's spin box takes durations up to a minute.
-    {"DurationBoundedByThePanel", {"--duration", "90", "--size", "32x24"}, 1765, 6000},
+    // The panel's spin boxes take durations from a second up to a minute, angles from a
+    // degree: what they made of the value is said.
+    {"DurationBoundedByThePanel",
+     {"--duration", "90", "--size", "32x24"},
+     1765,
+     6000,
+     "nuvhost: note: --duration 90: a turn takes 1 to 60 s; this recording takes 60 s\n"},
+    {"ShortDurationBoundedByThePanel",
+     {"--duration", "0.034"},
+     29,
+     100,
+     "nuvhost: note: --duration 0.034: a turn takes 1 to 60 s; this recording takes 1 s\n"},
+    {"AngleBoundedByThePanel",
+     {"--duration", "1", "--angle", "0"},
+     30,
+     103,
+     "nuvhost: note: --angle 0: a turn is 1 to 360 degrees; this recording turns 1\n"},
 };
 
 class RecordRun : public Record, public testing::WithParamInterface<RunCase> {};
 
 TEST_P(RecordRun, FramesAndDelaysOfTheRecordedRuns) {
-  const GifInfo gif = Recorded(GetParam().options);
+  const GifInfo gif = Recorded(GetParam().options, GetParam().note);
   ASSERT_TRUE(gif.ok);
   EXPECT_EQ(gif.loopCount, 0);
   EXPECT_EQ(gif.delays.size(), GetParam().frames);
@@ -113,6 +131,95 @@ TEST_F(Record, SameGifWhateverTheEncodeThreads) {
         first = bytes;
       else
         EXPECT_TRUE(bytes == first) << "--encode-threads " << threads << " " << background;
+    }
+  }
+}
+
+// The turntable plays a stored angle or duration as it is, whatever the duration editor or a
+// settings file put there: a recording takes one beyond the panel's limits as the nearer limit,
+// says so, and leaves the file as it was.
+TEST_F(Record, StoredSettingsBeyondThePanelsLimitsAreBoundedForTheRecording) {
+  using Notes = std::vector<std::string>;  // "KEY VALUE is beyond ...", each
+  const struct {
+    const char* name;
+    const char* angle;
+    const char* duration;
+    std::vector<std::string> options;
+    std::size_t frames;
+    int centiseconds;
+    Notes notes;
+  } cases[] = {
+      {"LongDuration",
+       "360.0",
+       "1e+08",
+       {"--size", "32x24"},
+       1765,
+       6000,
+       Notes{"TurntableDurationValue 1e+08 is beyond the 1 to 60 s of a turn; this recording takes "
+             "60 s"}},
+      {"ShortDuration",
+       "360.0",
+       "0.25",
+       {},
+       29,
+       100,
+       Notes{"TurntableDurationValue 0.25 is beyond the 1 to 60 s of a turn; this recording takes "
+             "1 s"}},
+      // A whole turn, whose last pose is the first: not repeated.
+      {"HugeAngle",
+       "1e30",
+       "1.0",
+       {},
+       29,
+       100,
+       Notes{"TurntableAngleValue 1e+30 is beyond the 1 to 360 degrees of a turn; this recording "
+             "turns 360"}},
+      {"TinyAngleAndLongDuration",
+       "0.001",
+       "600.0",
+       {"--size", "32x24"},
+       1766,
+       6003,
+       Notes{"TurntableAngleValue 0.001 is beyond the 1 to 360 degrees of a turn; this recording "
+             "turns 1",
+             "TurntableDurationValue 600 is beyond the 1 to 60 s of a turn; this recording takes "
+             "60 s"}},
+      // Not a number: the turntable's own default, a whole turn.
+      {"AngleNotANumber", "nan", "1.0", {}, 29, 100, {}},
+      // A duration given for the run is the run's; the stored angle is still bounded.
+      {"DurationGiven",
+       "720.0",
+       "1e+08",
+       {"--duration", "1"},
+       29,
+       100,
+       Notes{"TurntableAngleValue 720 is beyond the 1 to 360 degrees of a turn; this recording "
+             "turns 360"}},
+  };
+  for (const auto& c : cases) {
+    const std::string stored =
+        std::string("TurntableAmbienceLinked = 0\nTurntableAngleValue = ") + c.angle +
+        "\nTurntableClockwiseValue = 0\nTurntableDurationValue = " + c.duration + "\n";
+    const std::string file = Write("settings/RenderingOptionsSettings.toml", stored);
+    std::string said;
+    for (const std::string& note : c.notes)
+      said.append("nuvhost: note: ")
+          .append(file)
+          .append(": ")
+          .append(note)
+          .append(" (the stored value stays)\n");
+    // A process each: a process reads its settings once.
+    std::vector<std::string> words = {
+        NUVHOST_BINARY, "record",         "-o",          PathOf("run.gif"), "--size",
+        "96x72",        "--settings-dir", SettingsDir(), "--modules",       NUVHOST_MODULE_DIR};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(WaitChild(StartChild(words, "", PathOf("err.txt"))), 0) << c.name;
+    EXPECT_EQ(Read(PathOf("err.txt")), said) << c.name;
+    const GifInfo gif = ReadGif(PathOf("run.gif"));
+    EXPECT_EQ(gif.delays.size(), c.frames) << c.name;
+    EXPECT_EQ(Sum(gif.delays), c.centiseconds) << c.name;
+    if (!c.notes.empty()) {
+      EXPECT_EQ(Read(file), stored) << c.name;
     }
   }
 }

@@ -2,8 +2,9 @@
 # scripts/slurm-record on a one-node Slurm cluster of the test's own: munged with its own key
 # and socket, slurmctld and slurmd with a generated slurm.conf on free ports, every state, log
 # and spool file in a temporary folder of its own, each daemon ended by its pid. Six models as
-# a three-task array give six recordings named as in the whole list, and a stopped submission
-# cancels its array. Skipped (77) where the daemons cannot start.
+# a three-task array give six recordings named as in the whole list, a shard among the record
+# options is refused, and a stopped submission cancels its array. Skipped (77) where the
+# daemons cannot start.
 #   record_slurm.sh NUVHOST SLURM_RECORD
 set -uo pipefail
 nuvhost=$1
@@ -132,8 +133,8 @@ printf %b "$stl" >"$work/models/\$(touch pwned).stl"
 cd "$work" || fail "cannot enter $work"
 started=$SECONDS
 NUVHOST=$nuvhost "$slurm_record" models/a/x.obj models/one.obj models/b/x.stl models/two.stl \
-  "models/it's here.obj" 'models/$(touch pwned).stl' -o out --tasks 3 --logs logs \
-  -- --size 32x24 --duration 1 --jobs 2 --settings-dir "$work"/settings >submit.txt 2>&1
+  "models/it's here.obj" 'models/$(touch pwned).stl' -o out --tasks 3 --jobs 2 --logs logs \
+  -- --size 32x24 --duration 1 --settings-dir "$work"/settings >submit.txt 2>&1
 status=$?
 cat submit.txt
 ((status == 0)) || fail "slurm-record ended with status $status"
@@ -151,6 +152,13 @@ for log in logs/*; do
   grep -q "^2 models recorded into out/" "$log" || fail "$log: not two models recorded"
 done
 echo "six models recorded by a three-task array in $((SECONDS - started)) s"
+
+# A shard of the user's would make every task the same one: refused before anything is queued.
+NUVHOST=$nuvhost "$slurm_record" models/a/x.obj models/one.obj -o again --tasks 2 \
+  -- --shard 0/2 --size 32x24 >again.txt 2>&1
+status=$?
+((status == 2)) || fail "-- --shard 0/2 ended with status $status: $(cat again.txt)"
+[[ -z $(squeue -h -o %i) && ! -e again ]] || fail "-- --shard 0/2 was submitted all the same"
 
 # Stopped while it waits, slurm-record cancels its array: no task is left running.
 NUVHOST=$nuvhost "$slurm_record" models/a/x.obj models/one.obj -o long --tasks 2 --logs logs \

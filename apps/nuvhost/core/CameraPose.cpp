@@ -1,6 +1,8 @@
 #include "core/CameraPose.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "HostPlatform/viewer/NUVViewpointAccess.h"
 #include "NUV3DViewpoint.h"
@@ -53,6 +55,35 @@ std::string CameraPose::Parse(std::span<const std::string> words, CameraPose& po
     pose.up[i] = values[6 + i];
   }
   pose.focus = values[9];
+  return {};
+}
+
+std::string CameraPose::Unusable() const {
+  // Unit directions in double: a float's square may underflow or overflow where it does not.
+  const auto unit = [](const float* v, double* u) {
+    const double largest =
+        std::max({std::fabs(double{v[0]}), std::fabs(double{v[1]}), std::fabs(double{v[2]})});
+    double length = 0.;
+    for (int i = 0; i < 3; ++i) {
+      u[i] = double{v[i]} / largest;
+      length += u[i] * u[i];
+    }
+    length = std::sqrt(length);
+    for (int i = 0; i < 3; ++i) u[i] /= length;
+  };
+  double s[3];
+  double u[3];
+  unit(sight, s);
+  unit(up, u);
+  const double cross[3] = {s[1] * u[2] - s[2] * u[1], s[2] * u[0] - s[0] * u[2],
+                           s[0] * u[1] - s[1] * u[0]};
+  const double sine = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+  if (sine < std::sin(kParallelDegrees * std::numbers::pi / 180.))
+    return "the up direction is along the sight (give one across it)";
+  bool apart = false;
+  for (int i = 0; i < 3; ++i)
+    apart = apart || static_cast<float>(double{origin[i]} + s[i] * double{focus}) != origin[i];
+  if (!apart) return "the focus distance is too short: the point looked at is the eye itself";
   return {};
 }
 

@@ -25,6 +25,12 @@ struct CameraPose {
   // says what is wrong (a word that is not a number, a null direction, a focus not above 0).
   static std::string Parse(std::span<const std::string> words, CameraPose& pose);
 
+  // What leaves the view of a start camera undefined, or an empty text: an up direction within
+  // kParallelDegrees of the sight (or against it), which gives the camera no roll to keep, or
+  // a focus so short that the point looked at is the eye itself.
+  std::string Unusable() const;
+  static constexpr double kParallelDegrees = 0.1;
+
   // The pose of a renderer's camera.
   static CameraPose Of(const render::Camera& camera);
 

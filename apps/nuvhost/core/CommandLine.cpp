@@ -48,7 +48,9 @@ const char kUsage[] =
     "                              1..360 degrees, the duration within 1..60 s (--duration 90\n"
     "                              turns in 60 s); with any of them the turn is clockwise\n"
     "                              unless --ccw; like --loop, for this run only: the stored\n"
-    "                              settings stay as they were\n"
+    "                              settings stay as they were. record notes a value bounded,\n"
+    "                              and takes a stored angle or duration beyond the limits as\n"
+    "                              the nearer limit for its run\n"
     "  --mode turntable|orbital    turntable: the lights go with the camera, so the model seems\n"
     "                              to turn under fixed studio lights; orbital: the lights stay\n"
     "                              in the scene as the camera goes round it\n"
@@ -56,9 +58,9 @@ const char kUsage[] =
     "  --save-settings             store --angle, --duration, --ccw, --mode and --loop as the\n"
     "                              settings, as the settings panel would\n"
     "  --camera OX OY OZ SX SY SZ UX UY UZ FOCUS\n"
-    "                              start camera: origin, sight, up, focus distance\n"
-    "                              (default: play and record frame the scene from above;\n"
-    "                              a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
+    "                              start camera: origin, sight, up (across the sight),\n"
+    "                              focus distance (default: play and record frame the scene\n"
+    "                              from above; a script looks from 8 -8 6 at 0 0 0.5, Z up)\n"
     "                              in the world of MODEL centred on the middle of its bounds\n"
     "  --format gif|mp4|webm|webp|png\n"
     "                              the format of each model of record MODEL... -o DIR/ (default\n"
@@ -186,7 +188,9 @@ class Parser {
       } else if (arg == "--camera") {
         if (args_.size() - next_ < 10)
           throw HostError::Usage("--camera: needs 10 numbers (OX OY OZ SX SY SZ UX UY UZ FOCUS)");
-        const std::string problem = CameraPose::Parse(args_.subspan(next_, 10), result.camera);
+        std::string problem = CameraPose::Parse(args_.subspan(next_, 10), result.camera);
+        // A script may set any camera the platform takes; a start camera must give a view.
+        if (problem.empty()) problem = result.camera.Unusable();
         if (!problem.empty()) throw HostError::Usage("--camera: " + problem);
         next_ += 10;
         result.cameraGiven = true;
@@ -258,7 +262,10 @@ class Parser {
       } else if (arg == "-o") {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("-o is for record only");
-        result.output = NonEmpty(arg);
+        const std::string& output = NonEmpty(arg);
+        // The last of two would win silently: a wrapper's own -o and a user's, say.
+        if (!result.output.empty()) Twice(arg, result.output, output);
+        result.output = output;
         forward = false;
       } else if (BatchOption(arg, result)) {
         if (result.command != Invocation::Command::Record)
@@ -355,9 +362,13 @@ class Parser {
         throw HostError::Usage("--jobs: " + Quote(word) + " is not a whole number from 1 to 1024");
       result.jobs = *jobs;
     } else if (arg == "--shard") {
-      result.shard = ShardSpec::Parse(Value(arg));
+      const std::string& word = Value(arg);
+      if (result.shard) Twice(arg, shardWord_, word);
+      result.shard = ShardSpec::Parse(word);
+      shardWord_ = word;
     } else if (arg == "--shard-count") {
       const std::string& word = Value(arg);
+      if (result.shardCount) Twice(arg, std::to_string(*result.shardCount), word);
       const auto count = NumberWords::ParseInt(word);
       if (!count || *count < 1)
         throw HostError::Usage("--shard-count: " + Quote(word) +
@@ -424,6 +435,12 @@ class Parser {
       throw HostError::Usage("--log is for one model at a time, not with -o " +
                              ErrorWords::Cut(result.output));
     if (clockGiven) throw HostError::Usage("--clock is for script only");
+  }
+
+  // An option that says where the runs go or which of them this one is, given again.
+  [[noreturn]] static void Twice(const std::string& option, const std::string& first,
+                                 const std::string& second) {
+    throw HostError::Usage(option + " given twice: " + Quote(first) + ", then " + Quote(second));
   }
 
   const std::string& Value(const std::string& option) {
@@ -565,6 +582,7 @@ class Parser {
   std::span<const std::string> args_;
   std::size_t next_ = 0;
   std::string firstBatchOption_;  // the first of --jobs, --shard, --shard-count
+  std::string shardWord_;         // --shard's value as given
 };
 
 }  // namespace

@@ -18,8 +18,10 @@ class ErrorWords {
   // `word` whole when it has at most kMaxCharacters, else its first kMaxCharacters and "...".
   // A cut falls between characters, never inside one.
   static std::string Cut(std::string_view word);
-  // Control characters written as escapes (\t, \r, \xHH): the text stays one line, whole (a NUL
-  // would cut it short) and harmless to a terminal.
+  // Control characters written as escapes (\t, \r, \xHH a byte): C0, DEL and C1, as UTF-8 or
+  // as single bytes. The text stays one line, whole (a NUL would cut it short) and harmless to
+  // a terminal; printable UTF-8 stays as it is. Every message that names a file or a model
+  // shows the name so; escaping its own output again changes nothing.
   static std::string Printable(std::string_view text);
   // "'" + Cut(word) + "'": how messages quote a word.
   static std::string Quoted(std::string_view word);

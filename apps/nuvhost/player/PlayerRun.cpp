@@ -10,7 +10,9 @@
 #include "NUVSettingRepository.h"
 #include "NUVViewer.h"
 #include "core/CallStatus.h"
+#include "core/ErrorWords.h"
 #include "core/HostError.h"
+#include "player/RunBounds.h"
 #include "player/TurnDuration.h"
 #include "player/ViewScene.h"
 #include "session/PanelDriver.h"
@@ -122,7 +124,7 @@ void PlayerRun::Open() {
   try {
     session_->Open();
   } catch (const HostError& error) {
-    log_.WriteText("error", error.what());
+    log_.WriteText("error", ErrorWords::Printable(error.what()));
     throw;
   }
   NUVFrmWindow* window = session_->Views().PlayerWindow();
@@ -139,14 +141,40 @@ void PlayerRun::Open() {
         TurntableMode() ? render::Renderer::Lights::WithCamera : render::Renderer::Lights::InScene;
     renderer_->SetLook(look);
   }
+  const RunSettings& given = invocation_.run;
+  RunSettings settings = given;
+  bool bounded = false;
+  if (boundsNote_) {
+    RunBounds::Stored stored;
+    if (NUVSettingRepository* repository = Session::TurntableSettings()) {
+      stored.file = NUVSettingStore::FilePath(*repository);
+      float value = 0.f;
+      if (SUCCEEDED(repository->ReadSetting("TurntableAngleValue", &value, 1)))
+        stored.angle = value;
+      if (SUCCEEDED(repository->ReadSetting("TurntableDurationValue", &value, 1)))
+        stored.duration = value;
+    }
+    stored.kept = given.firstOption.empty() || !invocation_.saveSettings;
+    const RunBounds::Bounded bounds = RunBounds::Of(given, stored);
+    for (const std::string& note : bounds.notes) boundsNote_(note);
+    if (bounds.angle) settings.angle = bounds.angle;
+    if (bounds.duration) settings.duration = bounds.duration;
+    bounded = bounds.angle || bounds.duration;
+  }
   // The command line's settings are for this run: the module saves what it plays with, so its
   // saves are held until someone changes the live settings panel (whose values the module then
-  // saves as usual), unless --save-settings.
-  if (!invocation_.run.firstOption.empty() && !invocation_.saveSettings) {
+  // saves as usual), unless --save-settings. A stored value taken within the limits for this
+  // run is never saved for it.
+  if ((!given.firstOption.empty() && !invocation_.saveSettings) ||
+      (bounded && given.firstOption.empty())) {
     NUVSettingStore::HoldSaves();
     holding_ = true;
   }
-  PanelDriver::ApplySettings(*session_, invocation_.run);
+  // Only what the command line asked for turns the run clockwise.
+  const bool asked = given.angle || given.duration || given.counterClockwise || given.mode;
+  PanelDriver::ApplySettings(
+      *session_, settings,
+      asked ? PanelDriver::UnaskedSense::Clockwise : PanelDriver::UnaskedSense::Kept);
   if (holding_) {
     NUVToolkitAccess::Observer observer;
     observer.propertyChanged = [this](NUVVidWidget*, const std::string&) {
@@ -173,7 +201,7 @@ void PlayerRun::Open() {
                                CallStatus::Text(status) + ")");
   }
   status_.SetLoopMode(mode);
-  status_.SetDuration(TurnDuration::Current(Component(), invocation_.run.duration));
+  status_.SetDuration(TurnDuration::Current(Component(), settings.duration));
 }
 
 void PlayerRun::Init() {
@@ -296,7 +324,7 @@ void PlayerRun::Quit() {
 void PlayerRun::Abandon(const std::string& error) {
   if (quit_) return;
   quit_ = true;
-  log_.WriteText("error", error);
+  log_.WriteText("error", ErrorWords::Printable(error));
   Unhook();
   session_->End();
   EndHold();

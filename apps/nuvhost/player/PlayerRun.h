@@ -54,6 +54,11 @@ class PlayerRun {
   void Abandon(const std::string& error);
 
   void SetReportListener(ReportListener listener) { listener_ = std::move(listener); }
+  // record: before Open, an angle or duration beyond the settings panel's limits, given or
+  // stored, is taken as the nearer limit for this run (RunBounds), each told to `note`.
+  void BoundSettings(std::function<void(const std::string&)> note) {
+    boundsNote_ = std::move(note);
+  }
 
   NUVIMavletPlayerCusto& Component();
   Session& GetSession() { return *session_; }
@@ -103,6 +108,7 @@ class PlayerRun {
   PlayerReports* reports_ = nullptr;  // one reference of ours
   NUVViewer* viewer_ = nullptr;
   StatusLine status_;
+  std::function<void(const std::string&)> boundsNote_;
   ReportListener listener_;
   bool quit_ = false;
   bool holding_ = false;

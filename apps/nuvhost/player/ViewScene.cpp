@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "NUV3DViewpoint.h"
+#include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "render/BuiltinScene.h"
 #include "render/ModelImport.h"
@@ -30,14 +31,16 @@ render::Scene ViewScene::Load(const std::string& path, const render::ImportLimit
         return;
       last = now;
       shown = true;
-      std::fprintf(stderr, "\r\x1b[Knuvhost: %s", progress.Line(path).c_str());
+      std::fprintf(stderr, "\r\x1b[Knuvhost: %s",
+                   ErrorWords::Printable(progress.Line(path)).c_str());
       std::fflush(stderr);
     };
   }
   const bool loaded = render::ModelImport::Load(path, watched, scene, error, &warning);
   if (shown) std::fputs("\r\x1b[K", stderr);
   if (!loaded) throw HostError::Failure(error);
-  if (!warning.empty()) std::fprintf(stderr, "nuvhost: warning: %s\n", warning.c_str());
+  if (!warning.empty())
+    std::fprintf(stderr, "nuvhost: warning: %s\n", ErrorWords::Printable(warning).c_str());
   return scene;
 }
 

@@ -2,8 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +55,10 @@ std::string Seconds(double seconds) {
 }
 
 // Starts `program record MODEL -o OUTPUT OPTIONS...`: no shell between, standard input empty,
-// standard output and error into a pipe of ours, the signals as a new process has them.
+// standard output and error into a pipe of ours, the signals as a new process has them but
+// SIGPIPE, ignored. The run ends with this process too (SIGTERM, so that it removes its
+// temporary file), however this process ends; what it says then goes nowhere rather than
+// kill it before it tidied up.
 void Start(const std::string& program, const std::vector<std::string>& forwarded, Model& model) {
   std::vector<std::string> words = {"nuvhost", "record", model.path, "-o", model.output};
   words.insert(words.end(), forwarded.begin(), forwarded.end());
@@ -62,36 +66,76 @@ void Start(const std::string& program, const std::vector<std::string>& forwarded
   argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  const auto cannot = [&model](int error) {
+    return HostError::Failure(model.path + ": cannot start its run: " + std::strerror(error));
+  };
 
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0)
-    throw HostError::Failure(model.path + ": cannot start its run: " + std::strerror(errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGWINCH})
-    sigaddset(&defaults, number);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  const int error =
-      ::posix_spawn(&model.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw cannot(errno);
+  // Tells the exec's failure (its errno), or closes at the exec's success.
+  int told[2];
+  if (::pipe2(told, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    throw cannot(error);
+  }
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = ::getpid();
+  // No handler of ours runs in the child before its signals are the defaults again.
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t before;
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = input < 0 ? -1 : ::fork();
+  if (pid == 0) {
+    // Only what is safe between fork and exec from here.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // This process may have ended before the line above: the run would then never be told.
+    if (::getppid() != parent) ::_exit(128 + SIGTERM);
+    const auto onto = [](int from, int to) {
+      // The same descriptor only loses its close-on-exec.
+      if (from == to) return ::fcntl(to, F_SETFD, 0);
+      return ::dup2(from, to);
+    };
+    onto(input, STDIN_FILENO);
+    onto(ends[1], STDOUT_FILENO);
+    onto(ends[1], STDERR_FILENO);
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGWINCH})
+      ::sigaction(number, &defaults, nullptr);
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignored, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(program.c_str(), argv.data(), environ);
+    const int error = errno;
+    if (::write(told[1], &error, sizeof error) < 0) ::_exit(127);
+    ::_exit(127);
+  }
+  const int forkError = pid < 0 ? errno : 0;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (input >= 0) ::close(input);
   ::close(ends[1]);
+  ::close(told[1]);
+  int error = forkError;
+  if (pid > 0) {
+    ssize_t got = 0;
+    do got = ::read(told[0], &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof error)) error = 0;
+    if (error != 0) ::waitpid(pid, nullptr, 0);
+  }
+  ::close(told[0]);
   if (error != 0) {
     ::close(ends[0]);
     model.pid = -1;
-    throw HostError::Failure(model.path + ": cannot start its run: " + std::strerror(error));
+    throw cannot(error);
   }
+  model.pid = pid;
   ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
   model.fd = ends[0];
   model.started = Clock::now();
@@ -210,19 +254,20 @@ void BatchRecord::Run() {
     std::size_t told = lines.size();
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
       model.recorded = true;
-      line +=
-          model.path + " -> " + model.output + " (" + Seconds(SecondsSince(model.started)) + ")";
+      line += ErrorWords::Printable(model.path) + " -> " + ErrorWords::Printable(model.output) +
+              " (" + Seconds(SecondsSince(model.started)) + ")";
     } else {
       const bool stopped = stopSignal != 0 && (WIFSIGNALED(status) || WEXITSTATUS(status) > 128);
       if (!stopped) ++failed;
       model.failed = !stopped;
-      line += model.path + (stopped ? ": stopped: " : ": failed: ");
+      line += ErrorWords::Printable(model.path) + (stopped ? ": stopped: " : ": failed: ");
       std::string why;
       if (!lines.empty()) {
         why = lines.back();
         if (why.starts_with("nuvhost: ")) why.erase(0, 9);
         // Its line names it already, as the summary does.
-        if (why.starts_with(model.path + ": ")) why.erase(0, model.path.size() + 2);
+        const std::string named = ErrorWords::Printable(model.path) + ": ";
+        if (why.starts_with(named)) why.erase(0, named.size());
         told = lines.size() - 1;
       }
       if (WIFSIGNALED(status)) {
@@ -301,9 +346,10 @@ void BatchRecord::Run() {
     std::fflush(out_);
     throw HostError(128 + stopSignal, "");
   }
+  const std::string folder = ErrorWords::Printable(invocation_.output);
   if (failed == 0) {
     std::fprintf(out_, "%zu %s recorded into %s in %s%s\n", recorded,
-                 recorded == 1 ? "model" : "models", invocation_.output.c_str(), elapsed.c_str(),
+                 recorded == 1 ? "model" : "models", folder.c_str(), elapsed.c_str(),
                  shardWords.c_str());
     std::fflush(out_);
     return;
@@ -311,10 +357,9 @@ void BatchRecord::Run() {
   // In the order given, whichever ended first.
   std::string list;
   for (const Model& model : models)
-    if (model.failed) list += (list.empty() ? "" : ", ") + model.path;
+    if (model.failed) list += (list.empty() ? "" : ", ") + ErrorWords::Printable(model.path);
   std::fprintf(out_, "%zu of %zu models recorded into %s in %s%s; failed: %s\n", recorded,
-               models.size(), invocation_.output.c_str(), elapsed.c_str(), shardWords.c_str(),
-               list.c_str());
+               models.size(), folder.c_str(), elapsed.c_str(), shardWords.c_str(), list.c_str());
   std::fflush(out_);
   throw HostError::Failure(std::to_string(failed) + " of " + std::to_string(models.size()) +
                            " models failed");

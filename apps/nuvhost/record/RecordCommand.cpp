@@ -7,6 +7,7 @@
 
 #include "NUVIMavletPlayerCusto.h"
 #include "core/CommandLine.h"
+#include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "player/PlayerRun.h"
 #include "player/SignalPipe.h"
@@ -48,6 +49,9 @@ void RecordCommand::Run() {
     throw;
   }
   RecordOutput& output = *started;
+  run.BoundSettings([](const std::string& note) {
+    std::fprintf(stderr, "nuvhost: note: %s\n", ErrorWords::Printable(note).c_str());
+  });
   try {
     run.Open();
     const int loopMode = run.Status().LoopMode();

@@ -172,11 +172,14 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     return text;
   };
-  auto naming = [&path](const std::string& message) {
-    return message.rfind(path + ": ", 0) == 0 ? message : path + ": " + message;
+  // The path as given, whatever it holds: those who show the message escape it as they show
+  // every name.
+  auto naming = [&path, &printable](const std::string& message) {
+    const std::string named = path + ": ";
+    return named + printable(message.rfind(named, 0) == 0 ? message.substr(named.size()) : message);
   };
   if (Kind() == kError) {
-    error = naming(printable(std::string(head_.begin() + kErrorHeader, head_.end())));
+    error = naming(std::string(head_.begin() + kErrorHeader, head_.end()));
     return true;
   }
   Scene loaded;
@@ -206,7 +209,7 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
   error.clear();
   if (warning != nullptr) {
     const std::string text(tail_.begin(), tail_.end());
-    *warning = text.empty() ? "" : naming(printable(text));
+    *warning = text.empty() ? "" : naming(text);
   }
   scene = std::move(loaded);
   return true;

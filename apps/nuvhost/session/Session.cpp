@@ -5,6 +5,7 @@
 #include "HostPlatform/settings/NUVSettingStore.h"
 #include "HostPlatform/toolkit/NUVCheckReports.h"
 #include "NUVSettingRepository.h"
+#include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "core/ModuleLoader.h"
 #include "session/PanelDriver.h"
@@ -60,7 +61,7 @@ void Session::Open() {
         JsonWriter line = log_.Line();
         AddStoredValues(line, "saved", repository);
         // A failed save: the values are the repository's, not the file's.
-        if (!error.empty()) line.String("error", error);
+        if (!error.empty()) line.String("error", ErrorWords::Printable(error));
         log_.Write(line);
       });
   NUVCheckReports::SetHook([this](const NUVCheckReport& report) {

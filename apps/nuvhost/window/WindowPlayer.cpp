@@ -23,6 +23,7 @@
 #include "NUVString.h"
 #include "NUVUnicodeString.h"
 #include "NUVViewer.h"
+#include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "dialog/SettingsDialog.h"
 #include "player/PlayerActions.h"
@@ -358,7 +359,7 @@ void WindowPlayer::LoadIcon() {
 void WindowPlayer::SetTitle() {
   const std::string name =
       model_.empty() ? "built-in scene" : std::filesystem::path(model_).filename().string();
-  glfwSetWindowTitle(window_, (name + " - nuvhost").c_str());
+  glfwSetWindowTitle(window_, (ErrorWords::Printable(name) + " - nuvhost").c_str());
 }
 
 void WindowPlayer::Run(PlayerRun& run) {
@@ -544,13 +545,14 @@ void WindowPlayer::FrameModel() {
 }
 
 void WindowPlayer::LoadModel(const std::string& path) {
-  note_ = "loading " + std::filesystem::path(path).filename().string() + " ...";
+  note_ =
+      "loading " + ErrorWords::Printable(std::filesystem::path(path).filename().string()) + " ...";
   DrawFrame();
   try {
     run_->LoadModel(path);
   } catch (const HostError& error) {
     // The model shown stays.
-    note_ = error.what();
+    note_ = ErrorWords::Printable(error.what());
     return;
   }
   note_.clear();
