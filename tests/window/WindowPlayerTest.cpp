@@ -209,11 +209,11 @@ class WindowPlayerTest : public ::testing::Test {
   }
 
   // The layout shown now if it satisfies `wanted`, else the first line that does (kept in
-  // layout_), for up to 10 s.
+  // layout_), for up to `timeout`.
   template <typename Wanted>
-  bool NextLayout(Wanted wanted) {
+  bool NextLayout(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     if (!layout_.empty() && wanted(layout_)) return true;
-    const auto until = Clock::now() + std::chrono::seconds(10);
+    const auto until = Clock::now() + timeout;
     for (;;) {
       std::size_t end;
       while ((end = pending_.find('\n')) != std::string::npos) {
@@ -231,6 +231,12 @@ class WindowPlayerTest : public ::testing::Test {
       if (count <= 0) return false;
       pending_.append(bytes, static_cast<std::size_t>(count));
     }
+  }
+
+  // The layout once what is under way has been shown, for the checks that something did not
+  // happen.
+  void Settle() {
+    NextLayout([](const Layout&) { return false; }, std::chrono::milliseconds(500));
   }
 
   void Xdo(std::vector<std::string> args) {
@@ -422,6 +428,86 @@ TEST_F(WindowPlayerTest, DragOrbitsAndResizeRelaysTheBar) {
     return bar != l.end() && bar->second.w == 1000 && bar->second.y + bar->second.h == 700;
   }));
   EXPECT_GT(layout_["progress"].w, 284) << "the slider takes the room the window gained";
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// What the settings panel takes of the mouse and the keys is its own: its title bar moves it,
+// its slider follows the pointer even once it leaves the panel, and its body takes a drag; none
+// of these moves the camera, nor do keys typed into a field. A drag that begins on the view
+// stays the camera's across the panel, and letting go over a button does not press it. Each
+// drag comes as one burst of X events, as a quick hand gives them.
+TEST_F(WindowPlayerTest, DragsOnThePanelAreThePanels) {
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Xdo({"key", "o"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/AngleSlider"); }));
+  const Rect dialog = layout_["dialog"];
+  // Pressed at the first point, let go at the last, the pointer over the view before, so that
+  // the UI last saw it there.
+  const auto drag = [this](const std::vector<std::pair<int, int>>& points) {
+    std::vector<std::string> args = {"mousemove", "60", "60", "sleep", "0.3"};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      args.insert(args.end(),
+                  {"mousemove", std::to_string(points[i].first), std::to_string(points[i].second)});
+      if (i == 0) args.insert(args.end(), {"mousedown", "1"});
+    }
+    args.insert(args.end(), {"mouseup", "1"});
+    Xdo(args);
+  };
+  // The view left of the panel, where it stays: what the camera shows there.
+  const Rect aside{0, 0, dialog.x - 1, layout_["bar"].y};
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<unsigned char> still = Shot();
+
+  // The title bar.
+  drag({{dialog.x + 40, dialog.y + 8},
+        {dialog.x + 80, dialog.y + 30},
+        {dialog.x + 140, dialog.y + 68}});
+  EXPECT_TRUE(NextLayout([&](const Layout& l) {
+    const auto moved = l.find("dialog");
+    return moved != l.end() && moved->second.x == dialog.x + 100 &&
+           moved->second.y == dialog.y + 60;
+  })) << "the panel did not follow its title bar";
+  const Rect moved = layout_["dialog"];
+
+  // The slider, the pointer leaving the panel on the way.
+  const Rect slider = layout_["dialog/AngleSlider"];
+  const std::vector<unsigned char> before = Shot();
+  drag({{slider.x + slider.w - 4, slider.cy()},
+        {slider.x + slider.w / 2, slider.cy()},
+        {moved.x - 60, slider.cy() + 40}});
+  Settle();
+  EXPECT_GT(Differing(before, Shot(), slider), 20) << "the slider did not follow the drag";
+  // The body, between the controls.
+  drag({{moved.x + moved.w - 12, slider.cy()}, {moved.x - 100, slider.cy() + 50}});
+  Settle();
+  EXPECT_EQ(Differing(still, Shot(), aside), 0) << "a drag on the panel moved the camera";
+  EXPECT_TRUE(layout_["dialog"].x == moved.x && layout_["dialog"].y == moved.y)
+      << "a drag on the panel's body moved it";
+
+  // Keys typed into the panel's field right after the click that opens it are the field's: the
+  // minus is no slower turn, the space no play.
+  const Rect field = layout_["dialog/DurationSpinBox"];
+  Xdo({"mousemove", std::to_string(field.cx()), std::to_string(field.cy()), "click", "1", "key",
+       "End", "minus", "space"});
+  EXPECT_FALSE(NextLayout([](const Layout& l) { return l.contains("pause"); },
+                          std::chrono::milliseconds(500)));
+  EXPECT_EQ(Read(PathOf("log")).find("OnDecreaseSpeed"), std::string::npos);
+  Xdo({"key", "Escape"});
+
+  // From the view across the panel, let go over its Validate button.
+  const Rect validate = layout_["dialog/ValidateButton"];
+  drag({{60, 300}, {moved.cx(), moved.cy()}, {validate.cx(), validate.cy()}});
+  Settle();
+  EXPECT_GT(Differing(still, Shot(), aside), 500)
+      << "the drag from the view did not move the camera";
+  EXPECT_FALSE(NextLayout([](const Layout& l) { return l.contains("pause"); },
+                          std::chrono::milliseconds(500)))
+      << "letting go of the camera's drag over Validate pressed it";
+  EXPECT_TRUE(layout_["dialog"].x == moved.x && layout_["dialog"].y == moved.y)
+      << "the camera's drag moved the panel";
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
