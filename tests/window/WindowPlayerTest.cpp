@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <map>
 #include <optional>
@@ -20,10 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "NUVViewer.h"
 #include "TempDir.h"
 #include "XClient.h"
 #include "core/CommandLine.h"
 #include "core/HostError.h"
+#include "player/PlayerActions.h"
 #include "player/PlayerRun.h"
 #include "player/ViewRenderer.h"
 #include "window/WindowPlayer.h"
@@ -282,6 +285,16 @@ class WindowPlayerTest : public ::testing::Test {
     return false;
   }
 
+  // How many times the turntable was bound to the view.
+  int Binds() {
+    const std::string log = Read(PathOf("log"));
+    int count = 0;
+    for (std::size_t at = log.find(R"("call":"Init path")"); at != std::string::npos;
+         at = log.find(R"("call":"Init path")", at + 1))
+      ++count;
+    return count;
+  }
+
   std::optional<int> Quit() {
     Xdo({"key", "q"});
     const std::optional<int> status = Wait(pid_, std::chrono::seconds(10));
@@ -407,18 +420,10 @@ TEST_F(WindowPlayerTest, DragOrbitsAndResizeRelaysTheBar) {
   // Still paused: the drag moved the view once. Playing then binds the turntable to the view
   // as the drag left it.
   EXPECT_TRUE(layout_.contains("play"));
-  const auto binds = [this] {
-    const std::string log = Read(PathOf("log"));
-    int count = 0;
-    for (std::size_t at = log.find(R"("call":"Init path")"); at != std::string::npos;
-         at = log.find(R"("call":"Init path")", at + 1))
-      ++count;
-    return count;
-  };
-  EXPECT_EQ(binds(), 1);
+  EXPECT_EQ(Binds(), 1);
   Xdo({"key", "space"});
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
-  EXPECT_EQ(binds(), 2);
+  EXPECT_EQ(Binds(), 2);
   Xdo({"key", "space"});
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
 
@@ -508,6 +513,26 @@ TEST_F(WindowPlayerTest, DragsOnThePanelAreThePanels) {
       << "letting go of the camera's drag over Validate pressed it";
   EXPECT_TRUE(layout_["dialog"].x == moved.x && layout_["dialog"].y == moved.y)
       << "the camera's drag moved the panel";
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// u while the turn plays binds it again to the new up axis's view, and it plays on; paused, it
+// stays paused.
+TEST_F(WindowPlayerTest, UpKeyBindsTheTurnAgain) {
+  StartPlayer();
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
+  Xdo({"key", "u"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }));
+  EXPECT_EQ(Binds(), 2);
+  Settle();
+  EXPECT_TRUE(layout_.contains("pause")) << "the turn stopped";
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Xdo({"key", "u"});
+  Settle();
+  EXPECT_EQ(Binds(), 3);
+  EXPECT_TRUE(layout_.contains("play")) << "the paused turn started";
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
@@ -660,6 +685,62 @@ TEST(WindowPlayerModels, LoadModelKeepsTheSceneOnFailure) {
   EXPECT_EQ(size(), glm::vec3(1.0f, 1.0f, 0.0f));
   // Bound again: the turn plays on the new model.
   EXPECT_EQ(run.Call("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); }), S_OK);
+  run.Quit();
+}
+
+// Whether the turn goes about `up` on the virtual clock: the line of sight turns, keeping its
+// angle to the axis.
+bool TurnsAbout(PlayerRun& run, const glm::vec3& up) {
+  const auto sight = [&run] {
+    const render::Camera camera = ViewScene::CameraOf(*run.Viewer()->GetMain3DViewpoint());
+    return glm::vec3(camera.sight[0], camera.sight[1], camera.sight[2]);
+  };
+  const glm::vec3 before = sight();
+  NUVApplicationHost::Advance(1500);
+  const glm::vec3 after = sight();
+  return glm::length(after - before) > 0.05f &&
+         std::abs(glm::dot(before, up) - glm::dot(after, up)) < 1e-3f;
+}
+
+// A new up axis binds the turn again to its start view, whether it plays forward, backward or
+// is paused, and it goes on from where it was as it went; a model read with --up turns about that
+// axis.
+TEST(WindowPlayerModels, TheTurnFollowsANewUpAxis) {
+  nuvtestsupport::TempDir temp;
+  ASSERT_TRUE(temp.Make("nuvhost_window")) << temp.Error();
+  const std::string dir = temp.Path();
+  std::ofstream(dir + "/corner.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\n";
+  using Action = PlayerActions::Action;
+  const glm::vec3 x(1.0f, 0.0f, 0.0f);
+  for (const auto& [start, state] :
+       {std::pair{Action::Play, 3}, std::pair{Action::PlayBack, 1}, std::pair{Action::Pause, 2}}) {
+    SCOPED_TRACE(state);
+    const Invocation invocation = CommandLine::Parse(
+        std::vector<std::string>{"play", "--settings-dir", dir, "--modules", NUVHOST_MODULE_DIR});
+    PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true);
+    run.Open();
+    PlayerActions::Do(run, Action::Play);
+    NUVApplicationHost::Advance(3000);
+    PlayerActions::Do(run, start);
+    const int index = run.Status().Index();
+    // +X, which the turn's first axis (a Z or a Y) is not.
+    for (int i = 0; i < 6 && run.GetScene().Up() != x; ++i)
+      EXPECT_EQ(PlayerActions::Do(run, Action::NextUp).rfind("up axis", 0), 0u);
+    ASSERT_EQ(run.GetScene().Up(), x);
+    EXPECT_EQ(run.Status().State(), state);
+    EXPECT_EQ(run.Status().Index(), index) << "the turn did not go on from where it was";
+    if (state == 2) PlayerActions::Do(run, Action::Play);
+    EXPECT_TRUE(TurnsAbout(run, x));
+    run.Quit();
+  }
+
+  const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
+      "play", "--up", "-X", "--settings-dir", dir, "--modules", NUVHOST_MODULE_DIR});
+  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true);
+  run.Open();
+  run.LoadModel(dir + "/corner.obj");
+  PlayerActions::Do(run, Action::Play);
+  EXPECT_TRUE(TurnsAbout(run, x));
   run.Quit();
 }
 

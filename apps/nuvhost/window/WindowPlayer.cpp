@@ -483,6 +483,8 @@ void WindowPlayer::Act(Action action) {
   if (action == Action::Play || action == Action::PlayBack) BindAgainIfMoved();
   const std::string note = bar_->Do(action);
   if (!note.empty()) note_ = note;
+  // The turn is bound to the new up axis's start view.
+  if (action == Action::NextUp) viewMoved_ = false;
 }
 
 void WindowPlayer::OpenSettings() {
