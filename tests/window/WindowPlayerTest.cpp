@@ -350,16 +350,57 @@ TEST_F(WindowPlayerTest, PlaysPausesOnTheBarAndQuits) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_EQ(Differing(paused, Shot(), layout_["view"]), 0) << "the view moves while paused";
 
-  // A duration the turntable refuses is shown as an error over the bar.
-  Click("duration");
-  Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
-  Xdo({"type", "--", "-5"});
-  Xdo({"key", "Return"});
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }))
-      << Read(PathOf("log"));
-  EXPECT_NE(Read(PathOf("log")).find(R"("call":"OnEditorChanged","status":"E_FAIL")"),
-            std::string::npos);
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
 
+// The duration editor sends whole seconds within the player's range (1 to 60) and refuses
+// anything else with a note that says so, before the turntable sees it; it shows the duration
+// however it changes, here by the panel.
+TEST_F(WindowPlayerTest, DurationEditorKeepsToTheRange) {
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  const Rect editor = layout_["duration"];
+  // The editor as the pointer leaves it, not hovered.
+  const auto shot = [&] {
+    Xdo({"mousemove", "400", "300", "sleep", "0.3"});
+    return Shot();
+  };
+  const auto enter = [&](const std::string& text) {
+    Click("duration");
+    Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+    if (!text.empty()) Xdo({"type", "--", text});
+    Xdo({"key", "Return"});
+  };
+  const std::vector<unsigned char> ten = shot();
+  for (const char* text : {"99", "0", "-5", "7.5", ""}) {
+    SCOPED_TRACE(text);
+    enter(text);
+    ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }));
+    EXPECT_EQ(Differing(ten, shot(), editor), 0) << "the editor does not show the duration";
+    // A click elsewhere, so that the next refusal shows anew.
+    enter("10");
+    ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("note"); }));
+  }
+  EXPECT_EQ(Read(PathOf("log")).find(R"("status":"E_FAIL")"), std::string::npos)
+      << "the turntable was given a duration out of range";
+
+  // Validated in the panel, the new duration is the editor's.
+  Xdo({"key", "o"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/DurationSpinBox"); }));
+  Click("dialog/DurationSpinBox");
+  Xdo({"key", "ctrl+a", "BackSpace"});
+  Xdo({"type", "20"});
+  Xdo({"key", "Return"});
+  Click("dialog/ValidateButton");
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
+  Xdo({"key", "Escape"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("dialog"); }));
+  const std::vector<unsigned char> validated = shot();
+  EXPECT_GT(Differing(ten, validated, editor), 10) << "the editor still shows the old duration";
+  enter("20");
+  EXPECT_EQ(Differing(validated, shot(), editor), 0) << "the editor does not show 20";
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
