@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RefusingPlayerCusto.h"
@@ -99,6 +100,22 @@ TEST(PlayerBarTest, CallsAnsweredNotImplementedDisableTheirButtons) {
   // Those not yet called are still live.
   EXPECT_EQ(frames.Click("end"), Action::GoToEnd);
   run.Quit();
+}
+
+// The editor sends whole seconds within the player's range only: the turntable itself takes
+// any integer, and whatever is no number as 0.
+TEST(PlayerBarEditor, SendsWholeSecondsWithinTheRange) {
+  const std::pair<int, int> range(1, 60);
+  const struct {
+    const char* text;
+    std::optional<int> seconds;
+  } cases[] = {
+      {"1", 1},    {"60", 60},  {" 12 ", 12}, {"+7", 7},           {"0", {}}, {"61", {}},
+      {"99", {}},  {"-5", {}},  {"7.5", {}},  {"7.", {}},          {"", {}},  {"   ", {}},
+      {"abc", {}}, {"1e1", {}}, {"1 2", {}},  {"99999999999", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PlayerBar::EditorSeconds(c.text, range), c.seconds) << "'" << c.text << "'";
 }
 
 }  // namespace

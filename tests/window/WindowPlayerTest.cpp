@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <map>
 #include <optional>
@@ -20,11 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "NUVViewer.h"
 #include "ScaledGlobe.h"
 #include "TempDir.h"
 #include "XClient.h"
 #include "core/CommandLine.h"
 #include "core/HostError.h"
+#include "player/PlayerActions.h"
 #include "player/PlayerRun.h"
 #include "player/ViewRenderer.h"
 #include "window/WindowPlayer.h"
@@ -210,11 +213,11 @@ class WindowPlayerTest : public ::testing::Test {
   }
 
   // The layout shown now if it satisfies `wanted`, else the first line that does (kept in
-  // layout_), for up to 10 s.
+  // layout_), for up to `timeout`.
   template <typename Wanted>
-  bool NextLayout(Wanted wanted) {
+  bool NextLayout(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     if (!layout_.empty() && wanted(layout_)) return true;
-    const auto until = Clock::now() + std::chrono::seconds(10);
+    const auto until = Clock::now() + timeout;
     for (;;) {
       std::size_t end;
       while ((end = pending_.find('\n')) != std::string::npos) {
@@ -232,6 +235,12 @@ class WindowPlayerTest : public ::testing::Test {
       if (count <= 0) return false;
       pending_.append(bytes, static_cast<std::size_t>(count));
     }
+  }
+
+  // The layout once what is under way has been shown, for the checks that something did not
+  // happen.
+  void Settle() {
+    NextLayout([](const Layout&) { return false; }, std::chrono::milliseconds(500));
   }
 
   void Xdo(std::vector<std::string> args) {
@@ -275,6 +284,16 @@ class WindowPlayerTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+  }
+
+  // How many times the turntable was bound to the view.
+  int Binds() {
+    const std::string log = Read(PathOf("log"));
+    int count = 0;
+    for (std::size_t at = log.find(R"("call":"Init path")"); at != std::string::npos;
+         at = log.find(R"("call":"Init path")", at + 1))
+      ++count;
+    return count;
   }
 
   std::optional<int> Quit() {
@@ -332,16 +351,57 @@ TEST_F(WindowPlayerTest, PlaysPausesOnTheBarAndQuits) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_EQ(Differing(paused, Shot(), layout_["view"]), 0) << "the view moves while paused";
 
-  // A duration the turntable refuses is shown as an error over the bar.
-  Click("duration");
-  Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
-  Xdo({"type", "--", "-5"});
-  Xdo({"key", "Return"});
-  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }))
-      << Read(PathOf("log"));
-  EXPECT_NE(Read(PathOf("log")).find(R"("call":"OnEditorChanged","status":"E_FAIL")"),
-            std::string::npos);
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
 
+// The duration editor sends whole seconds within the player's range (1 to 60) and refuses
+// anything else with a note that says so, before the turntable sees it; it shows the duration
+// however it changes, here by the panel.
+TEST_F(WindowPlayerTest, DurationEditorKeepsToTheRange) {
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  const Rect editor = layout_["duration"];
+  // The editor as the pointer leaves it, not hovered.
+  const auto shot = [&] {
+    Xdo({"mousemove", "400", "300", "sleep", "0.3"});
+    return Shot();
+  };
+  const auto enter = [&](const std::string& text) {
+    Click("duration");
+    Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+    if (!text.empty()) Xdo({"type", "--", text});
+    Xdo({"key", "Return"});
+  };
+  const std::vector<unsigned char> ten = shot();
+  for (const char* text : {"99", "0", "-5", "7.5", ""}) {
+    SCOPED_TRACE(text);
+    enter(text);
+    ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }));
+    EXPECT_EQ(Differing(ten, shot(), editor), 0) << "the editor does not show the duration";
+    // A click elsewhere, so that the next refusal shows anew.
+    enter("10");
+    ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("note"); }));
+  }
+  EXPECT_EQ(Read(PathOf("log")).find(R"("status":"E_FAIL")"), std::string::npos)
+      << "the turntable was given a duration out of range";
+
+  // Validated in the panel, the new duration is the editor's.
+  Xdo({"key", "o"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/DurationSpinBox"); }));
+  Click("dialog/DurationSpinBox");
+  Xdo({"key", "ctrl+a", "BackSpace"});
+  Xdo({"type", "20"});
+  Xdo({"key", "Return"});
+  Click("dialog/ValidateButton");
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
+  Xdo({"key", "Escape"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("dialog"); }));
+  const std::vector<unsigned char> validated = shot();
+  EXPECT_GT(Differing(ten, validated, editor), 10) << "the editor still shows the old duration";
+  enter("20");
+  EXPECT_EQ(Differing(validated, shot(), editor), 0) << "the editor does not show 20";
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
@@ -402,18 +462,10 @@ TEST_F(WindowPlayerTest, DragOrbitsAndResizeRelaysTheBar) {
   // Still paused: the drag moved the view once. Playing then binds the turntable to the view
   // as the drag left it.
   EXPECT_TRUE(layout_.contains("play"));
-  const auto binds = [this] {
-    const std::string log = Read(PathOf("log"));
-    int count = 0;
-    for (std::size_t at = log.find(R"("call":"Init path")"); at != std::string::npos;
-         at = log.find(R"("call":"Init path")", at + 1))
-      ++count;
-    return count;
-  };
-  EXPECT_EQ(binds(), 1);
+  EXPECT_EQ(Binds(), 1);
   Xdo({"key", "space"});
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
-  EXPECT_EQ(binds(), 2);
+  EXPECT_EQ(Binds(), 2);
   Xdo({"key", "space"});
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
 
@@ -423,6 +475,106 @@ TEST_F(WindowPlayerTest, DragOrbitsAndResizeRelaysTheBar) {
     return bar != l.end() && bar->second.w == 1000 && bar->second.y + bar->second.h == 700;
   }));
   EXPECT_GT(layout_["progress"].w, 284) << "the slider takes the room the window gained";
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// What the settings panel takes of the mouse and the keys is its own: its title bar moves it,
+// its slider follows the pointer even once it leaves the panel, and its body takes a drag; none
+// of these moves the camera, nor do keys typed into a field. A drag that begins on the view
+// stays the camera's across the panel, and letting go over a button does not press it. Each
+// drag comes as one burst of X events, as a quick hand gives them.
+TEST_F(WindowPlayerTest, DragsOnThePanelAreThePanels) {
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Xdo({"key", "o"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/AngleSlider"); }));
+  const Rect dialog = layout_["dialog"];
+  // Pressed at the first point, let go at the last, the pointer over the view before, so that
+  // the UI last saw it there.
+  const auto drag = [this](const std::vector<std::pair<int, int>>& points) {
+    std::vector<std::string> args = {"mousemove", "60", "60", "sleep", "0.3"};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      args.insert(args.end(),
+                  {"mousemove", std::to_string(points[i].first), std::to_string(points[i].second)});
+      if (i == 0) args.insert(args.end(), {"mousedown", "1"});
+    }
+    args.insert(args.end(), {"mouseup", "1"});
+    Xdo(args);
+  };
+  // The view left of the panel, where it stays: what the camera shows there.
+  const Rect aside{0, 0, dialog.x - 1, layout_["bar"].y};
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<unsigned char> still = Shot();
+
+  // The title bar.
+  drag({{dialog.x + 40, dialog.y + 8},
+        {dialog.x + 80, dialog.y + 30},
+        {dialog.x + 140, dialog.y + 68}});
+  EXPECT_TRUE(NextLayout([&](const Layout& l) {
+    const auto moved = l.find("dialog");
+    return moved != l.end() && moved->second.x == dialog.x + 100 &&
+           moved->second.y == dialog.y + 60;
+  })) << "the panel did not follow its title bar";
+  const Rect moved = layout_["dialog"];
+
+  // The slider, the pointer leaving the panel on the way.
+  const Rect slider = layout_["dialog/AngleSlider"];
+  const std::vector<unsigned char> before = Shot();
+  drag({{slider.x + slider.w - 4, slider.cy()},
+        {slider.x + slider.w / 2, slider.cy()},
+        {moved.x - 60, slider.cy() + 40}});
+  Settle();
+  EXPECT_GT(Differing(before, Shot(), slider), 20) << "the slider did not follow the drag";
+  // The body, between the controls.
+  drag({{moved.x + moved.w - 12, slider.cy()}, {moved.x - 100, slider.cy() + 50}});
+  Settle();
+  EXPECT_EQ(Differing(still, Shot(), aside), 0) << "a drag on the panel moved the camera";
+  EXPECT_TRUE(layout_["dialog"].x == moved.x && layout_["dialog"].y == moved.y)
+      << "a drag on the panel's body moved it";
+
+  // Keys typed into the panel's field right after the click that opens it are the field's: the
+  // minus is no slower turn, the space no play.
+  const Rect field = layout_["dialog/DurationSpinBox"];
+  Xdo({"mousemove", std::to_string(field.cx()), std::to_string(field.cy()), "click", "1", "key",
+       "End", "minus", "space"});
+  EXPECT_FALSE(NextLayout([](const Layout& l) { return l.contains("pause"); },
+                          std::chrono::milliseconds(500)));
+  EXPECT_EQ(Read(PathOf("log")).find("OnDecreaseSpeed"), std::string::npos);
+  Xdo({"key", "Escape"});
+
+  // From the view across the panel, let go over its Validate button.
+  const Rect validate = layout_["dialog/ValidateButton"];
+  drag({{60, 300}, {moved.cx(), moved.cy()}, {validate.cx(), validate.cy()}});
+  Settle();
+  EXPECT_GT(Differing(still, Shot(), aside), 500)
+      << "the drag from the view did not move the camera";
+  EXPECT_FALSE(NextLayout([](const Layout& l) { return l.contains("pause"); },
+                          std::chrono::milliseconds(500)))
+      << "letting go of the camera's drag over Validate pressed it";
+  EXPECT_TRUE(layout_["dialog"].x == moved.x && layout_["dialog"].y == moved.y)
+      << "the camera's drag moved the panel";
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// u while the turn plays binds it again to the new up axis's view, and it plays on; paused, it
+// stays paused.
+TEST_F(WindowPlayerTest, UpKeyBindsTheTurnAgain) {
+  StartPlayer();
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
+  Xdo({"key", "u"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }));
+  EXPECT_EQ(Binds(), 2);
+  Settle();
+  EXPECT_TRUE(layout_.contains("pause")) << "the turn stopped";
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Xdo({"key", "u"});
+  Settle();
+  EXPECT_EQ(Binds(), 3);
+  EXPECT_TRUE(layout_.contains("play")) << "the paused turn started";
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
@@ -612,6 +764,62 @@ TEST(WindowPlayerModels, LoadModelKeepsTheSceneOnFailure) {
   EXPECT_EQ(size(), glm::vec3(1.0f, 1.0f, 0.0f));
   // Bound again: the turn plays on the new model.
   EXPECT_EQ(run.Call("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); }), S_OK);
+  run.Quit();
+}
+
+// Whether the turn goes about `up` on the virtual clock: the line of sight turns, keeping its
+// angle to the axis.
+bool TurnsAbout(PlayerRun& run, const glm::vec3& up) {
+  const auto sight = [&run] {
+    const render::Camera camera = ViewScene::CameraOf(*run.Viewer()->GetMain3DViewpoint());
+    return glm::vec3(camera.sight[0], camera.sight[1], camera.sight[2]);
+  };
+  const glm::vec3 before = sight();
+  NUVApplicationHost::Advance(1500);
+  const glm::vec3 after = sight();
+  return glm::length(after - before) > 0.05f &&
+         std::abs(glm::dot(before, up) - glm::dot(after, up)) < 1e-3f;
+}
+
+// A new up axis binds the turn again to its start view, whether it plays forward, backward or
+// is paused, and it goes on from where it was as it went; a model read with --up turns about that
+// axis.
+TEST(WindowPlayerModels, TheTurnFollowsANewUpAxis) {
+  nuvtestsupport::TempDir temp;
+  ASSERT_TRUE(temp.Make("nuvhost_window")) << temp.Error();
+  const std::string dir = temp.Path();
+  std::ofstream(dir + "/corner.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\n";
+  using Action = PlayerActions::Action;
+  const glm::vec3 x(1.0f, 0.0f, 0.0f);
+  for (const auto& [start, state] :
+       {std::pair{Action::Play, 3}, std::pair{Action::PlayBack, 1}, std::pair{Action::Pause, 2}}) {
+    SCOPED_TRACE(state);
+    const Invocation invocation = CommandLine::Parse(
+        std::vector<std::string>{"play", "--settings-dir", dir, "--modules", NUVHOST_MODULE_DIR});
+    PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true);
+    run.Open();
+    PlayerActions::Do(run, Action::Play);
+    NUVApplicationHost::Advance(3000);
+    PlayerActions::Do(run, start);
+    const int index = run.Status().Index();
+    // +X, which the turn's first axis (a Z or a Y) is not.
+    for (int i = 0; i < 6 && run.GetScene().Up() != x; ++i)
+      EXPECT_EQ(PlayerActions::Do(run, Action::NextUp).rfind("up axis", 0), 0u);
+    ASSERT_EQ(run.GetScene().Up(), x);
+    EXPECT_EQ(run.Status().State(), state);
+    EXPECT_EQ(run.Status().Index(), index) << "the turn did not go on from where it was";
+    if (state == 2) PlayerActions::Do(run, Action::Play);
+    EXPECT_TRUE(TurnsAbout(run, x));
+    run.Quit();
+  }
+
+  const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
+      "play", "--up", "-X", "--settings-dir", dir, "--modules", NUVHOST_MODULE_DIR});
+  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true);
+  run.Open();
+  run.LoadModel(dir + "/corner.obj");
+  PlayerActions::Do(run, Action::Play);
+  EXPECT_TRUE(TurnsAbout(run, x));
   run.Quit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "NUVIMavletPlayerCusto.h"
 #include "NUVMavletEnums.h"
+#include "core/HostError.h"
 #include "player/PlayerRun.h"
 #include "player/TurnDuration.h"
 
@@ -107,7 +108,12 @@ std::string PlayerActions::Do(PlayerRun& run, Action action, HRESULT* status) {
     case Action::NextLoopMode:
       return NextLoopMode(run, status);
     case Action::NextUp:
-      return "up axis " + run.NextUp().Name();
+      try {
+        return "up axis " + run.NextUp().Name();
+      } catch (const HostError& error) {
+        if (status) *status = E_FAIL;
+        return error.what();
+      }
     case Action::ToggleGrid:
       return run.ToggleGrid() ? "grid shown" : "grid hidden";
     case Action::ToggleAxes:

@@ -108,6 +108,21 @@ render::UpDirection PlayerRun::NextUp() {
     if (NUV3DViewpoint* viewpoint = viewer_->GetMain3DViewpoint())
       ViewScene::StartCamera(scene_, renderer_->Width(), renderer_->Height(), framing_)
           .ApplyTo(*viewpoint);
+    // The turn's axis is fixed when it binds: it binds again to the new view, and goes on from
+    // where it was as it went. A bound turn's first start begins its run from an end, and a
+    // seek pauses it: started, then sought, then started again the way it went.
+    const int state = status_.State();
+    const int index = status_.Index();
+    const auto play = [this] {
+      Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
+    };
+    Rebind();
+    if (index > 0) {
+      play();
+      Call("SetIndex", [index](NUVIMavletPlayerCusto& c) { return c.SetIndex(index); });
+    }
+    if (state == 3) play();
+    if (state == 1) Require("OnPlayBack", [](NUVIMavletPlayerCusto& c) { return c.OnPlayBack(); });
     renderer_->Draw(*viewer_);
   }
   return scene_.GetUp();

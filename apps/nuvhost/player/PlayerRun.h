@@ -72,7 +72,9 @@ class PlayerRun {
 
   // What the keys of the players change in the view, each drawn at once: the ground grid and
   // the axes shown or not, and the up axis, the next of +X, -X, +Y, -Y, +Z, -Z, with the camera
-  // put back to the start view about it. No-ops without a renderer; each answers what is now.
+  // put back to the start view about it and the turn bound to that view, going on from where it was
+  // (NextUp throws a HostError when the turntable refuses). No-ops without a renderer; each
+  // answers what is now.
   // The scene drawn (kept with a renderer only): its up axis and bounds, the geometry being
   // released once the GL holds it.
   const render::Scene& GetScene() const { return scene_; }

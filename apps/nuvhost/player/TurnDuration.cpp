@@ -13,10 +13,10 @@ namespace nuvhost {
 
 namespace {
 
-// The player's speed buttons change a run by this much, within these bounds.
+// The player's speed buttons change a run by this much, within the player's bounds.
 const float kSpeedStep = 2.f;
-const float kFastest = 1.f;
-const float kSlowest = 60.f;
+const float kFastest = static_cast<float>(TurnDuration::kFastestSeconds);
+const float kSlowest = static_cast<float>(TurnDuration::kSlowestSeconds);
 
 }  // namespace
 

@@ -14,6 +14,10 @@ namespace nuvhost {
 class TurnDuration {
  public:
   static constexpr float kDefaultSeconds = 10.f;
+  // The shortest and the longest run the player offers (its speed buttons, its editor), as the
+  // settings panel does.
+  static constexpr int kFastestSeconds = 1;
+  static constexpr int kSlowestSeconds = 60;
 
   // Before the first run: `applied` when the settings panel was given a duration.
   static float Current(NUVIMavletPlayerCusto& component, std::optional<float> applied);

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -62,11 +63,46 @@ float PlayerBar::Height() {
 }
 
 void PlayerBar::RefreshEditor() {
+  if (Disabled("GetEditorValue")) return;
   NUVUnicodeString text;
   const HRESULT status = run_.Component().GetEditorValue(text);
   if (status == E_NOTIMPL) unimplemented_.insert("GetEditorValue");
-  editor_ = SUCCEEDED(status) ? text.ConvertToChar().CastToCharPtr() : "";
+  const std::string shown = SUCCEEDED(status) ? text.ConvertToChar().CastToCharPtr() : "";
+  // The duration changed elsewhere (the panel, stored settings): the times follow it.
+  if (shown != editor_ && !editor_.empty())
+    run_.Status().SetDuration(TurnDuration::Checked(run_.Component(), run_.Status().Duration()));
+  editor_ = shown;
   if (!editorActive_) std::snprintf(editing_, sizeof editing_, "%s", editor_.c_str());
+}
+
+std::pair<int, int> PlayerBar::EditorRange() {
+  if (range_) return *range_;
+  // The player's range, within the bounds its speed buttons and the panel keep (the player
+  // allows up to a day).
+  int minimum = 0, maximum = 0;
+  NUVUnicodeString unit;
+  std::pair<int, int> range(TurnDuration::kFastestSeconds, TurnDuration::kSlowestSeconds);
+  if (SUCCEEDED(run_.Component().GetMaxiPlayerMinMaxUnit(minimum, maximum, unit)))
+    range = {std::max(range.first, minimum), std::min(range.second, maximum)};
+  if (range.first > range.second)
+    range = {TurnDuration::kFastestSeconds, TurnDuration::kSlowestSeconds};
+  range_ = range;
+  return range;
+}
+
+std::optional<int> PlayerBar::EditorSeconds(const std::string& text, std::pair<int, int> range) {
+  std::size_t begin = text.find_first_not_of(' ');
+  const std::size_t end = text.find_last_not_of(' ');
+  if (begin == std::string::npos) return std::nullopt;
+  if (text[begin] == '+') ++begin;
+  if (begin > end || end - begin >= 6) return std::nullopt;
+  int seconds = 0;
+  for (std::size_t i = begin; i <= end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    seconds = seconds * 10 + (text[i] - '0');
+  }
+  if (seconds < range.first || seconds > range.second) return std::nullopt;
+  return seconds;
 }
 
 std::string PlayerBar::Do(Action action) {
@@ -83,6 +119,15 @@ std::string PlayerBar::Do(Action action) {
 
 void PlayerBar::EnterEditor() {
   const std::string text = editing_;
+  // The turntable takes any integer, and a text that is none as 0: the bar keeps to the range
+  // the player gives, in whole seconds.
+  const std::pair<int, int> range = EditorRange();
+  if (!EditorSeconds(text, range)) {
+    note_ = "duration: '" + text + "' is not a whole number of seconds from " +
+            std::to_string(range.first) + " to " + std::to_string(range.second);
+    std::snprintf(editing_, sizeof editing_, "%s", editor_.c_str());
+    return;
+  }
   const HRESULT status = run_.Call("OnEditorChanged", [&text](NUVIMavletPlayerCusto& c) {
     return c.OnEditorChanged(NUVUnicodeString(text.c_str()));
   });
@@ -152,12 +197,16 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
                        ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CharsDecimal);
   editorActive_ = ImGui::IsItemActive();
   if (editorDisabled) ImGui::EndDisabled();
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("Duration of a turn in seconds: Enter sets it");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+    const std::pair<int, int> range = EditorRange();
+    ImGui::SetTooltip("Duration of a turn, %d to %d whole seconds: Enter sets it", range.first,
+                      range.second);
+  }
   layout.Add("duration", LastItem());
   if (entered && !editorDisabled) EnterEditor();
-  if (!editorActive_ && !entered && editor_ != editing_)
-    std::snprintf(editing_, sizeof editing_, "%s", editor_.c_str());
+  // Read again each frame it is not edited: the turntable says nothing when the panel, the
+  // speed buttons or its stored settings change the duration.
+  if (!editorActive_ && !entered) RefreshEditor();
   ImGui::SameLine();
   ImGui::TextUnformatted("s");
   ImGui::SameLine();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "player/PlayerActions.h"
 #include "window/WindowLayout.h"
@@ -51,10 +52,17 @@ class PlayerBar {
   bool Disabled(const std::string& call) const { return unimplemented_.contains(call); }
   void Unimplemented(const std::string& call) { unimplemented_.insert(call); }
 
+  // The seconds of an editor's text that the bar sends: a whole number within `range`, from
+  // first to second; nothing for any other text.
+  static std::optional<int> EditorSeconds(const std::string& text, std::pair<int, int> range);
+
  private:
   bool Button(const char* name, const char* label, const char* call, const char* tooltip,
               WindowLayout& layout);
   void EnterEditor();
+  // The editor's bounds in seconds: the player's GetMaxiPlayerMinMaxUnit, asked once, within
+  // the bounds of the speed buttons and the panel.
+  std::pair<int, int> EditorRange();
 
   PlayerRun& run_;
   unsigned icon_ = 0;
@@ -62,6 +70,7 @@ class PlayerBar {
   std::string editor_;      // the text GetEditorValue gave
   char editing_[64] = {0};  // the editor's buffer while it is edited
   bool editorActive_ = false;
+  std::optional<std::pair<int, int>> range_;  // EditorRange's, once asked
   std::string note_;
   std::set<std::string> unimplemented_;
 };

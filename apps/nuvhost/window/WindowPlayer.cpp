@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,30 +109,32 @@ GLFWwindow* MakeWindow(const Invocation& invocation, std::string& reason) {
 // What the callbacks saw since the last frame, handled after the wait.
 struct WindowPlayer::Input {
   // The UI's events, handed to it in order, a frame at a time: a key or button pressed and
-  // released between two frames would otherwise never be seen down.
+  // released between two frames would otherwise never be seen down, and a press would be seen
+  // where the pointer went after it.
   struct UiEvent {
-    enum Kind { Key, Char, Button, Scroll, Enter, Focus } kind;
+    enum Kind { Key, Char, Button, Move, Scroll, Enter, Focus } kind;
     int a = 0, b = 0, c = 0, d = 0;
     double x = 0, y = 0;
   };
   std::deque<UiEvent> ui;
-  // The modifier keys down as far as the events handed to the UI go (GLFW's own state is
-  // already that of the last event read).
+  // The modifier keys, the pointer and the buttons as far as the events handed to the UI go
+  // (GLFW's own state is already that of the last event read).
   bool ctrl[2] = {false, false}, shift[2] = {false, false}, alt[2] = {false, false},
        super[2] = {false, false};
-  std::vector<int> keys;  // pressed or repeated, for the player's own keys
+  double pointerX = 0, pointerY = 0;
+  bool pointerKnown = false;
+  bool pointerInside = true;
+  bool down[ImGuiMouseButton_COUNT] = {};
+  // The keys pressed or repeated in the events handed to the UI this frame: the player's,
+  // unless the UI takes the keyboard.
+  std::vector<int> keys;
   std::vector<std::string> drops;
   bool any = false;
   int frames = kFramesAfterInput;  // still to draw
-  // The drag in progress: 0 none, 1 orbit, 2 pan.
+  // The camera's drag in progress (one that began on the view): 0 none, 1 orbit, 2 pan; and
+  // the button that holds it.
   int drag = 0;
-  double lastX = 0, lastY = 0;
-  bool pointerKnown = false;
-  double pressedAt = -1;
-  double pressX = 0, pressY = 0;
-  bool doubleClick = false;
-  double dx = 0, dy = 0;  // drag since the last frame
-  double wheel = 0;
+  int dragButton = -1;
 };
 
 std::unique_ptr<WindowPlayer> WindowPlayer::Open(const Invocation& invocation,
@@ -189,6 +192,11 @@ WindowPlayer::WindowPlayer(GLFWwindow* window, const Invocation& invocation)
   // Nothing of the UI's own is written beside the person's files.
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
+  // Dialogs move by their title bars, as a desktop's do: a drag on a panel's body is no move.
+  io.ConfigWindowsMoveFromTitleBarOnly = true;
+  // A double click on the view frames the model.
+  io.MouseDoubleClickTime = static_cast<float>(kDoubleClickS);
+  io.MouseDoubleClickMaxDist = static_cast<float>(kDoubleClickPixels);
   ImGui::StyleColorsDark();
   float scaleX = 1, scaleY = 1;
   glfwGetWindowContentScale(window_, &scaleX, &scaleY);
@@ -224,50 +232,20 @@ void WindowPlayer::InstallCallbacks() {
     Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
     input.any = true;
     input.ui.push_back({Input::UiEvent::Key, key, scancode, action, mods});
-    if (action == GLFW_PRESS || action == GLFW_REPEAT) input.keys.push_back(key);
   });
   glfwSetMouseButtonCallback(window_, [](GLFWwindow* window, int button, int action, int mods) {
-    WindowPlayer& player = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window));
-    Input& input = *player.input_;
+    Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
     input.any = true;
     input.ui.push_back({Input::UiEvent::Button, button, action, mods});
-    if (action == GLFW_RELEASE) {
-      input.drag = 0;
-      return;
-    }
-    // A press on the bar or the panel is the UI's.
-    if (ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse) return;
-    // Where the pointer was as the events came (the motion events still queued after this
-    // press move it on from here), not where it is now; asked only before the first motion.
-    if (!input.pointerKnown) glfwGetCursorPos(window, &input.lastX, &input.lastY);
-    input.pointerKnown = true;
-    if (button == GLFW_MOUSE_BUTTON_LEFT) {
-      const double now = NowS();
-      if (now - input.pressedAt < kDoubleClickS &&
-          std::abs(input.lastX - input.pressX) < kDoubleClickPixels &&
-          std::abs(input.lastY - input.pressY) < kDoubleClickPixels) {
-        input.doubleClick = true;
-        input.pressedAt = -1;
-      } else {
-        input.pressedAt = now;
-      }
-      input.pressX = input.lastX;
-      input.pressY = input.lastY;
-      input.drag = (mods & GLFW_MOD_SHIFT) ? 2 : 1;
-    } else if (button == GLFW_MOUSE_BUTTON_MIDDLE) {
-      input.drag = 2;
-    }
   });
   glfwSetCursorPosCallback(window_, [](GLFWwindow* window, double x, double y) {
     Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
     input.any = true;
-    if (input.drag != 0) {
-      input.dx += x - input.lastX;
-      input.dy += y - input.lastY;
-    }
-    input.lastX = x;
-    input.lastY = y;
-    input.pointerKnown = true;
+    // Moves in a row are one: only where the pointer is at the next press or frame counts.
+    if (input.ui.empty() || input.ui.back().kind != Input::UiEvent::Move)
+      input.ui.push_back({Input::UiEvent::Move});
+    input.ui.back().x = x;
+    input.ui.back().y = y;
   });
   glfwSetScrollCallback(window_, [](GLFWwindow* window, double x, double y) {
     Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
@@ -276,7 +254,6 @@ void WindowPlayer::InstallCallbacks() {
     event.x = x;
     event.y = y;
     input.ui.push_back(event);
-    if (!(ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse)) input.wheel += y;
   });
   glfwSetCharCallback(window_, [](GLFWwindow* window, unsigned int c) {
     Input& input = *static_cast<WindowPlayer*>(glfwGetWindowUserPointer(window))->input_;
@@ -410,28 +387,43 @@ void WindowPlayer::HandleInput() {
   Input& input = *input_;
   if (input.any) input.frames = kFramesAfterInput;
   input.any = false;
+  const std::vector<std::string> drops = std::move(input.drops);
+  input.drops.clear();
+  for (const std::string& path : drops) LoadModel(path);
+}
+
+void WindowPlayer::TakeInput() {
+  Input& input = *input_;
   const ImGuiIO& io = ImGui::GetIO();
+  // The UI has seen this frame's events: what it takes is not the player's or the camera's.
   const std::vector<int> keys = std::move(input.keys);
   input.keys.clear();
   for (const int key : keys) {
-    // Keys typed into the editor or the panel are theirs.
-    if (io.WantTextInput) continue;
+    if (io.WantCaptureKeyboard) continue;
     if (!Key(key)) {
       quit_ = true;
       return;
     }
   }
-  const std::vector<std::string> drops = std::move(input.drops);
-  input.drops.clear();
-  for (const std::string& path : drops) LoadModel(path);
-  if (input.doubleClick) {
-    input.doubleClick = false;
-    FrameModel();
+  // A press the UI did not take (not over the bar or the panel) begins the camera's drag, which
+  // stays the camera's until its button is let go, wherever the pointer goes meanwhile.
+  double dx = 0, dy = 0;
+  if (input.drag != 0) {
+    dx = io.MouseDelta.x;
+    dy = io.MouseDelta.y;
+    if (!io.MouseDown[input.dragButton]) input.drag = 0;
+  } else {
+    for (const int button : {ImGuiMouseButton_Left, ImGuiMouseButton_Middle}) {
+      if (!io.MouseClicked[button] || io.MouseDownOwned[button]) continue;
+      const bool shift = input.shift[0] || input.shift[1];
+      input.drag = button == ImGuiMouseButton_Middle || shift ? 2 : 1;
+      input.dragButton = button;
+      if (button == ImGuiMouseButton_Left && io.MouseDoubleClicked[button]) FrameModel();
+      break;
+    }
   }
-  if (input.dx != 0 || input.dy != 0 || input.wheel != 0) {
-    MoveCamera(input.dx, input.dy);
-    input.dx = input.dy = input.wheel = 0;
-  }
+  const float wheel = io.WantCaptureMouse ? 0.f : io.MouseWheel;
+  if (dx != 0 || dy != 0 || wheel != 0) MoveCamera(dx, dy, wheel);
 }
 
 bool WindowPlayer::Key(int key) {
@@ -492,6 +484,8 @@ void WindowPlayer::Act(Action action) {
   if (action == Action::Play || action == Action::PlayBack) BindAgainIfMoved();
   const std::string note = bar_->Do(action);
   if (!note.empty()) note_ = note;
+  // The turn is bound to the new up axis's start view.
+  if (action == Action::NextUp) viewMoved_ = false;
 }
 
 void WindowPlayer::OpenSettings() {
@@ -502,7 +496,7 @@ void WindowPlayer::OpenSettings() {
   if (FAILED(status)) note_ = "settings: the turntable refused to open them";
 }
 
-void WindowPlayer::MoveCamera(double dx, double dy) {
+void WindowPlayer::MoveCamera(double dx, double dy, float wheel) {
   NUVViewer* viewer = run_->Viewer();
   NUV3DViewpoint* viewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
   if (!viewpoint) return;
@@ -516,7 +510,7 @@ void WindowPlayer::MoveCamera(double dx, double dy) {
   int width = 0, height = 0;
   glfwGetWindowSize(window_, &width, &height);
   CameraPose pose = PoseOf(*viewpoint);
-  if (input_->wheel != 0) pose = controls.Zoom(pose, static_cast<float>(input_->wheel));
+  if (wheel != 0) pose = controls.Zoom(pose, wheel);
   if (dx != 0 || dy != 0) {
     pose = input_->drag == 2 ? controls.Pan(pose, static_cast<float>(dx), static_cast<float>(dy),
                                             static_cast<float>(height))
@@ -564,13 +558,16 @@ void WindowPlayer::LoadModel(const std::string& path) {
 }
 
 void WindowPlayer::FeedUi() {
-  std::deque<Input::UiEvent>& events = input_->ui;
+  Input& input = *input_;
+  std::deque<Input::UiEvent>& events = input.ui;
   // A key or button changes once a frame: the UI sees whether one is down at each frame, so
   // a press and its release (or a release and the next press) in one frame would be lost.
+  // A press is seen where the pointer is at that moment, and the pointer's moves after it, or
+  // before a release, in frames of their own: else a drag would be seen only where it ended.
   // And a text field takes the frame's typed characters and its editing keys in an order of
-  // its own: one of them a frame keeps what is typed in order.
+  // its own: one of them a frame keeps what is typed in order, after a click that went before.
   std::vector<std::pair<int, int>> changed;
-  bool typed = false;
+  bool typed = false, moved = false, clicked = false;
   while (!events.empty()) {
     const Input::UiEvent event = events.front();
     const bool key = event.kind == Input::UiEvent::Key;
@@ -581,12 +578,15 @@ void WindowPlayer::FeedUi() {
     const std::pair<int, int> id(event.kind, event.a);
     const bool again = ((key && event.c != GLFW_REPEAT) || button) &&
                        std::find(changed.begin(), changed.end(), id) != changed.end();
-    if (again || (typing && typed)) {
-      input_->frames = std::max(input_->frames, 1);
+    const bool waits = (button && (clicked || (moved && event.b == GLFW_RELEASE))) ||
+                       ((event.kind == Input::UiEvent::Move || typing) && clicked);
+    if (again || waits || (typing && typed)) {
+      input.frames = std::max(input.frames, 1);
       return;
     }
     if ((key && event.c != GLFW_REPEAT) || button) changed.push_back(id);
     typed = typed || typing;
+    clicked = clicked || button;
     events.pop_front();
     switch (event.kind) {
       case Input::UiEvent::Key: {
@@ -594,21 +594,22 @@ void WindowPlayer::FeedUi() {
         switch (event.a) {
           case GLFW_KEY_LEFT_CONTROL:
           case GLFW_KEY_RIGHT_CONTROL:
-            input_->ctrl[event.a == GLFW_KEY_RIGHT_CONTROL] = down;
+            input.ctrl[event.a == GLFW_KEY_RIGHT_CONTROL] = down;
             break;
           case GLFW_KEY_LEFT_SHIFT:
           case GLFW_KEY_RIGHT_SHIFT:
-            input_->shift[event.a == GLFW_KEY_RIGHT_SHIFT] = down;
+            input.shift[event.a == GLFW_KEY_RIGHT_SHIFT] = down;
             break;
           case GLFW_KEY_LEFT_ALT:
           case GLFW_KEY_RIGHT_ALT:
-            input_->alt[event.a == GLFW_KEY_RIGHT_ALT] = down;
+            input.alt[event.a == GLFW_KEY_RIGHT_ALT] = down;
             break;
           case GLFW_KEY_LEFT_SUPER:
           case GLFW_KEY_RIGHT_SUPER:
-            input_->super[event.a == GLFW_KEY_RIGHT_SUPER] = down;
+            input.super[event.a == GLFW_KEY_RIGHT_SUPER] = down;
             break;
           default:
+            if (down) input.keys.push_back(event.a);
             break;
         }
         ImGui_ImplGlfw_KeyCallback(window_, event.a, event.b, event.c, event.d);
@@ -618,12 +619,20 @@ void WindowPlayer::FeedUi() {
         ImGui_ImplGlfw_CharCallback(window_, static_cast<unsigned>(event.a));
         break;
       case Input::UiEvent::Button:
-        ImGui_ImplGlfw_MouseButtonCallback(window_, event.a, event.b, event.c);
+        if (event.a >= 0 && event.a < ImGuiMouseButton_COUNT)
+          input.down[event.a] = event.b != GLFW_RELEASE;
+        break;
+      case Input::UiEvent::Move:
+        input.pointerX = event.x;
+        input.pointerY = event.y;
+        input.pointerKnown = true;
+        moved = true;
         break;
       case Input::UiEvent::Scroll:
         ImGui_ImplGlfw_ScrollCallback(window_, event.x, event.y);
         break;
       case Input::UiEvent::Enter:
+        input.pointerInside = event.a != 0;
         ImGui_ImplGlfw_CursorEnterCallback(window_, event.a);
         break;
       case Input::UiEvent::Focus:
@@ -633,17 +642,37 @@ void WindowPlayer::FeedUi() {
   }
 }
 
-void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
+void WindowPlayer::BeginUi() {
   FeedUi();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
-  // The modifiers as the keys handed over so far left them, for shortcuts such as Ctrl+A.
+  // The modifiers, the pointer and the buttons as the events handed over so far left them, in
+  // place of what the backend asked GLFW for (the state after the last event read).
+  Input& input = *input_;
   ImGuiIO& io = ImGui::GetIO();
-  io.KeyCtrl = input_->ctrl[0] || input_->ctrl[1];
-  io.KeyShift = input_->shift[0] || input_->shift[1];
-  io.KeyAlt = input_->alt[0] || input_->alt[1];
-  io.KeySuper = input_->super[0] || input_->super[1];
+  io.KeyCtrl = input.ctrl[0] || input.ctrl[1];
+  io.KeyShift = input.shift[0] || input.shift[1];
+  io.KeyAlt = input.alt[0] || input.alt[1];
+  io.KeySuper = input.super[0] || input.super[1];
+  bool anyDown = false;
+  for (int button = 0; button < ImGuiMouseButton_COUNT; ++button) {
+    io.MouseDown[button] = input.down[button];
+    anyDown = anyDown || input.down[button];
+  }
+  if (!input.pointerKnown) {
+    // No move seen yet: where the pointer is now.
+    glfwGetCursorPos(window_, &input.pointerX, &input.pointerY);
+    input.pointerKnown = true;
+  }
+  // A drag that leaves the window still goes on.
+  if (input.pointerInside || anyDown)
+    io.MousePos = ImVec2(static_cast<float>(input.pointerX), static_cast<float>(input.pointerY));
+  else
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
   ImGui::NewFrame();
+}
+
+void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
   if (texture != 0) {
     // The UI takes the GL's texture names as its texture ids.
     // NOLINTNEXTLINE(performance-no-int-to-ptr)
@@ -701,6 +730,11 @@ bool WindowPlayer::SceneUnchanged(ViewRenderer& renderer, NUVViewer& viewer) con
 void WindowPlayer::DrawFrame() {
   if (!run_) return;
   const double start = NowS();
+  // The UI's frame begins first: what it does not take of the input moves the camera before
+  // the view is drawn.
+  BeginUi();
+  const double uiBegun = NowS();
+  TakeInput();
   int width = 0, height = 0;
   glfwGetFramebufferSize(window_, &framebufferWidth_, &framebufferHeight_);
   glfwGetWindowSize(window_, &width, &height);
@@ -723,7 +757,7 @@ void WindowPlayer::DrawFrame() {
   }
   const double uiStart = NowS();
   DrawUi(static_cast<float>(width), static_cast<float>(height), kept);
-  uiMs_ = (NowS() - uiStart) * 1000.0;
+  uiMs_ = (NowS() - uiStart + uiBegun - start) * 1000.0;
   glfwSwapBuffers(window_);
   frameMs_ = (NowS() - start) * 1000.0;
   if (printLayout_ && !(layout_ == printed_)) {

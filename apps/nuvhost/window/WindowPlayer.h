@@ -63,16 +63,22 @@ class WindowPlayer {
 
   struct Input;
   void InstallCallbacks();
+  // Loads what was dropped on the window.
   void HandleInput();
+  // In the UI's frame: the keys and the pointer the UI did not take go to the player and the
+  // camera.
+  void TakeInput();
   bool Key(int key);  // false when the key quits
   void Act(PlayerActions::Action action);
   void OpenSettings();
-  void MoveCamera(double x, double y);
+  void MoveCamera(double dx, double dy, float wheel);
   void FrameModel();
   void LoadModel(const std::string& path);
   void LoadIcon();
   void SetTitle();
   void FeedUi();
+  // Begins the UI's frame with the input handed to it.
+  void BeginUi();
   // texture: the kept picture of the view to show under the UI, 0 when the view was drawn.
   void DrawUi(float width, float height, unsigned texture);
   // Whether the picture kept shows what the view would draw now.
