@@ -72,7 +72,7 @@ void UncountOne(const NUVCommand* subscriber, NUVCallbackManager* manager) {
 
 }  // namespace
 
-class NUVCallbackManager::Impl {
+class NUV_HOST_LOCAL NUVCallbackManager::Impl {
  public:
   explicit Impl(NUVCallbackManager* owner) : owner(owner) {}
 

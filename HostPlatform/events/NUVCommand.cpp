@@ -4,7 +4,7 @@
 
 #include "HostPlatform/application/NUVTimeOutQueue.h"
 
-class NUVCommand::Impl {
+class NUV_HOST_LOCAL NUVCommand::Impl {
  public:
   NUVCommand* parent = nullptr;
   std::string name;

@@ -2,23 +2,13 @@
 
 #include <cstdlib>
 
-#include "HostPlatform/runtime/NUVAllocator.h"
 #include "HostPlatform/runtime/NUVWeakControl.h"
+#include "HostPlatform/testing/NUVAllocationFault.h"
 
 // {6E7A0001-...}: fixed identifiers of the two root interfaces.
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_NUVBaseUnknown = {
     0x6E7A0001, 0x0001, 0x4E55, {0x56, 0x42, 0x41, 0x53, 0x45, 0, 0, 1}};
-
-namespace {
-int failingAllocations = 0;
-}
-
-namespace nuvruntime {
-void FailNextAllocations(int count) {
-  failingAllocations = count < 0 ? 0 : count;
-}
-}  // namespace nuvruntime
 
 NUVBaseUnknown::NUVBaseUnknown() : refCount_(1), weakControl_(nullptr) {}
 
@@ -70,10 +60,7 @@ NUVBaseUnknown* NUVBaseUnknown::GetImpl(int) {
 }
 
 void* NUVBaseUnknown::operator new(std::size_t size) noexcept {
-  if (failingAllocations > 0) {
-    --failingAllocations;
-    return nullptr;
-  }
+  if (NUVAllocationFault::Fails()) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "HostPlatform/runtime/NUVMetaClassRegistry.h"
+#include "HostPlatform/testing/NUVMetaClassCalls.h"
 
-class NUVMetaClass::Impl {
+class NUV_HOST_LOCAL NUVMetaClass::Impl {
  public:
   GUID id{};
   std::string className;
@@ -23,7 +24,6 @@ namespace {
 // reachable for modules that are unloaded late.
 struct Registry {
   std::map<std::string, NUVMetaClass*, std::less<>> byName;
-  long retrieveCalls = 0;
 };
 
 Registry& TheRegistry() {
@@ -54,7 +54,7 @@ NUVMetaClass* NUVMetaClassRegistry::Retrieve(const char* className, ENUMTypeOfCl
                                              NUVMetaClass* parent, const char* typeName,
                                              const char* frameworkName, std::size_t objectSize) {
   Registry& registry = TheRegistry();
-  ++registry.retrieveCalls;
+  NUVMetaClassCalls::Report();
   if (!className || !*className) return nullptr;
   auto found = registry.byName.find(className);
   if (found != registry.byName.end()) return found->second;
@@ -76,10 +76,6 @@ NUVMetaClass* NUVMetaClassRegistry::Find(const char* className) {
   Registry& registry = TheRegistry();
   auto found = registry.byName.find(className);
   return found == registry.byName.end() ? nullptr : found->second;
-}
-
-long NUVMetaClassRegistry::RetrieveCalls() {
-  return TheRegistry().retrieveCalls;
 }
 
 NUVMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTypeOfClass kind,

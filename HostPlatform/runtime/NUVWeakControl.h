@@ -7,7 +7,7 @@
 // Control block shared by an object and its weak references. The object holds one reference
 // on it and each weak reference another; the object's destructor cuts the link first, so a
 // weak reference never reaches a destroyed object.
-class NUV_HOST_API NUVWeakControl {
+class NUVWeakControl {
  public:
   // The control of `object`, made on first need, with a reference added for the caller.
   static NUVWeakControl* Of(NUVBaseUnknown* object);

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "HostPlatform/settings/NUVSettingFault.h"
 #include "HostPlatform/settings/NUVSettingStore.h"
+#include "HostPlatform/testing/NUVSettingFault.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ struct Descriptor {
 
 // Whether `step` fails now, by the fault switch; errno then says why.
 bool Injected(bool faults, Step step) {
-  if (!faults || !NUVSettingFault::Trip(step)) return false;
+  if (!faults || !NUVSettingFault::Fails(step)) return false;
   errno = EIO;
   return true;
 }
@@ -534,7 +534,7 @@ bool TakeLock(const std::string& target, bool faults, Descriptor& lock, std::str
     why = "lock " + path + ": " + NotRegular(status.st_mode);
     return false;
   }
-  const std::chrono::milliseconds wait = NUVSettingFault::LockWait();
+  const std::chrono::milliseconds wait = NUVSettingFault::CurrentLockWait();
   const auto deadline = std::chrono::steady_clock::now() + wait;
   std::chrono::milliseconds pause(1);
   for (;;) {

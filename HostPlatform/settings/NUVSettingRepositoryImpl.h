@@ -7,7 +7,7 @@
 #include "NUVSettingRepository.h"
 
 // The state behind a repository, shared with NUVSettingStore.
-class NUVSettingRepository::Impl {
+class NUV_HOST_LOCAL NUVSettingRepository::Impl {
  public:
   Impl(const std::string& repositoryName, std::string directory)
       : name(repositoryName), file(std::move(directory), repositoryName) {}

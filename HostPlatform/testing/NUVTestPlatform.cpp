@@ -1,6 +1,6 @@
 #include "HostPlatform/testing/NUVTestPlatform.h"
 
-#include "HostPlatform/runtime/NUVAllocator.h"
+#include "HostPlatform/testing/NUVAllocationFault.h"
 
 namespace nuvtest {
 
@@ -8,11 +8,11 @@ void ResetPlatform() {
   NUVApplicationHost::Reset(NUVApplicationHost::Clock::Virtual);
   NUVApplicationHost::SetPresent(true);
   NUVApplicationHost::SetTimesReadable(true);
-  nuvruntime::FailNextAllocations(0);
+  NUVAllocationFault::FailNext(0);
 }
 
 void FailNextAllocations(int count) {
-  nuvruntime::FailNextAllocations(count);
+  NUVAllocationFault::FailNext(count);
 }
 
 }  // namespace nuvtest

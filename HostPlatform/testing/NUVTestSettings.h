@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "HostPlatform/settings/NUVSettingFault.h"
+#include "HostPlatform/testing/NUVSettingFault.h"
 
 // Controls of the settings service for tests, benchmarks and the host application.
 namespace nuvtest {

@@ -6,7 +6,7 @@
 #include "NUVSYPMetaClassBuilder.h"
 
 // What a builder was given, copied, so that the module's tables may be temporaries.
-class NUVSYPMetaClassBuilder::Impl {
+class NUV_HOST_LOCAL NUVSYPMetaClassBuilder::Impl {
  public:
   struct Property {
     std::string name;

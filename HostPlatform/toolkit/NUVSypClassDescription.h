@@ -11,7 +11,7 @@
 // class's module registered in the dictionary under "<class name>SYPMetaClassBuilder".
 // Descriptions are kept once read; a class without one is looked up again at each request, so
 // that a module loaded later is found.
-class NUVSypClassDescription {
+class NUV_HOST_LOCAL NUVSypClassDescription {
  public:
   using Property = NUVSYPMetaClassBuilder::Impl::Property;
   using Event = NUVSYPMetaClassBuilder::Impl::Event;

@@ -8,7 +8,7 @@
 class NUVSypStyle;
 
 // Toolkit state of a control: what it holds, what holds it, and the style applied to it.
-class NUVVidCtl::Impl {
+class NUV_HOST_LOCAL NUVVidCtl::Impl {
  public:
   Impl();
   ~Impl();

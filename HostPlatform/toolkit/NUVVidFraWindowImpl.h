@@ -6,7 +6,7 @@
 #include "NUVVidFraWindow.h"
 
 // Toolkit state of a window.
-class NUVVidFraWindow::Impl {
+class NUV_HOST_LOCAL NUVVidFraWindow::Impl {
  public:
   std::string name;
   NUVUnicodeString title;

@@ -6,7 +6,7 @@ class NUVVidFraWindow;
 class NUVSYPIntrospectableAdapter;
 
 // Toolkit state of every widget.
-class NUVVidWidget::Impl {
+class NUV_HOST_LOCAL NUVVidWidget::Impl {
  public:
   int visible = 1;
   bool destructionRequested = false;

@@ -7,7 +7,7 @@
 
 // Data of a 3D viewpoint. The observer sits behind a shared pointer so that a call holds it
 // alive while it clears itself, without a copy (and an allocation) per notification.
-class NUV3DViewpoint::Impl {
+class NUV_HOST_LOCAL NUV3DViewpoint::Impl {
  public:
   NUVMathPointf origin{0.f, -10.f, 0.f};
   NUVMathDirectionf sight{0.f, 1.f, 0.f};

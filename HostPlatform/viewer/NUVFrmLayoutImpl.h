@@ -7,7 +7,7 @@
 
 class NUVFrmWindow;
 
-class NUVFrmLayout::Impl {
+class NUV_HOST_LOCAL NUVFrmLayout::Impl {
  public:
   // In the order they joined, one reference each; indexed, so that adding, finding and
   // removing one takes the same time however many there are.

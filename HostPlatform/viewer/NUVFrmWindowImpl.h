@@ -5,7 +5,7 @@
 class NUVIMavletPlayerUI;
 class NUVViewer;
 
-class NUVFrmWindow::Impl {
+class NUV_HOST_LOCAL NUVFrmWindow::Impl {
  public:
   NUVViewer* viewer = nullptr;           // one reference
   NUVIMavletPlayerUI* player = nullptr;  // one reference

@@ -9,7 +9,7 @@ class NUVCallbackManager;
 
 // Data of a viewer. The render hook sits behind a shared pointer so that a call holds it alive
 // while it replaces itself, without a copy per call.
-class NUVViewer::Impl {
+class NUV_HOST_LOCAL NUVViewer::Impl {
  public:
   NUV3DViewpoint* main = nullptr;         // one reference
   NUVCallbackManager* manager = nullptr;  // owned

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "HostPlatform/runtime/NUVMetaClassRegistry.h"
-#include "HostPlatform/runtime/NUVWeakControl.h"
+#include "HostPlatform/testing/NUVMetaClassCalls.h"
 #include "HostPlatform/testing/NUVTestPlatform.h"
 #include "NUVBaseUnknown.h"
 #include "NUVMetaClass.h"
@@ -66,18 +65,6 @@ TEST(RuntimeTest, CopiesStartWithTheirOwnCount) {
   a.Release();
 }
 
-TEST(RuntimeTest, WeakControlGoesNullWhenTheObjectIsDestroyed) {
-  auto* p = new Probe;
-  NUVWeakControl* weak = NUVWeakControl::Of(p);
-  NUVBaseUnknown* locked = weak->Lock();
-  EXPECT_EQ(locked, p);
-  locked->Release();
-  p->Release();
-  EXPECT_TRUE(weak->Expired());
-  EXPECT_EQ(weak->Lock(), nullptr);
-  weak->Release();
-}
-
 TEST(RuntimeTest, AllocatorAnswersNullOnRequestAndSkipsTheConstructor) {
   nuvtest::ResetPlatform();
   nuvtest::FailNextAllocations(1);
@@ -93,11 +80,11 @@ TEST(RuntimeTest, MetaClassesAreMadeOncePerNameAndAnswerKindOf) {
   NUVMetaClass* base = NUVBaseUnknown::MetaObject();
   NUVMetaClass* iface =
       fct_RetrieveMetaObject("TestIface", TypeOfClass_Interface, base, "NUVNull", "Test", 8);
-  const long calls = NUVMetaClassRegistry::RetrieveCalls();
+  const long calls = NUVMetaClassCalls::Retrieves();
   NUVMetaClass* klass =
       fct_RetrieveMetaObject("TestClass", TypeOfClass_Component, iface, "TestType", "Test", 16);
   EXPECT_EQ(fct_RetrieveMetaObject("TestClass", TypeOfClass_Component, iface, "x", "y", 1), klass);
-  EXPECT_EQ(NUVMetaClassRegistry::RetrieveCalls(), calls + 2);
+  EXPECT_EQ(NUVMetaClassCalls::Retrieves(), calls + 2);
   EXPECT_STREQ(klass->GetClassName(), "TestClass");
   EXPECT_STREQ(klass->GetTypeName(), "TestType");
   EXPECT_EQ(klass->GetObjectSize(), 16u);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "HostPlatform/runtime/NUVDictionary.h"
-#include "HostPlatform/runtime/NUVMetaClassRegistry.h"
+#include "HostPlatform/testing/NUVMetaClassCalls.h"
 #include "HostPlatform/testing/NUVTestPlatform.h"
 #include "NUVIMavletPlaySupport.h"
 #include "NUVIMavletPlayerCusto.h"
@@ -46,13 +46,14 @@ TEST(ModuleLoading, MetaClassesExistAfterLoadingAndAreNotRetrievedAgain) {
   ASSERT_NE(custo, nullptr);
   EXPECT_TRUE(custo->IsAKindOf("NUVIMavletPlayerCusto"));
   EXPECT_STREQ(custo->GetFrameworkName(), "RenderingBase");
-  const long calls = NUVMetaClassRegistry::RetrieveCalls();
+  const long calls = NUVMetaClassCalls::Retrieves();
+  ASSERT_GT(calls, 0) << "loading made the module's meta classes, yet no request was counted";
   auto entry = NUVDictionary::FindByTypeName("Rendering_PlayerCusto");
   ASSERT_TRUE(entry.has_value());
   NUVBaseUnknown* made = NUVDictionary::Create(*entry);
   ASSERT_NE(made, nullptr);
   made->Release();
-  EXPECT_EQ(NUVMetaClassRegistry::RetrieveCalls(), calls);
+  EXPECT_EQ(NUVMetaClassCalls::Retrieves(), calls);
 }
 
 TEST(ModuleLoading, PlayerFindsAWorkingPlaySupportAndItsComponent) {

@@ -6,7 +6,8 @@
 #include "NUVHostExport.h"
 #include "NUVStatus.h"
 
-// Identifier of a class or an interface.
+// Identifier of a class or an interface. GUID, IID and IUnknown are global, as NUVStatus.h's
+// names are: the host's interfaces are declared with them.
 struct GUID {
   uint32_t Data1;
   uint16_t Data2;

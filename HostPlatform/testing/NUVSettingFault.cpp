@@ -1,9 +1,9 @@
-#include "HostPlatform/settings/NUVSettingFault.h"
+#include "HostPlatform/testing/NUVSettingFault.h"
 
 namespace {
 NUVSettingFault::Step faultStep = NUVSettingFault::Step::Lock;
 NUVSettingFault::Mode faultMode = NUVSettingFault::Mode::Off;
-std::chrono::milliseconds lockWait = std::chrono::seconds(5);
+std::chrono::milliseconds lockWait = NUVSettingFault::kLockWait;
 }  // namespace
 
 void NUVSettingFault::Set(Step step, Mode mode) {

@@ -1,6 +1,0 @@
-#pragma once
-
-// Fault switch of NUVBaseUnknown's class allocator, for tests.
-namespace nuvruntime {
-void FailNextAllocations(int count);
-}
