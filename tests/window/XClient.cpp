@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <cctype>
@@ -73,6 +74,14 @@ unsigned long XClient::FindWindow(const std::string& part) {
   } while (Clock::now() < until);
   error_ = "no window named " + part;
   return 0;
+}
+
+std::pair<int, int> XClient::MinimumSize(unsigned long window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display_, window, &hints, &supplied) || !(hints.flags & PMinSize))
+    return {0, 0};
+  return {hints.min_width, hints.min_height};
 }
 
 bool XClient::SendDelete(unsigned long window) {
