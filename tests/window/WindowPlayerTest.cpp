@@ -136,16 +136,22 @@ Layout Parse(const std::string& line) {
 // by its pid.
 class XServer {
  public:
-  bool Start(std::string& problem) {
+  XServer() = default;
+  ~XServer() { Stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool Start(std::string& problem, const std::vector<std::string>& screen = {"1280x1024x24"}) {
     if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("import")) {
       problem = "Xvfb, xdotool or ImageMagick's import is missing (scripts/setup installs them)";
       return false;
     }
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                  "1280x1024x24"},
-                 -1, "");
+    std::vector<std::string> args = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0"};
+    args.insert(args.end(), screen.begin(), screen.end());
+    pid_ = Spawn(args, -1, "");
     ::close(fds[1]);
     std::string number;
     pollfd fd{fds[0], POLLIN, 0};
@@ -811,6 +817,61 @@ TEST_F(WindowPlayerTest, DroppedModelLoadsInTheBackground) {
   Settle();
   EXPECT_EQ(x.NameOf(window), "second.obj - nuvhost") << "the first load came after";
   Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// On a screen of twice the density (Xft.dpi 192, as a desktop sets it), --size is in the
+// desktop's units: twice the pixels. The bar's controls all fit, and the settings panel stays
+// inside the window as it shrinks to its least.
+TEST_F(WindowPlayerTest, HighDensityScreen) {
+  XServer dense;
+  std::string problem;
+  ASSERT_TRUE(dense.Start(problem, {"2560x1600x24", "-dpi", "192"})) << problem;
+  // The player and xdotool on that server for this test; the X client closed before it ends.
+  struct OnDisplay {
+    explicit OnDisplay(const std::string& display) { ::setenv("DISPLAY", display.c_str(), 1); }
+    ~OnDisplay() { ::setenv("DISPLAY", server_->Display().c_str(), 1); }
+    OnDisplay(const OnDisplay&) = delete;
+    OnDisplay& operator=(const OnDisplay&) = delete;
+  } onDense(dense.Display());
+  XClient x;
+  ASSERT_TRUE(x.Open(dense.Display())) << x.Error();
+  ASSERT_TRUE(x.SetResources("Xft.dpi:\t192\n"));
+  StartPlayer();
+  const Rect shown = layout_["window"];
+  EXPECT_EQ(shown.w, 1600);
+  EXPECT_EQ(shown.h, 1200);
+  const Rect bar = layout_["bar"];
+  EXPECT_EQ(bar.y + bar.h, shown.h);
+  EXPECT_GE(bar.h, 70) << "the bar is not scaled";
+  for (const char* name : {"begin", "duration", "progress", "options"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(layout_.contains(name));
+    EXPECT_LE(layout_[name].x + layout_[name].w, shown.w);
+  }
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  const auto [width, height] = x.MinimumSize(window);
+  Xdo({"key", "o"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/ValidateButton"); }));
+  // Into the bottom right corner, then the window at its least.
+  const Rect panel = layout_["dialog"];
+  Xdo({"mousemove", std::to_string(panel.x + 80), std::to_string(panel.y + 12), "mousedown", "1",
+       "mousemove", "1500", "1000", "mousemove", "1590", "1190", "mouseup", "1"});
+  ASSERT_TRUE(NextLayout([&](const Layout& l) {
+    const auto moved = l.find("dialog");
+    return moved != l.end() && moved->second.x > panel.x;
+  }));
+  Xdo({"search", "--name", "nuvhost", "windowsize", std::to_string(width), std::to_string(height)});
+  EXPECT_TRUE(NextLayout([&](const Layout& l) {
+    const auto kept = l.find("dialog");
+    const auto all = l.find("window");
+    return kept != l.end() && all != l.end() && all->second.w == width &&
+           kept->second.x + kept->second.w <= width && kept->second.y + kept->second.h <= height &&
+           l.contains("dialog/ValidateButton");
+  })) << "the panel is not kept inside the window";
+  Xdo({"key", "Escape"});
+  Xdo({"mousemove", "40", "40"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 

@@ -84,6 +84,13 @@ std::pair<int, int> XClient::MinimumSize(unsigned long window) {
   return {hints.min_width, hints.min_height};
 }
 
+bool XClient::SetResources(const std::string& resources) {
+  XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  return XSync(display_, False) != 0;
+}
+
 bool XClient::SendDelete(unsigned long window) {
   XEvent event{};
   event.xclient.type = ClientMessage;

@@ -25,6 +25,10 @@ class XClient {
   // The least size the window asks of a window manager (WM_NORMAL_HINTS); 0 x 0 for none.
   std::pair<int, int> MinimumSize(unsigned long window);
 
+  // Sets the screen's resources (RESOURCE_MANAGER, as xrdb does), read by clients as they
+  // connect: "Xft.dpi:\t192\n" gives them the content scale 2.
+  bool SetResources(const std::string& resources);
+
   // Asks the window to close as a window manager does for its close box.
   bool SendDelete(unsigned long window);
   // Drags `path` from a window of ours onto the window at root position (x, y) and drops it

@@ -175,6 +175,14 @@ std::unique_ptr<WindowPlayer> WindowPlayer::Open(const Invocation& invocation,
       return nullptr;
     }
     glfwMakeContextCurrent(window);
+    // --size is in the desktop's units: on a screen of twice the density, twice the pixels (the
+    // UI's scale follows the same content scale).
+    float scaleX = 1, scaleY = 1;
+    glfwGetWindowContentScale(window, &scaleX, &scaleY);
+    if (scaleX > 1 || scaleY > 1)
+      glfwSetWindowSize(window,
+                        static_cast<int>(std::lround(invocation.width * std::max(1.0f, scaleX))),
+                        static_cast<int>(std::lround(invocation.height * std::max(1.0f, scaleY))));
     // The view redraws at the screen's pace at most.
     glfwSwapInterval(1);
   }
@@ -441,8 +449,8 @@ void WindowPlayer::TakeInput() {
     }
   }
   // A click anywhere is seen: the note goes.
-  for (int button = 0; button < ImGuiMouseButton_COUNT; ++button)
-    if (io.MouseClicked[button]) DismissNote();
+  for (const bool clicked : io.MouseClicked)
+    if (clicked) DismissNote();
   // A press the UI did not take (not over the bar or the panel) begins the camera's drag, which
   // stays the camera's until its button is let go, wherever the pointer goes meanwhile.
   double dx = 0, dy = 0;
