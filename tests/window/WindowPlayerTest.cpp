@@ -851,7 +851,8 @@ TEST_F(WindowPlayerTest, HighDensityScreen) {
   }
   const unsigned long window = x.FindWindow("nuvhost");
   ASSERT_NE(window, 0u) << x.Error();
-  const auto [width, height] = x.MinimumSize(window);
+  const std::pair<int, int> least = x.MinimumSize(window);
+  const int width = least.first, height = least.second;
   Xdo({"key", "o"});
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/ValidateButton"); }));
   // Into the bottom right corner, then the window at its least.
