@@ -55,7 +55,10 @@ void PlayCommand::Run() {
 }
 
 void PlayCommand::RunWindow(WindowPlayer& window) {
-  PlayerRun run(invocation_, NUVApplicationHost::Clock::Real, true, WindowPlayer::ProcAddress);
+  // A model that cannot be read opens the window all the same, with the error over an empty
+  // view: one started from a desktop has no terminal to tell it to.
+  PlayerRun run(invocation_, NUVApplicationHost::Clock::Real, true, WindowPlayer::ProcAddress,
+                true);
   int quitSignal = 0;
   try {
     run.Open();
@@ -68,6 +71,7 @@ void PlayCommand::RunWindow(WindowPlayer& window) {
     throw;
   }
   if (quitSignal != 0) throw HostError(128 + quitSignal, "");
+  if (!run.ModelError().empty()) throw HostError::Failure(run.ModelError());
 }
 
 int PlayCommand::RunLines(PlayerRun& run, std::FILE* out) {

@@ -90,6 +90,27 @@ std::optional<int> Wait(pid_t pid, std::chrono::milliseconds timeout) {
   }
 }
 
+// The processes whose parent is pid, those ended but not yet waited for among them.
+int ChildrenOf(pid_t pid) {
+  int count = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(it->path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t close = stat.rfind(')');
+    char state = 0;
+    int parent = 0;
+    if (close != std::string::npos &&
+        std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+      ++count;
+  }
+  return count;
+}
+
 int RunTool(const std::vector<std::string>& args) {
   const pid_t pid = Spawn(args, -1, "");
   if (pid < 0) return -1;
@@ -115,16 +136,22 @@ Layout Parse(const std::string& line) {
 // by its pid.
 class XServer {
  public:
-  bool Start(std::string& problem) {
+  XServer() = default;
+  ~XServer() { Stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool Start(std::string& problem, const std::vector<std::string>& screen = {"1280x1024x24"}) {
     if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("import")) {
       problem = "Xvfb, xdotool or ImageMagick's import is missing (scripts/setup installs them)";
       return false;
     }
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                  "1280x1024x24"},
-                 -1, "");
+    std::vector<std::string> args = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0"};
+    args.insert(args.end(), screen.begin(), screen.end());
+    pid_ = Spawn(args, -1, "");
     ::close(fds[1]);
     std::string number;
     pollfd fd{fds[0], POLLIN, 0};
@@ -292,6 +319,15 @@ class WindowPlayerTest : public ::testing::Test {
     int count = 0;
     for (std::size_t at = log.find(R"("call":"Init path")"); at != std::string::npos;
          at = log.find(R"("call":"Init path")", at + 1))
+      ++count;
+    return count;
+  }
+
+  // How many times the turntable was called `call`.
+  int Calls(const std::string& call) {
+    const std::string log = Read(PathOf("log")), mark = R"("call":")" + call + '"';
+    int count = 0;
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
       ++count;
     return count;
   }
@@ -639,6 +675,207 @@ TEST_F(WindowPlayerTest, DroppedModelLoads) {
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 
+// A model that cannot be read, given on the command line, opens the window all the same: its
+// error over an empty view, the title saying no model is shown, and status 1 at quit with the
+// error on standard error. A click takes a note away, and so does Escape, which then neither
+// closes nor quits.
+TEST_F(WindowPlayerTest, BadModelOpensTheWindowAndNotesGoAtAClickOrEscape) {
+  std::ofstream(PathOf("broken.obj")) << "v 0 0\nf 1 2 9\n";
+  StartPlayer({PathOf("broken.obj")});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }))
+      << Read(PathOf("stderr"));
+  EXPECT_EQ(RunTool({"xdotool", "search", "--name", "no model - nuvhost"}), 0);
+
+  Click("view");
+  EXPECT_TRUE(NextLayout([](const Layout& l) { return !l.contains("note"); }))
+      << "a click left the note";
+  Xdo({"key", "u"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }));
+  Xdo({"key", "Escape"});
+  EXPECT_TRUE(NextLayout([](const Layout& l) { return !l.contains("note"); }))
+      << "Escape left the note";
+  EXPECT_FALSE(Wait(pid_, std::chrono::milliseconds(300))) << "Escape on a note quit";
+  EXPECT_EQ(Quit(), 1);
+  EXPECT_NE(Read(PathOf("stderr")).find("broken.obj"), std::string::npos) << Read(PathOf("stderr"));
+}
+
+// At the least size the window asks for, every control of the bar is whole, inside the window
+// and apart from the others, and a click on each does what it says.
+TEST_F(WindowPlayerTest, EveryControlOfTheBarWorksAtTheLeastSize) {
+  StartPlayer();
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  const auto [width, height] = x.MinimumSize(window);
+  ASSERT_GT(width, 0) << "no least size";
+  EXPECT_LT(width, 800);
+  EXPECT_GT(height, layout_["bar"].h);
+  Xdo({"search", "--name", "nuvhost", "windowsize", std::to_string(width), std::to_string(height)});
+  ASSERT_TRUE(NextLayout([w = width](const Layout& l) {
+    const auto bar = l.find("bar");
+    return bar != l.end() && bar->second.w == w;
+  }));
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  const std::vector<std::string> controls = {
+      "begin",  "step-backward", "play-backward", "play",     "step-forward", "end",
+      "slower", "faster",        "loop",          "duration", "progress",     "options"};
+  int right = 0;
+  for (const std::string& name : controls) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(layout_.contains(name));
+    const Rect r = layout_[name];
+    EXPECT_GE(r.x, right) << "over the control before it";
+    EXPECT_GE(r.w, r.h * 3 / 4) << "too narrow to hit";
+    right = r.x + r.w;
+  }
+  EXPECT_LE(right, width) << "a control runs off the window";
+  EXPECT_GE(layout_["progress"].w, 4 * layout_["progress"].h) << "the slider has no room to move";
+
+  // Each button's call, from its click.
+  for (const auto& [name, call] :
+       std::vector<std::pair<std::string, std::string>>{{"end", "OnGoToEnd"},
+                                                        {"begin", "OnGoToBegin"},
+                                                        {"step-forward", "StepForward"},
+                                                        {"step-backward", "StepBackward"},
+                                                        {"slower", "OnDecreaseSpeed"},
+                                                        {"faster", "OnIncreaseSpeed"},
+                                                        {"loop", "OnChangeLoopMode"},
+                                                        {"play-backward", "OnPlayBack"}}) {
+    SCOPED_TRACE(name);
+    const int before = Calls(call);
+    Click(name);
+    Settle();
+    EXPECT_EQ(Calls(call), before + 1);
+  }
+  Click("pause");
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Click("play");
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
+  const int seeks = Calls("SetIndex");
+  Click("progress");
+  Settle();
+  EXPECT_GT(Calls("SetIndex"), seeks) << "the slider does not seek";
+  Click("duration");
+  Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+  Xdo({"type", "12"});
+  Xdo({"key", "Return"});
+  Settle();
+  EXPECT_EQ(Calls("OnEditorChanged"), 1) << "the editor does not send";
+  Click("options");
+  EXPECT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/ValidateButton"); }));
+  // The panel with all its controls fits in the window.
+  const Rect panel = layout_["dialog"];
+  EXPECT_GE(panel.y, 0);
+  EXPECT_LE(panel.y + panel.h, height);
+  EXPECT_LE(layout_["dialog/StandardButton.Close"].y + layout_["dialog/StandardButton.Close"].h,
+            panel.y + panel.h);
+  Xdo({"key", "Escape"});
+  Xdo({"mousemove", "40", "40"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// A model dropped on the window is read in the background: the one shown goes on turning, a
+// note says what loads, and the import's child runs meanwhile. Escape cancels the load, its
+// child ended, and neither quits nor changes the model; a second drop while one loads replaces
+// it. The import is made to take its time.
+TEST_F(WindowPlayerTest, DroppedModelLoadsInTheBackground) {
+  std::ofstream(PathOf("first.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  std::ofstream(PathOf("second.obj")) << "v 0 0 0\nv 2 0 0\nv 0 1 0\nf 1 2 3\n";
+  ::setenv("NUV_TEST_IMPORT_DELAY_MS", "4000", 1);
+  StartPlayer();
+  ::unsetenv("NUV_TEST_IMPORT_DELAY_MS");
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  const Rect view = layout_["view"];
+
+  ASSERT_TRUE(x.DropFile(window, PathOf("first.obj"), view.cx(), view.cy())) << x.Error();
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("loading"); }));
+  EXPECT_EQ(ChildrenOf(pid_), 1) << "no import under way";
+  EXPECT_TRUE(ViewChanges(Shot())) << "the view stopped while the model loads";
+  EXPECT_TRUE(layout_.contains("loading"));
+  Xdo({"key", "Escape"});
+  EXPECT_TRUE(NextLayout([](const Layout& l) { return !l.contains("loading"); }));
+  EXPECT_FALSE(Wait(pid_, std::chrono::milliseconds(300))) << "Escape on a load quit";
+  EXPECT_EQ(ChildrenOf(pid_), 0) << "the import's child is still there";
+  EXPECT_EQ(x.NameOf(window), "built-in scene - nuvhost");
+
+  ASSERT_TRUE(x.DropFile(window, PathOf("first.obj"), view.cx(), view.cy())) << x.Error();
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("loading"); }));
+  ASSERT_TRUE(x.DropFile(window, PathOf("second.obj"), view.cx(), view.cy())) << x.Error();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(ChildrenOf(pid_), 1) << "the first import goes on beside the second";
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (x.NameOf(window) != "second.obj - nuvhost" && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(x.NameOf(window), "second.obj - nuvhost");
+  EXPECT_TRUE(NextLayout([](const Layout& l) { return !l.contains("loading"); }));
+  Settle();
+  EXPECT_EQ(x.NameOf(window), "second.obj - nuvhost") << "the first load came after";
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// On a screen of twice the density (Xft.dpi 192, as a desktop sets it), --size is in the
+// desktop's units: twice the pixels. The bar's controls all fit, and the settings panel stays
+// inside the window as it shrinks to its least.
+TEST_F(WindowPlayerTest, HighDensityScreen) {
+  XServer dense;
+  std::string problem;
+  ASSERT_TRUE(dense.Start(problem, {"2560x1600x24", "-dpi", "192"})) << problem;
+  // The player and xdotool on that server for this test; the X client closed before it ends.
+  struct OnDisplay {
+    explicit OnDisplay(const std::string& display) { ::setenv("DISPLAY", display.c_str(), 1); }
+    ~OnDisplay() { ::setenv("DISPLAY", server_->Display().c_str(), 1); }
+    OnDisplay(const OnDisplay&) = delete;
+    OnDisplay& operator=(const OnDisplay&) = delete;
+  } onDense(dense.Display());
+  XClient x;
+  ASSERT_TRUE(x.Open(dense.Display())) << x.Error();
+  ASSERT_TRUE(x.SetResources("Xft.dpi:\t192\n"));
+  StartPlayer();
+  const Rect shown = layout_["window"];
+  EXPECT_EQ(shown.w, 1600);
+  EXPECT_EQ(shown.h, 1200);
+  const Rect bar = layout_["bar"];
+  EXPECT_EQ(bar.y + bar.h, shown.h);
+  EXPECT_GE(bar.h, 70) << "the bar is not scaled";
+  for (const char* name : {"begin", "duration", "progress", "options"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(layout_.contains(name));
+    EXPECT_LE(layout_[name].x + layout_[name].w, shown.w);
+  }
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  const std::pair<int, int> least = x.MinimumSize(window);
+  const int width = least.first, height = least.second;
+  Xdo({"key", "o"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("dialog/ValidateButton"); }));
+  // Into the bottom right corner, then the window at its least.
+  const Rect panel = layout_["dialog"];
+  Xdo({"mousemove", std::to_string(panel.x + 80), std::to_string(panel.y + 12), "mousedown", "1",
+       "mousemove", "1500", "1000", "mousemove", "1590", "1190", "mouseup", "1"});
+  ASSERT_TRUE(NextLayout([&](const Layout& l) {
+    const auto moved = l.find("dialog");
+    return moved != l.end() && moved->second.x > panel.x;
+  }));
+  Xdo({"search", "--name", "nuvhost", "windowsize", std::to_string(width), std::to_string(height)});
+  EXPECT_TRUE(NextLayout([&](const Layout& l) {
+    const auto kept = l.find("dialog");
+    const auto all = l.find("window");
+    return kept != l.end() && all != l.end() && all->second.w == width &&
+           kept->second.x + kept->second.w <= width && kept->second.y + kept->second.h <= height &&
+           l.contains("dialog/ValidateButton");
+  })) << "the panel is not kept inside the window";
+  Xdo({"key", "Escape"});
+  Xdo({"mousemove", "40", "40"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
 // A frame in which only the UI changes shows the picture kept from the last one instead of
 // drawing the view again; a new camera or a change of the scene's look draws it.
 TEST_F(WindowPlayerTest, UiOnlyFramesShowTheKeptView) {
@@ -673,6 +910,37 @@ TEST_F(WindowPlayerTest, UiOnlyFramesShowTheKeptView) {
   window->DrawFrame();
   EXPECT_GT(renderer.FramesDrawn(), before);
   EXPECT_GT(Differing(grid, Shot(), view), 500);
+  window->Detach();
+  run.Quit();
+}
+
+// A note stays its time on the window's clock and goes then: here the error of a command line's
+// model that cannot be read, shown over an empty view.
+TEST_F(WindowPlayerTest, ANoteGoesAfterItsTime) {
+  std::ofstream(PathOf("broken.obj")) << "v 0 0\nf 1 2 9\n";
+  const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
+      "play", PathOf("broken.obj"), "--window", "--size", "800x600", "--settings-dir",
+      PathOf("settings"), "--modules", NUVHOST_MODULE_DIR});
+  std::string reason;
+  const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
+  ASSERT_TRUE(window) << reason;
+  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress,
+                true);
+  EXPECT_NE(run.ModelError().find("broken.obj"), std::string::npos) << run.ModelError();
+  EXPECT_TRUE(run.GetScene().Empty());
+  run.Open();
+  window->Attach(run);
+  const auto noted = [&window] {
+    window->DrawFrame();
+    for (const auto& [name, rect] : window->Layout().Rects())
+      if (name == "note") return true;
+    return false;
+  };
+  EXPECT_TRUE(noted());
+  NUVApplicationHost::Advance(WindowPlayer::kNoteMs - 100);
+  EXPECT_TRUE(noted()) << "the note went before its time";
+  NUVApplicationHost::Advance(100);
+  EXPECT_FALSE(noted()) << "the note stayed past its time";
   window->Detach();
   run.Quit();
 }
@@ -714,8 +982,8 @@ TEST_F(WindowPlayerTest, FirstFrameOfAModelIsTheSameInEveryUnit) {
   run.Quit();
 }
 
-// --window without a display is an error that says so; play without one (and no terminal)
-// still runs as before.
+// --window without a display is an error that says so, and so is a model that cannot be read
+// without one, each in a line of standard error.
 TEST(WindowPlayerDisplay, WindowWithoutADisplayIsAnError) {
   nuvtestsupport::TempDir temp;
   ASSERT_TRUE(temp.Make("nuvhost_window")) << temp.Error();
@@ -729,16 +997,23 @@ TEST(WindowPlayerDisplay, WindowWithoutADisplayIsAnError) {
   envp.reserve(env.size() + 1);
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const std::string err = temp.Path() + "/stderr";
-  const pid_t pid = Spawn({NUVHOST_BINARY, "play", "--window", "--settings-dir", temp.Path(),
-                           "--modules", NUVHOST_MODULE_DIR},
-                          -1, err, envp.data());
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 1);
-  std::ifstream in(err);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_NE(line.find("--window: no display"), std::string::npos) << line;
+  const std::string err = temp.Path() + "/stderr", broken = temp.Path() + "/broken.obj";
+  std::ofstream(broken) << "v 0 0\nf 1 2 9\n";
+  for (const auto& [option, said] :
+       {std::pair<std::string, std::string>{"--window", "--window: no display"},
+        {broken, "broken.obj"}}) {
+    SCOPED_TRACE(option);
+    const pid_t pid = Spawn({NUVHOST_BINARY, "play", option, "--settings-dir", temp.Path(),
+                             "--modules", NUVHOST_MODULE_DIR},
+                            -1, err, envp.data());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 1);
+    std::ifstream in(err);
+    std::string line, more;
+    std::getline(in, line);
+    EXPECT_NE(line.find(said), std::string::npos) << line;
+    EXPECT_FALSE(std::getline(in, more)) << more;
+  }
 }
 
 // A model that cannot be read leaves the one shown; one that can replaces it, framed and bound.

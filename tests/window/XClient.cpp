@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <cctype>
@@ -73,6 +74,21 @@ unsigned long XClient::FindWindow(const std::string& part) {
   } while (Clock::now() < until);
   error_ = "no window named " + part;
   return 0;
+}
+
+std::pair<int, int> XClient::MinimumSize(unsigned long window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display_, window, &hints, &supplied) || !(hints.flags & PMinSize))
+    return {0, 0};
+  return {hints.min_width, hints.min_height};
+}
+
+bool XClient::SetResources(const std::string& resources) {
+  XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  return XSync(display_, False) != 0;
 }
 
 bool XClient::SendDelete(unsigned long window) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 // A small X client of the tests' own, doing to the player's window what a window manager and a
 // file manager would: asking it to close (WM_DELETE_WINDOW) and dropping a file on it (the
@@ -20,6 +21,13 @@ class XClient {
   unsigned long FindWindow(const std::string& part);
   // The window's name (WM_NAME), empty for none.
   std::string NameOf(unsigned long window);
+
+  // The least size the window asks of a window manager (WM_NORMAL_HINTS); 0 x 0 for none.
+  std::pair<int, int> MinimumSize(unsigned long window);
+
+  // Sets the screen's resources (RESOURCE_MANAGER, as xrdb does), read by clients as they
+  // connect: "Xft.dpi:\t192\n" gives them the content scale 2.
+  bool SetResources(const std::string& resources);
 
   // Asks the window to close as a window manager does for its close box.
   bool SendDelete(unsigned long window);

@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
 #include "HostPlatform/toolkit/NUVToolkitAccess.h"
@@ -142,8 +144,17 @@ bool SettingsDialog::Draw() {
       rects_.clear();
       wantsFrame_ = true;
     } else {
-      const ImVec2 pos = ImGui::GetWindowPos();
+      // Kept inside the window as it shrinks: a panel past its edge could not be reached.
+      ImVec2 pos = ImGui::GetWindowPos();
       const ImVec2 size = ImGui::GetWindowSize();
+      const ImVec2 kept(std::clamp(pos.x, 0.0f, std::max(0.0f, display.x - size.x)),
+                        std::clamp(pos.y, 0.0f, std::max(0.0f, display.y - size.y)));
+      if (kept.x != pos.x || kept.y != pos.y) {
+        ImGui::SetWindowPos(kept);
+        pos = kept;
+        rects_.clear();
+        wantsFrame_ = true;
+      }
       bounds_ = Rect{pos.x, pos.y, size.x, size.y};
       rects_.emplace_back("CloseBox", CloseBox());
     }

@@ -34,14 +34,20 @@ SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock
 }  // namespace
 
 PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
-                     render::Renderer::ProcAddress window)
+                     render::Renderer::ProcAddress window, bool emptyOnBadModel)
     : invocation_(invocation) {
   render::ImportLimits limits;
   limits.seconds = invocation.importSeconds;
   if (invocation.importMemoryMb) limits.memoryMb = *invocation.importMemoryMb;
   // Textures no finer than the image can show.
   limits.textureSide = render::ImportLimits::TextureSideFor(invocation.width, invocation.height);
-  render::Scene scene = ViewScene::Load(invocation.model, limits);
+  render::Scene scene;
+  try {
+    scene = ViewScene::Load(invocation.model, limits);
+  } catch (const HostError& error) {
+    if (!emptyOnBadModel) throw;
+    modelError_ = error.what();
+  }
   if (invocation.up) scene.SetUp(*invocation.up);
   ViewFraming framing;
   if (invocation.elevation) framing.elevation = *invocation.elevation;
@@ -247,13 +253,20 @@ void PlayerRun::Rebind() {
 }
 
 void PlayerRun::LoadModel(const std::string& path) {
+  ShowModel(ViewScene::Load(path, ModelLimits()));
+}
+
+render::ImportLimits PlayerRun::ModelLimits() const {
   render::ImportLimits limits;
   limits.seconds = invocation_.importSeconds;
   if (invocation_.importMemoryMb) limits.memoryMb = *invocation_.importMemoryMb;
   limits.textureSide =
       render::ImportLimits::TextureSideFor(renderer_ ? renderer_->Width() : invocation_.width,
                                            renderer_ ? renderer_->Height() : invocation_.height);
-  render::Scene scene = ViewScene::Load(path, limits);
+  return limits;
+}
+
+void PlayerRun::ShowModel(render::Scene scene) {
   if (invocation_.up) scene.SetUp(*invocation_.up);
   scene_ = std::move(scene);
   if (renderer_) {

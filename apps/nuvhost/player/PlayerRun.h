@@ -31,8 +31,10 @@ class PlayerRun {
   // (failure) for a model that cannot be read or a renderer that cannot be made.
   // window: draws the view into the window whose GL context is current on this thread, through
   // that context's get-proc-address, instead of off screen.
+  // emptyOnBadModel: a model that cannot be read leaves the view empty instead, and its error
+  // in ModelError() (a desktop window shows it, where standard error is seen by no one).
   PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
-            render::Renderer::ProcAddress window = nullptr);
+            render::Renderer::ProcAddress window = nullptr, bool emptyOnBadModel = false);
   // Ends the session if that was not done.
   ~PlayerRun();
   PlayerRun(const PlayerRun&) = delete;
@@ -82,6 +84,12 @@ class PlayerRun {
   // shows it from its own start view, the turntable bound to that view. Throws a HostError
   // (failure) when it cannot be read; the scene shown is then kept.
   void LoadModel(const std::string& path);
+  // LoadModel in two halves, so that the reading may run elsewhere: the limits of an import now,
+  // and the scene read shown.
+  render::ImportLimits ModelLimits() const;
+  void ShowModel(render::Scene scene);
+  // Why the command line's model is not shown (emptyOnBadModel); empty when it is.
+  const std::string& ModelError() const { return modelError_; }
   // Makes both Init calls again, so that the turntable binds to the view as it is now (after
   // the person moved the camera). Throws a HostError when one is refused.
   void Rebind();
@@ -111,6 +119,7 @@ class PlayerRun {
   NUVViewer* viewer_ = nullptr;
   StatusLine status_;
   std::function<void(const std::string&)> boundsNote_;
+  std::string modelError_;
   ReportListener listener_;
   bool quit_ = false;
   bool holding_ = false;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -143,6 +144,9 @@ void LimitMemory(std::uint64_t bytes) {
                            int out) {
   Isolate(host, out);
   LimitMemory(limits.memoryMb * kMiB);
+  // The window's tests make an import take its time, to watch what the window does meanwhile.
+  if (const char* delay = std::getenv("NUV_TEST_IMPORT_DELAY_MS"))
+    ::usleep(static_cast<useconds_t>(std::strtoul(delay, nullptr, 10) * 1000));
   Scene scene;
   std::string error, warning;
   bool sent;
@@ -176,7 +180,7 @@ void LimitMemory(std::uint64_t bytes) {
 
 // --- The host ----------------------------------------------------------------------------------
 
-enum class Stop { None, Time, Memory, Answer };
+enum class Stop { None, Time, Memory, Answer, Cancelled };
 
 }  // namespace
 
@@ -262,6 +266,7 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
       const auto resident = StatusBytes(statusFile, "VmRSS");
       if (resident && *resident > hostResident + memoryBytes) stop = Stop::Memory;
     }
+    if (stop == Stop::None && limits.cancelled && limits.cancelled()) stop = Stop::Cancelled;
     if (stop != Stop::None) break;
     if (limits.onProgress) {
       if (const auto read = ProcNumber(ioFile, "rchar")) progress.bytesRead = *read;
@@ -291,6 +296,10 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
     }
   }
 
+  if (stop == Stop::Cancelled) {
+    error = path + ": loading cancelled";
+    return false;
+  }
   const std::string importer = path + ": the importer ";
   if (stop == Stop::Time) {
     error = importer + "gave up after " + Seconds(limits.seconds) + " s";

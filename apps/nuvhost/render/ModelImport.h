@@ -39,6 +39,9 @@ struct ImportLimits {
   // Told how far the import has come, every few tens of milliseconds while it runs; unset for
   // nothing.
   std::function<void(const ImportProgress&)> onProgress;
+  // Asked as often while the import runs: true stops it, its child ended, with the error
+  // "PATH: loading cancelled"; unset for never.
+  std::function<bool()> cancelled;
 };
 
 // Reads a model file as ModelLoader does, but in a child process: the importer hangs, aborts or

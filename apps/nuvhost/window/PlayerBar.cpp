@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -145,10 +146,10 @@ void PlayerBar::EnterEditor() {
 }
 
 bool PlayerBar::Button(const char* name, const char* label, const char* call, const char* tooltip,
-                       WindowLayout& layout) {
+                       WindowLayout& layout, float width) {
   const bool disabled = call && Disabled(call);
   if (disabled) ImGui::BeginDisabled();
-  const bool pressed = ImGui::Button(label);
+  const bool pressed = ImGui::Button(label, ImVec2(width, 0));
   if (disabled) ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("%s%s", tooltip, disabled ? " (not offered by the turntable)" : "");
@@ -169,8 +170,9 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   ImGui::Begin("##player bar", nullptr, flags);
   layout.Add("bar", {0, height - barHeight, width, barHeight});
 
-  const auto button = [&](const char* name, const char* label, Action action, const char* tooltip) {
-    if (Button(name, label, CallOf(action), tooltip, layout)) pressed.action = action;
+  const auto button = [&](const char* name, const char* label, Action action, const char* tooltip,
+                          float width = 0) {
+    if (Button(name, label, CallOf(action), tooltip, layout, width)) pressed.action = action;
   };
   button("begin", "|<<", Action::GoToBegin, "Go to the beginning");
   button("step-backward", "|<", Action::StepBackward, "Step backward");
@@ -184,9 +186,14 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   button("slower", "-", Action::SpeedDown, "Slower");
   button("faster", "+", Action::SpeedUp, "Faster");
   const std::string loop = StatusLine::LoopName(run_.Status().LoopMode());
-  // The label changes with the mode; the ID stays.
+  // The label changes with the mode; the ID and the width stay, so that the bar's other controls
+  // do not move with it.
+  float loopWidth = 0;
+  for (const int mode : {1, 2, 3})
+    loopWidth = std::max(loopWidth, ImGui::CalcTextSize(StatusLine::LoopName(mode).c_str()).x);
   button("loop", (loop + "###loop").c_str(), Action::NextLoopMode,
-         "Loop mode: once, loop or back and forth");
+         "Loop mode: once, loop or back and forth",
+         loopWidth + ImGui::GetStyle().FramePadding.x * 2);
 
   // The duration editor.
   const bool editorDisabled = Disabled("GetEditorValue") || Disabled("OnEditorChanged");
@@ -211,15 +218,21 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   ImGui::TextUnformatted("s");
   ImGui::SameLine();
 
-  // The options button at the right end, the slider between.
-  const float optionsWidth = ImGui::GetFrameHeight() + ImGui::GetStyle().FramePadding.x * 2;
-  const float sliderWidth =
-      ImGui::GetContentRegionAvail().x - optionsWidth - ImGui::GetStyle().ItemSpacing.x;
+  // The options button at the right end, the slider between: in a narrow window its percentage
+  // goes first, then it narrows down to its least, which the window's least width keeps.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float optionsWidth = ImGui::GetFrameHeight() + style.FramePadding.x * 2;
+  const float sliderWidth = ImGui::GetContentRegionAvail().x - optionsWidth - style.ItemSpacing.x;
+  const float leastSlider = ImGui::GetFrameHeight() * 4;
+  const float textSlider =
+      ImGui::CalcTextSize("100 %").x + style.FramePadding.x * 2 + style.GrabMinSize * 2;
+  minimumWidth_ = std::ceil(ImGui::GetCursorPosX() + leastSlider + style.ItemSpacing.x +
+                            optionsWidth + style.WindowPadding.x);
   int index = run_.Status().Index();
   const bool seekDisabled = Disabled("SetIndex");
   if (seekDisabled) ImGui::BeginDisabled();
-  ImGui::SetNextItemWidth(sliderWidth > 40 ? sliderWidth : 40);
-  if (ImGui::SliderInt("##progress", &index, 0, 100, "%d %%")) {
+  ImGui::SetNextItemWidth(std::max(sliderWidth, leastSlider));
+  if (ImGui::SliderInt("##progress", &index, 0, 100, sliderWidth >= textSlider ? "%d %%" : "")) {
     const HRESULT status =
         run_.Call("SetIndex", [index](NUVIMavletPlayerCusto& c) { return c.SetIndex(index); });
     if (status == E_NOTIMPL) unimplemented_.insert("SetIndex");

@@ -39,6 +39,10 @@ class PlayerBar {
   Pressed Draw(float width, float height, WindowLayout& layout);
   // Height of the bar in ImGui units.
   static float Height();
+  // The narrowest window the bar shows all its controls in, whole and usable (ImGui units), as
+  // the last Draw found it; 0 before. Narrower than its natural width, the slider's percentage
+  // goes first, then the slider gives up room down to its least.
+  float MinimumWidth() const { return minimumWidth_; }
 
   // Does an action of the bar's buttons (and keys): the note to show, empty for none. A call
   // answered E_NOTIMPL disables its button.
@@ -58,7 +62,7 @@ class PlayerBar {
 
  private:
   bool Button(const char* name, const char* label, const char* call, const char* tooltip,
-              WindowLayout& layout);
+              WindowLayout& layout, float width = 0);
   void EnterEditor();
   // The editor's bounds in seconds: the player's GetMaxiPlayerMinMaxUnit, asked once, within
   // the bounds of the speed buttons and the panel.
@@ -72,6 +76,7 @@ class PlayerBar {
   bool editorActive_ = false;
   std::optional<std::pair<int, int>> range_;  // EditorRange's, once asked
   std::string note_;
+  float minimumWidth_ = 0;
   std::set<std::string> unimplemented_;
 };
 

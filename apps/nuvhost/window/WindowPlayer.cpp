@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -35,6 +36,7 @@
 #include "render/LeakCheck.h"
 #include "render/TextureReader.h"
 #include "session/Session.h"
+#include "window/BackgroundLoad.h"
 #include "window/OrbitControls.h"
 #include "window/PlayerBar.h"
 #include "window/SceneCache.h"
@@ -52,6 +54,8 @@ constexpr double kDoubleClickS = 0.35;
 constexpr double kDoubleClickPixels = 4.0;
 // Frames drawn after input, so that what the UI shows settles (hover, a released button).
 constexpr int kFramesAfterInput = 3;
+// How often the time of a load under way is shown anew.
+constexpr double kLoadTickS = 0.1;
 
 std::string glfwProblem;
 
@@ -61,6 +65,11 @@ void OnGlfwError(int, const char* description) {
 
 double NowS() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+WindowLayout::Rect LastItemRect() {
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  return {min.x, min.y, max.x - min.x, max.y - min.y};
 }
 
 CameraPose PoseOf(const NUV3DViewpoint& viewpoint) {
@@ -166,6 +175,14 @@ std::unique_ptr<WindowPlayer> WindowPlayer::Open(const Invocation& invocation,
       return nullptr;
     }
     glfwMakeContextCurrent(window);
+    // --size is in the desktop's units: on a screen of twice the density, twice the pixels (the
+    // UI's scale follows the same content scale).
+    float scaleX = 1, scaleY = 1;
+    glfwGetWindowContentScale(window, &scaleX, &scaleY);
+    if (scaleX > 1 || scaleY > 1)
+      glfwSetWindowSize(window,
+                        static_cast<int>(std::lround(invocation.width * std::max(1.0f, scaleX))),
+                        static_cast<int>(std::lround(invocation.height * std::max(1.0f, scaleY))));
     // The view redraws at the screen's pace at most.
     glfwSwapInterval(1);
   }
@@ -297,10 +314,17 @@ void WindowPlayer::Attach(PlayerRun& run) {
   run.SetReportListener(
       [this](PlayerReports::Kind, int) { input_->frames = std::max(input_->frames, 1); });
   LoadIcon();
+  if (!run.ModelError().empty()) {
+    // The command line's model is not shown: the view is empty, and says why.
+    note_ = ErrorWords::Printable(run.ModelError());
+    model_.clear();
+    SetTitle();
+  }
 }
 
 void WindowPlayer::Detach() {
   if (!run_) return;
+  load_.reset();
   if (ViewRenderer* renderer = run_->Renderer()) renderer->SetListener({});
   run_->SetReportListener({});
   dialog_.reset();
@@ -334,8 +358,9 @@ void WindowPlayer::LoadIcon() {
 }
 
 void WindowPlayer::SetTitle() {
-  const std::string name =
-      model_.empty() ? "built-in scene" : std::filesystem::path(model_).filename().string();
+  const std::string name = !model_.empty() ? std::filesystem::path(model_).filename().string()
+                           : run_ && !run_->ModelError().empty() ? "no model"
+                                                                 : "built-in scene";
   glfwSetWindowTitle(window_, (ErrorWords::Printable(name) + " - nuvhost").c_str());
 }
 
@@ -348,7 +373,7 @@ void WindowPlayer::Run(PlayerRun& run) {
     while (!quit_) {
       const std::uint64_t now = NUVApplicationHost::Now();
       const std::uint64_t due = NUVApplicationHost::NextDue();
-      double wait = kLongestWaitS;
+      double wait = UiDueS();
       if (input_->frames > 0 || due <= now)
         wait = 0;
       else if (due != NUVApplicationHost::kEnd)
@@ -389,7 +414,25 @@ void WindowPlayer::HandleInput() {
   input.any = false;
   const std::vector<std::string> drops = std::move(input.drops);
   input.drops.clear();
-  for (const std::string& path : drops) LoadModel(path);
+  // A drop while a model loads replaces that load.
+  if (!drops.empty()) StartLoad(drops.back());
+  if (load_ && load_->Done()) FinishLoad();
+  // The load's time goes on, and a note ends, without input.
+  if (load_ || (!shownNote_.empty() && UiDueS() <= 0)) input.frames = std::max(input.frames, 1);
+}
+
+double WindowPlayer::UiDueS() const {
+  double due = load_ ? kLoadTickS : kLongestWaitS;
+  if (!shownNote_.empty()) {
+    const std::uint64_t shown = NUVApplicationHost::Now() - noteSince_;
+    due = std::min(due, shown >= kNoteMs ? 0.0 : static_cast<double>(kNoteMs - shown) / 1000.0);
+  }
+  return due;
+}
+
+void WindowPlayer::DismissNote() {
+  note_.clear();
+  if (bar_) bar_->SetNote({});
 }
 
 void WindowPlayer::TakeInput() {
@@ -405,6 +448,9 @@ void WindowPlayer::TakeInput() {
       return;
     }
   }
+  // A click anywhere is seen: the note goes.
+  for (const bool clicked : io.MouseClicked)
+    if (clicked) DismissNote();
   // A press the UI did not take (not over the bar or the panel) begins the camera's drag, which
   // stays the camera's until its button is let go, wherever the pointer goes meanwhile.
   double dx = 0, dy = 0;
@@ -427,13 +473,23 @@ void WindowPlayer::TakeInput() {
 }
 
 bool WindowPlayer::Key(int key) {
+  if (key == GLFW_KEY_ESCAPE) {
+    // What came last goes first: a load under way, then the note, then the panel, then the
+    // player.
+    if (load_) {
+      load_.reset();
+      return true;
+    }
+    if (!shownNote_.empty()) {
+      DismissNote();
+      return true;
+    }
+    return dialog_->CloseAsEscape();
+  }
   note_.clear();
   char ch = 0;
   if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) ch = static_cast<char>('a' + (key - GLFW_KEY_A));
   switch (key) {
-    case GLFW_KEY_ESCAPE:
-      // The panel first, then the player.
-      return dialog_->CloseAsEscape();
     case GLFW_KEY_Q:
       return false;
     case GLFW_KEY_O:
@@ -538,12 +594,22 @@ void WindowPlayer::FrameModel() {
   viewer->Redraw();
 }
 
-void WindowPlayer::LoadModel(const std::string& path) {
-  note_ =
-      "loading " + ErrorWords::Printable(std::filesystem::path(path).filename().string()) + " ...";
-  DrawFrame();
+void WindowPlayer::StartLoad(const std::string& path) {
+  // The one under way first, its child ended: one import at a time.
+  load_.reset();
+  note_.clear();
+  load_ = std::make_unique<BackgroundLoad>(path, run_->ModelLimits(), [] { glfwPostEmptyEvent(); });
+  loadStarted_ = NUVApplicationHost::Now();
+}
+
+void WindowPlayer::FinishLoad() {
+  std::string error;
+  std::optional<render::Scene> scene = load_->Take(error);
+  const std::string path = load_->Path();
+  load_.reset();
   try {
-    run_->LoadModel(path);
+    if (!scene) throw HostError::Failure(error);
+    run_->ShowModel(std::move(*scene));
   } catch (const HostError& error) {
     // The model shown stays.
     note_ = ErrorWords::Printable(error.what());
@@ -691,17 +757,41 @@ void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
     for (const auto& [name, rect] : dialog_->ControlRects())
       layout_.Add("dialog/" + name, {rect.x, rect.y, rect.w, rect.h});
   }
-  const std::string& note = !note_.empty() ? note_ : bar_->Note();
-  if (!note.empty()) {
+  std::string note = !note_.empty() ? note_ : bar_->Note();
+  // A note stays its time from when it was first shown, whatever else is said meanwhile.
+  const std::uint64_t now = NUVApplicationHost::Now();
+  if (note != shownNote_) {
+    shownNote_ = note;
+    noteSince_ = now;
+  } else if (!note.empty() && now - noteSince_ >= kNoteMs) {
+    DismissNote();
+    note.clear();
+    shownNote_.clear();
+  }
+  std::string loading;
+  if (load_) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f",
+                  static_cast<double>(now - loadStarted_) / 1000.0);
+    loading = "Loading " +
+              ErrorWords::Printable(std::filesystem::path(load_->Path()).filename().string()) +
+              "... " + seconds + " s (Escape cancels)";
+  }
+  if (!note.empty() || !loading.empty()) {
     ImGui::SetNextWindowPos(ImVec2(8, height - PlayerBar::Height() - 8), 0, ImVec2(0, 1));
     ImGui::SetNextWindowBgAlpha(0.7f);
     ImGui::Begin("##note", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                      ImGuiWindowFlags_NoInputs);
-    ImGui::TextUnformatted(note.c_str());
-    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-    layout_.Add("note", {at.x, at.y, size.x, size.y});
+    if (!loading.empty()) {
+      ImGui::TextUnformatted(loading.c_str());
+      layout_.Add("loading", LastItemRect());
+    }
+    if (!note.empty()) {
+      ImGui::TextUnformatted(note.c_str());
+      layout_.Add("note", LastItemRect());
+    }
     ImGui::End();
   }
   ImGui::Render();
@@ -725,6 +815,24 @@ bool WindowPlayer::SceneUnchanged(ViewRenderer& renderer, NUVViewer& viewer) con
          same(now.up, cachedCamera_.up, 3) && now.focus == cachedCamera_.focus &&
          same(look.background, cachedLook_.background, 4) &&
          look.fieldOfView == cachedLook_.fieldOfView && look.lights == cachedLook_.lights;
+}
+
+void WindowPlayer::KeepMinimumSize() {
+  const int width = static_cast<int>(bar_->MinimumWidth());
+  // Room above the bar for the settings panel with all its controls.
+  const int height =
+      static_cast<int>(std::ceil(PlayerBar::Height() + ImGui::GetFrameHeight() * 15));
+  if (width <= 0 || (width == minimumWidth_ && height == minimumHeight_)) return;
+  const bool first = minimumWidth_ == 0;
+  minimumWidth_ = width;
+  minimumHeight_ = height;
+  glfwSetWindowSizeLimits(window_, width, height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  // A --size below it opens the window at the least instead; later the window manager keeps to
+  // the limits.
+  int now[2] = {0, 0};
+  glfwGetWindowSize(window_, &now[0], &now[1]);
+  if (first && (now[0] < width || now[1] < height))
+    glfwSetWindowSize(window_, std::max(now[0], width), std::max(now[1], height));
 }
 
 void WindowPlayer::DrawFrame() {
@@ -757,6 +865,7 @@ void WindowPlayer::DrawFrame() {
   }
   const double uiStart = NowS();
   DrawUi(static_cast<float>(width), static_cast<float>(height), kept);
+  KeepMinimumSize();
   uiMs_ = (NowS() - uiStart + uiBegun - start) * 1000.0;
   glfwSwapBuffers(window_);
   frameMs_ = (NowS() - start) * 1000.0;

@@ -16,6 +16,7 @@ class NUVViewer;
 
 namespace nuvhost {
 
+class BackgroundLoad;
 class PlayerBar;
 class SceneCache;
 class ViewRenderer;
@@ -26,11 +27,16 @@ class SettingsDialog;
 // the player bar runs along the bottom, the settings panel opens as a dialog over the view, the
 // mouse moves the camera (left drag orbits, middle or shift drag pans, the wheel zooms, a
 // double click frames the model), the keys are the terminal player's (space, b, arrows,
-// Home/End, + and -, l, o, u, g, a, q; Escape closes the panel, else quits), and a model file
-// dropped on the window is played in place of the one shown. Redraws follow the viewer's redraw
-// requests and input; while nothing happens the process sleeps until the next time-out.
+// Home/End, + and -, l, o, u, g, a, q; Escape cancels a load, else dismisses the note, else
+// closes the panel, else quits), and a model file dropped on the window is read in the
+// background, the one shown playing on meanwhile, and then played in its place. A note (an
+// error, what a key did) goes at a click, at Escape or after kNoteMs. Redraws follow the viewer's
+// redraw requests and input; while nothing happens the process sleeps until the next time-out.
 class WindowPlayer {
  public:
+  // How long a note stays, on the window's clock.
+  static constexpr std::uint64_t kNoteMs = 8000;
+
   // Opens the window (its GL context current on this thread) at the invocation's size: null,
   // with the reason, when there is no display or it gives no OpenGL 3.3 context.
   static std::unique_ptr<WindowPlayer> Open(const Invocation& invocation, std::string& reason);
@@ -57,6 +63,8 @@ class WindowPlayer {
   void DrawFrame();
   double LastUiMs() const { return uiMs_; }
   double LastFrameMs() const { return frameMs_; }
+  // The controls of the last frame drawn, as --print-layout prints them.
+  const WindowLayout& Layout() const { return layout_; }
 
  private:
   explicit WindowPlayer(GLFWwindow* window, const Invocation& invocation);
@@ -73,7 +81,14 @@ class WindowPlayer {
   void OpenSettings();
   void MoveCamera(double dx, double dy, float wheel);
   void FrameModel();
-  void LoadModel(const std::string& path);
+  // Reads a model in the background, in place of a load under way; FinishLoad shows it once read.
+  void StartLoad(const std::string& path);
+  void FinishLoad();
+  // Seconds until the UI needs a frame of its own (a load's time, a note's end).
+  double UiDueS() const;
+  void DismissNote();
+  // The window never gets smaller than what the bar needs to show all its controls.
+  void KeepMinimumSize();
   void LoadIcon();
   void SetTitle();
   void FeedUi();
@@ -93,6 +108,12 @@ class WindowPlayer {
   std::unique_ptr<SettingsDialog> dialog_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<SceneCache> cache_;
+  std::unique_ptr<BackgroundLoad> load_;
+  std::uint64_t loadStarted_ = 0;  // on the window's clock
+  std::string shownNote_;          // the note shown since noteSince_
+  std::uint64_t noteSince_ = 0;
+  int minimumWidth_ = 0;
+  int minimumHeight_ = 0;
   bool sceneStale_ = true;  // the viewer asked for a redraw, or the scene changed
   int framesSeen_ = -1;     // the renderer's frame count at the picture kept
   render::Camera cachedCamera_;
