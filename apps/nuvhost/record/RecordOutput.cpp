@@ -27,6 +27,7 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
                              OutputFile::Describe(target.kind, target.path));
     }
     pngs_ = std::make_unique<render::PngFrameWriter>(path, width, height);
+    pngs_->EncodeThreads(encodeThreads);
   } else {
     const OutputFile::Target target = OutputFile::Resolve(path);
     if (target.kind == OutputFile::Kind::BlockDevice)
@@ -47,14 +48,14 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
         break;
       case RecordFormat::Kind::Mp4:
         encoded_ = std::make_unique<VideoSink>(path, VideoSink::Codec::H264, width, height, false,
-                                               quality);
+                                               quality, encodeThreads);
         break;
       case RecordFormat::Kind::WebM:
-        encoded_ =
-            std::make_unique<VideoSink>(path, VideoSink::Codec::Vp9, width, height, alpha, quality);
+        encoded_ = std::make_unique<VideoSink>(path, VideoSink::Codec::Vp9, width, height, alpha,
+                                               quality, encodeThreads);
         break;
       case RecordFormat::Kind::WebP:
-        encoded_ = std::make_unique<WebPSink>(path, width, height, alpha, quality);
+        encoded_ = std::make_unique<WebPSink>(path, width, height, alpha, quality, encodeThreads);
         break;
       default:
         gif_ = std::make_unique<render::GifWriter>(path, width, height);
