@@ -90,10 +90,11 @@ const char kUsage[] =
     "  --fov DEG                   vertical field of view, 1 to 170 (default 40); --camera\n"
     "                              wins over --elevation and --zoom\n"
     "  --msaa 1|2|4|8              samples per pixel (default 4; 1 is fastest)\n"
-    "  --encode-threads N          threads that code the GIF's frames while the next ones are\n"
-    "                              drawn, 1 to 64 (record; default: the hardware's threads, at\n"
-    "                              most 8; 1 codes each frame in turn); the GIF is the same\n"
-    "                              byte for byte whatever N\n"
+    "  --encode-threads N          threads that code the GIF's or PNG frames while the next\n"
+    "                              ones are drawn, and the videos' and WebP's encoders use, 1\n"
+    "                              to 64 (record; default: the hardware's threads, at most 8;\n"
+    "                              1 codes each frame in turn); the output is the same byte\n"
+    "                              for byte whatever N\n"
     "  --frames N                  record: N poses evenly spaced over one turn (at k * angle / N,\n"
     "                              k = 0 to N - 1: a full turn does not show its first pose\n"
     "                              again), 1 to 1764, for every format; --duration is then the\n"
@@ -343,13 +344,13 @@ class Parser {
           throw HostError::Usage("-o - and --log - would both write to standard output");
         Poses(result);
         result.format = RecordFormat::Of(result.output, result.sheet || result.frames == 1);
-        if (result.format == RecordFormat::Kind::Png && RecordOutput(result.output) == Output::File) {
+        if (result.format == RecordFormat::Kind::Png &&
+            RecordOutput(result.output) == Output::File) {
           if (!result.sheet) result.sheet = Invocation::Sheet{};
         } else if (result.sheet) {
-          throw HostError::Usage("--sheet " + Quote(sheetWord_) + ": " +
-                                 ErrorWords::Cut(result.output) + " is " +
-                                 RecordFormat::Describe(result.format) +
-                                 "; a sheet is one PNG file (-o NAME.png)");
+          throw HostError::Usage(
+              "--sheet " + Quote(sheetWord_) + ": " + ErrorWords::Cut(result.output) + " is " +
+              RecordFormat::Describe(result.format) + "; a sheet is one PNG file (-o NAME.png)");
         }
         if (result.formatGiven && *result.formatGiven != result.format)
           throw HostError::Usage(std::string("--format ") +
@@ -502,8 +503,9 @@ class Parser {
     }
     // The run turns at a pace of its own to meet the poses: not a duration to store.
     if (result.frames && result.saveSettings)
-      throw HostError::Usage("--save-settings: a run of --frames does not turn at its own "
-                             "duration; store the settings with a run without it");
+      throw HostError::Usage(
+          "--save-settings: a run of --frames does not turn at its own "
+          "duration; store the settings with a run without it");
   }
 
   static Invocation::Sheet Sheet(const std::string& text) {
