@@ -130,7 +130,37 @@ const ErrorCase errorData[] = {
      "--quality: '7.5' is not a whole number from 0 to 100"},
     {"SinglePngFile",
      {"record", "-o", "dir/turn.PNG"},
-     "dir/turn.PNG: PNG frames go into a folder: end the output with '/'"},
+     "dir/turn.PNG: PNG frames go into a folder: end the output with '/' (one PNG file holds "
+     "--frames 1 or a --sheet)"},
+    // Poses over one turn, and the sheet that holds them.
+    {"FramesZero", {"record", "-o", "x.gif", "--frames", "0"},
+     "--frames: '0' is not a whole number from 1 to 1764"},
+    {"FramesBeyondATurnOfTicks", {"record", "-o", "x.gif", "--frames", "1765"},
+     "--frames: '1765' is not a whole number from 1 to 1764"},
+    {"FramesForPlay", {"play", "--frames", "4"}, "--frames is for record only"},
+    {"FramesIntoOnePng", {"record", "-o", "x.png", "--frames", "4"},
+     "x.png: PNG frames go into a folder: end the output with '/' (one PNG file holds --frames 1 "
+     "or a --sheet)"},
+    {"FramesSavingSettings", {"record", "-o", "x.gif", "--frames", "4", "--save-settings"},
+     "--save-settings: a run of --frames does not turn at its own duration; store the settings "
+     "with a run without it"},
+    {"SheetNotColsByRows", {"record", "-o", "x.png", "--sheet", "4"},
+     "--sheet: '4' is not COLSxROWS (1 to 1764 each)"},
+    {"SheetOfNoColumns", {"record", "-o", "x.png", "--sheet", "0x3"},
+     "--sheet: '0x3' is not COLSxROWS (1 to 1764 each)"},
+    {"SheetAgainstFrames", {"record", "-o", "x.png", "--frames", "8", "--sheet", "3x3"},
+     "--sheet '3x3': 9 tiles for --frames 8"},
+    {"SheetIntoAGif", {"record", "-o", "x.gif", "--sheet", "2x2"},
+     "--sheet '2x2': x.gif is a GIF; a sheet is one PNG file (-o NAME.png)"},
+    {"SheetIntoAFolder", {"record", "-o", "dir/", "--sheet", "2x2"},
+     "--sheet '2x2': dir/ is PNG frames; a sheet is one PNG file (-o NAME.png)"},
+    {"SheetOfTooManyTiles", {"record", "-o", "x.png", "--sheet", "50x40", "--size", "8x8"},
+     "--sheet '50x40': 2000 tiles, more than the 1764 frames of --frames"},
+    {"SheetTooManyPixels", {"record", "-o", "x.png", "--sheet", "30x30", "--size", "1920x1080"},
+     "--sheet '30x30': a sheet of 57600x32400 pixels is more than one PNG should hold (at most "
+     "1000000 a side, 268435456 in all)"},
+    {"SheetOfManyModelsNotPng", {"record", "a.obj", "b.obj", "-o", "out/", "--sheet", "2x1"},
+     "--sheet '2x1': --format gif is a GIF; a sheet is one PNG file per model (--format png)"},
     {"BackgroundUnknown",
      {"play", "--background", "#12345"},
      "--background: '#12345' is not #rrggbb, a colour name (black, white, grey, red, ...) or "
@@ -427,6 +457,29 @@ TEST(CommandLine, EncodeThreads) {
   EXPECT_EQ(
       CommandLine::Parse(Args{"record", "-o", "x.gif", "--encode-threads", "64"}).encodeThreads,
       64);
+}
+
+TEST(CommandLine, FramesAndSheets) {
+  const Invocation frames = CommandLine::Parse(Args{"record", "-o", "x.webp", "--frames", "24"});
+  EXPECT_EQ(frames.frames, 24);
+  EXPECT_FALSE(frames.sheet.has_value());
+  // A sheet says how many frames; a still into one PNG file is a sheet of one.
+  const Invocation sheet = CommandLine::Parse(Args{"record", "-o", "s.png", "--sheet", "6x4"});
+  EXPECT_EQ(sheet.frames, 24);
+  ASSERT_TRUE(sheet.sheet.has_value());
+  EXPECT_EQ(sheet.sheet->columns, 6);
+  EXPECT_EQ(sheet.sheet->rows, 4);
+  EXPECT_EQ(sheet.format, RecordFormat::Kind::Png);
+  const Invocation still = CommandLine::Parse(Args{"record", "-o", "s.PNG", "--frames", "1"});
+  ASSERT_TRUE(still.sheet.has_value());
+  EXPECT_EQ(still.sheet->columns * still.sheet->rows, 1);
+  // A still into a folder is one frame there.
+  EXPECT_FALSE(CommandLine::Parse(Args{"record", "-o", "d/", "--frames", "1"}).sheet.has_value());
+  // Each model of a batch gets both, its sheet a PNG file of its own.
+  const Invocation batch = CommandLine::Parse(
+      Args{"record", "a.obj", "b.obj", "-o", "out/", "--format", "png", "--sheet", "2x2"});
+  EXPECT_EQ(batch.forwarded, (Args{"--sheet", "2x2"}));
+  EXPECT_EQ(batch.frames, 4);
 }
 
 TEST(CommandLine, ImportLimits) {

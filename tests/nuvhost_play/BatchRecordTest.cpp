@@ -142,6 +142,20 @@ TEST_F(BatchRecord, WriteProtectedOutputAloneIsRefused) {
 
 // Each shard takes every N-th model, named as in the whole list, so that shards side by side
 // never write the same name; auto takes its shard from the job array's task.
+// --sheet and --frames go to each model's run: a sheet is a PNG file per model.
+TEST_F(BatchRecord, EachModelGetsItsSheetOfPoses) {
+  ASSERT_EQ(Run({"record", PathOf("a/x.obj"), PathOf("c.obj"), "-o", PathOf("out/"), "--format",
+                 "png", "--sheet", "3x1", "--size", "32x24"}),
+            0)
+      << Read(PathOf("out.txt"));
+  EXPECT_EQ(Listing("out"), (std::set<std::string>{"x.png", "c.png"}));
+  for (const char* name : {"out/x.png", "out/c.png"}) {
+    const Png sheet = ReadPng(PathOf(name));
+    EXPECT_EQ(sheet.width, 96) << name;
+    EXPECT_EQ(sheet.height, 24) << name;
+  }
+}
+
 TEST_F(BatchRecord, ShardsTakeTheirModelsUnderTheNamesOfTheWholeList) {
   const std::vector<std::string> models = {PathOf("a/x.obj"), PathOf("c.obj"), PathOf("b/x.stl")};
   std::vector<std::string> first = {"record"};

@@ -135,6 +135,43 @@ TEST_F(Record, SameGifWhateverTheEncodeThreads) {
   }
 }
 
+// Every other format too: the encoders' and the colour conversion's threads, and PNG frames
+// compressed on worker threads, make the very bytes of one thread (a WebM's identifiers
+// included).
+TEST_F(Record, SameOutputOfEveryFormatWhateverTheEncodeThreads) {
+  const auto folder = [this](const std::string& path) {
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%05d.png", i);
+      bytes += Read(path + name);
+    }
+    return bytes;
+  };
+  for (const std::string output : {"run.mp4", "run.webm", "run.webp", "frames/"}) {
+    for (const std::string background : {"", "transparent"}) {
+      if (background == "transparent" && output == "run.mp4") continue;
+      std::string first;
+      for (const std::string threads : {"1", "3", ""}) {
+        std::vector<std::string> words = {"record",     "-o", PathOf(output), "--size", "64x48",
+                                          "--duration", "1"};
+        if (!threads.empty()) words.insert(words.end(), {"--encode-threads", threads});
+        if (!background.empty()) words.insert(words.end(), {"--background", background});
+        std::string err;
+        ASSERT_EQ(Run(words, &err), 0) << err;
+        const std::string bytes =
+            output.back() == '/' ? folder(PathOf(output)) : Read(PathOf(output));
+        ASSERT_FALSE(bytes.empty()) << output;
+        if (first.empty())
+          first = bytes;
+        else
+          EXPECT_TRUE(bytes == first)
+              << output << " --encode-threads " << threads << " " << background;
+      }
+    }
+  }
+}
+
 // The turntable plays a stored angle or duration as it is, whatever the duration editor or a
 // settings file put there: a recording takes one beyond the panel's limits as the nearer limit,
 // says so, and leaves the file as it was.

@@ -149,6 +149,17 @@ TEST_P(RecordVideo, ReadsBackAtTheTicksFrameRateWithTheGifsFrames) {
 INSTANTIATE_TEST_SUITE_P(Cases, RecordVideo, testing::ValuesIn(videoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --frames: a video holds its poses alone, each shown for its share of the duration, to the
+// tick.
+TEST_F(RecordEncoded, VideosOfPosesHoldThemForTheDuration) {
+  for (const char* output : {"poses.mp4", "poses.webm"}) {
+    Record(PathOf(output), {"--frames", "4", "--duration", "2"});
+    auto probe = Probe(PathOf(output));
+    EXPECT_EQ(probe["nb_read_frames"], "4") << output;
+    EXPECT_NEAR(std::stod(probe["duration"]), 0.034 * std::round(2000 / 34.), 0.0005) << output;
+  }
+}
+
 // An animated WebP as a browser reads it.
 struct WebPInfo {
   bool ok = false;
@@ -197,6 +208,7 @@ const struct WebPCase {
   std::size_t frames;
   int totalMs;
   bool transparent;
+  int firstMs = 34;
 } webpCases[] = {
     {"OneTurn", {"--duration", "1"}, 29, 1000, false},
     {"TransparentBackAndForth",
@@ -204,6 +216,7 @@ const struct WebPCase {
      58,
      2000,
      true},
+    {"FivePoses", {"--frames", "5", "--duration", "2"}, 5, 2000, false, 400},
     {"QuarterTurnBestQuality",
      {"--duration", "1", "--angle", "90", "--quality", "100"},
      30,
@@ -223,8 +236,8 @@ TEST_P(RecordWebP, LoopsForeverWithTheGifsFramesAndDelaysInMilliseconds) {
   EXPECT_EQ(webp.loopCount, 0);
   ASSERT_EQ(webp.frames.size(), c.frames);
   EXPECT_EQ(std::accumulate(webp.durations.begin(), webp.durations.end(), 0), c.totalMs);
-  // The ticks of the turn, to the millisecond.
-  EXPECT_EQ(webp.durations.front(), 34);
+  // The ticks of the turn (or the share of a pose), to the millisecond.
+  EXPECT_EQ(webp.durations.front(), c.firstMs);
   EXPECT_NE(webp.frames.front(), webp.frames.back());
   EXPECT_EQ(static_cast<unsigned char>(webp.frames.front()[3]), c.transparent ? 0 : 255);
 }

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
@@ -130,17 +131,20 @@ const struct {
      "frame_00000.png: is a folder, not a file; no frame of this run was written"},
 };
 
-class PngFrameFaults : public PngFrames, public ::testing::WithParamInterface<int> {};
+// With worker threads the same, the failure told when the frame's turn to be written comes.
+class PngFrameFaults : public PngFrames,
+                       public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
 TEST_P(PngFrameFaults, SayHowManyFramesWereWritten) {
-  const auto& c = faultCases[GetParam()];
+  const auto& c = faultCases[std::get<0>(GetParam())];
   PngFrameWriter writer(folder_.string(), kWidth, kHeight);
+  writer.EncodeThreads(std::get<1>(GetParam()));
   if (c.fault == Fault::Folder) std::filesystem::create_directory(writer.FramePath(c.failing));
   {
     // Flat frames fit, a frame of noise does not.
     const FileSizeLimit limit(c.fault == Fault::TooLarge ? 2000 : RLIM_INFINITY);
     for (int f = 0; f < c.failing; ++f) ASSERT_TRUE(writer.AddFrame(Flat())) << writer.Error();
-    EXPECT_FALSE(writer.AddFrame(Noise()));
+    EXPECT_FALSE(writer.AddFrame(Noise()) && writer.Finish());
   }
   EXPECT_EQ(writer.Error(), PathOf(c.expected));
   EXPECT_EQ(writer.FrameCount(), c.failing);
@@ -156,8 +160,13 @@ TEST_P(PngFrameFaults, SayHowManyFramesWereWritten) {
   EXPECT_EQ(files, c.failing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PngFrameFaults,
-                         ::testing::Range(0, static_cast<int>(std::size(faultCases))),
-                         [](const auto& info) { return std::string(faultCases[info.param].name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngFrameFaults,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(faultCases))),
+                       ::testing::Values(1, 3)),
+    [](const auto& info) {
+      return std::string(faultCases[std::get<0>(info.param)].name) +
+             (std::get<1>(info.param) == 1 ? "" : "OnThreeThreads");
+    });
 
 }  // namespace

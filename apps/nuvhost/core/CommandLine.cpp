@@ -90,10 +90,19 @@ const char kUsage[] =
     "  --fov DEG                   vertical field of view, 1 to 170 (default 40); --camera\n"
     "                              wins over --elevation and --zoom\n"
     "  --msaa 1|2|4|8              samples per pixel (default 4; 1 is fastest)\n"
-    "  --encode-threads N          threads that code the GIF's frames while the next ones are\n"
-    "                              drawn, 1 to 64 (record; default: the hardware's threads, at\n"
-    "                              most 8; 1 codes each frame in turn); the GIF is the same\n"
-    "                              byte for byte whatever N\n"
+    "  --encode-threads N          threads that code the GIF's or PNG frames while the next\n"
+    "                              ones are drawn, and the videos' and WebP's encoders use, 1\n"
+    "                              to 64 (record; default: the hardware's threads, at most 8;\n"
+    "                              1 codes each frame in turn); the output is the same byte\n"
+    "                              for byte whatever N\n"
+    "  --frames N                  record: N poses evenly spaced over one turn (at k * angle / N,\n"
+    "                              k = 0 to N - 1: a full turn does not show its first pose\n"
+    "                              again), 1 to 1764, for every format; --duration is then the\n"
+    "                              time the N frames play. --frames 1 is a still: -o NAME.png\n"
+    "                              writes it as one PNG\n"
+    "  --sheet COLSxROWS           record: the frames in one sprite-sheet PNG (-o NAME.png, or\n"
+    "                              --format png for many models), left to right, top to bottom;\n"
+    "                              --frames defaults to COLS*ROWS and must equal it\n"
     "  --settings-dir DIR          where settings repositories live (default: $NUV_SETTINGS_DIR,\n"
     "                              else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost)\n"
     "  --modules DIR               where libNUVRbaTurntable.so is (default: $NUV_MODULE_PATH,\n"
@@ -115,6 +124,11 @@ const char kUsage[] =
 
 // More threads than this only take memory: the frames come from one renderer.
 constexpr int kMostEncodeThreads = 64;
+// The poses of --frames are ticks of a turn of at most the panel's 60 s.
+constexpr int kMostFrames = 60000 / 34;
+// Most readers of PNG refuse a side longer than this, and a sheet is held whole in memory.
+constexpr long long kMostSheetSide = 1000000;
+constexpr long long kMostSheetPixels = 1LL << 28;
 
 class Parser {
  public:
@@ -248,6 +262,20 @@ class Parser {
                                  " is not a whole number from 1 to " +
                                  std::to_string(kMostEncodeThreads));
         result.encodeThreads = *threads;
+      } else if (arg == "--frames") {
+        if (result.command != Invocation::Command::Record)
+          throw HostError::Usage("--frames is for record only");
+        const std::string& word = Value(arg);
+        const auto frames = NumberWords::ParseInt(word);
+        if (!frames || *frames < 1 || *frames > kMostFrames)
+          throw HostError::Usage("--frames: " + Quote(word) + " is not a whole number from 1 to " +
+                                 std::to_string(kMostFrames));
+        result.frames = *frames;
+      } else if (arg == "--sheet") {
+        if (result.command != Invocation::Command::Record)
+          throw HostError::Usage("--sheet is for record only");
+        sheetWord_ = Value(arg);
+        result.sheet = Sheet(sheetWord_);
       } else if (arg == "--window" || arg == "--terminal" || arg == "--print-layout") {
         if (arg == "--print-layout") {
           result.printLayout = true;
@@ -314,7 +342,16 @@ class Parser {
         if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");
         if (result.output == "-" && result.logPath == "-")
           throw HostError::Usage("-o - and --log - would both write to standard output");
-        result.format = RecordFormat::Of(result.output);
+        Poses(result);
+        result.format = RecordFormat::Of(result.output, result.sheet || result.frames == 1);
+        if (result.format == RecordFormat::Kind::Png &&
+            RecordOutput(result.output) == Output::File) {
+          if (!result.sheet) result.sheet = Invocation::Sheet{};
+        } else if (result.sheet) {
+          throw HostError::Usage(
+              "--sheet " + Quote(sheetWord_) + ": " + ErrorWords::Cut(result.output) + " is " +
+              RecordFormat::Describe(result.format) + "; a sheet is one PNG file (-o NAME.png)");
+        }
         if (result.formatGiven && *result.formatGiven != result.format)
           throw HostError::Usage(std::string("--format ") +
                                  RecordFormat::Extension(*result.formatGiven) + ": " +
@@ -429,12 +466,59 @@ class Parser {
       if (model == "-") throw HostError::Usage("record: '-' is not a model file");
     result.models = positional;
     result.format = result.formatGiven.value_or(RecordFormat::Kind::Gif);
+    Poses(result);
+    if (result.sheet && result.format != RecordFormat::Kind::Png)
+      throw HostError::Usage("--sheet " + Quote(sheetWord_) + ": --format " +
+                             RecordFormat::Extension(result.format) + " is " +
+                             RecordFormat::Describe(result.format) +
+                             "; a sheet is one PNG file per model (--format png)");
     CheckFormatFits(result, std::string("--format ") + RecordFormat::Extension(result.format));
     // Every model's run would write the one log.
     if (result.logPath)
       throw HostError::Usage("--log is for one model at a time, not with -o " +
                              ErrorWords::Cut(result.output));
     if (clockGiven) throw HostError::Usage("--clock is for script only");
+  }
+
+  // --frames and --sheet together, and what they exclude.
+  void Poses(Invocation& result) const {
+    if (result.sheet) {
+      const int tiles = result.sheet->columns * result.sheet->rows;
+      if (result.frames && *result.frames != tiles)
+        throw HostError::Usage("--sheet " + Quote(sheetWord_) + ": " + std::to_string(tiles) +
+                               " tiles for --frames " + std::to_string(*result.frames));
+      if (tiles > kMostFrames)
+        throw HostError::Usage("--sheet " + Quote(sheetWord_) + ": " + std::to_string(tiles) +
+                               " tiles, more than the " + std::to_string(kMostFrames) +
+                               " frames of --frames");
+      const long long wide = static_cast<long long>(result.sheet->columns) * result.width;
+      const long long high = static_cast<long long>(result.sheet->rows) * result.height;
+      if (wide > kMostSheetSide || high > kMostSheetSide || wide * high > kMostSheetPixels)
+        throw HostError::Usage("--sheet " + Quote(sheetWord_) + ": a sheet of " +
+                               std::to_string(wide) + "x" + std::to_string(high) +
+                               " pixels is more than one PNG should hold (at most " +
+                               std::to_string(kMostSheetSide) + " a side, " +
+                               std::to_string(kMostSheetPixels) + " in all)");
+      result.frames = tiles;
+    }
+    // The run turns at a pace of its own to meet the poses: not a duration to store.
+    if (result.frames && result.saveSettings)
+      throw HostError::Usage(
+          "--save-settings: a run of --frames does not turn at its own "
+          "duration; store the settings with a run without it");
+  }
+
+  static Invocation::Sheet Sheet(const std::string& text) {
+    const auto x = text.find('x');
+    const int columns =
+        x == std::string::npos ? 0 : NumberWords::ParseInt(text.substr(0, x)).value_or(0);
+    const int rows =
+        x == std::string::npos ? 0 : NumberWords::ParseInt(text.substr(x + 1)).value_or(0);
+    const auto fits = [](int v) { return v >= 1 && v <= kMostFrames; };
+    if (!fits(columns) || !fits(rows))
+      throw HostError::Usage("--sheet: " + Quote(text) + " is not COLSxROWS (1 to " +
+                             std::to_string(kMostFrames) + " each)");
+    return Invocation::Sheet{columns, rows};
   }
 
   // An option that says where the runs go or which of them this one is, given again.
@@ -583,6 +667,7 @@ class Parser {
   std::size_t next_ = 0;
   std::string firstBatchOption_;  // the first of --jobs, --shard, --shard-count
   std::string shardWord_;         // --shard's value as given
+  std::string sheetWord_;         // --sheet's value as given
 };
 
 }  // namespace

@@ -77,6 +77,16 @@ struct Invocation {
   std::optional<int> quality;        // record: 0 to 100, for the formats that have one
   // record: threads that code GIF frames; none given: as many as the hardware has, capped.
   std::optional<int> encodeThreads;
+  // record: this many poses evenly spaced over one turn, k * angle / N for k = 0 to N - 1,
+  // rather than a frame per tick; --duration is then the time the N frames play.
+  std::optional<int> frames;
+  // record: the frames in one PNG, left to right, top to bottom (--sheet, or -o NAME.png with
+  // --frames 1, a sheet of one).
+  struct Sheet {
+    int columns = 1;
+    int rows = 1;
+  };
+  std::optional<Sheet> sheet;
   std::string firstLookOption;  // the first of these framing options given
   // play, record: how the model is seen. No --up: the axis the file declares, else that of its
   // format's convention.

@@ -31,7 +31,7 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-RecordFormat::Kind RecordFormat::Of(const std::string& path) {
+RecordFormat::Kind RecordFormat::Of(const std::string& path, bool onePng) {
   if (!path.empty() && path.back() == '/') return Kind::Png;
   const std::size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -39,9 +39,11 @@ RecordFormat::Kind RecordFormat::Of(const std::string& path) {
   // ".hidden" and "name." have no extension.
   if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return Kind::Gif;
   const std::string extension = Lower(name.substr(dot + 1));
+  if (extension == "png" && onePng) return Kind::Png;
   if (extension == "png")
     throw HostError::Usage(ErrorWords::Cut(path) +
-                           ": PNG frames go into a folder: end the output with '/'");
+                           ": PNG frames go into a folder: end the output with '/' (one PNG "
+                           "file holds --frames 1 or a --sheet)");
   const std::optional<Kind> kind = Named(extension);
   if (!kind)
     throw HostError::Usage(ErrorWords::Cut(path) + ": record cannot write " +

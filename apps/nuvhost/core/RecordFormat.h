@@ -13,8 +13,9 @@ class RecordFormat {
   enum class Kind { Gif, Png, Mp4, WebM, WebP };
 
   // The format of `path`; throws a usage HostError naming the path for an extension that
-  // record cannot write, or a single .png file.
-  static Kind Of(const std::string& path);
+  // record cannot write, or a single .png file unless onePng (a still or a sheet of frames,
+  // which is then Png too).
+  static Kind Of(const std::string& path, bool onePng = false);
   // The format named by --format (gif, mp4, webm, webp, png); nullopt for another word.
   static std::optional<Kind> Named(const std::string& name);
   // "gif", "mp4", ... as --format and file names spell it.

@@ -182,12 +182,17 @@ void PlayerRun::Open() {
     if (bounds.duration) settings.duration = bounds.duration;
     bounded = bounds.angle || bounds.duration;
   }
+  if (pace_) {
+    planned_ = settings.duration ? *settings.duration
+                                 : TurnDuration::Current(Component(), std::nullopt);
+    settings.duration = *pace_;
+  }
   // The command line's settings are for this run: the module saves what it plays with, so its
   // saves are held until someone changes the live settings panel (whose values the module then
   // saves as usual), unless --save-settings. A stored value taken within the limits for this
-  // run is never saved for it.
+  // run, or a pace of its own, is never saved for it.
   if ((!given.firstOption.empty() && !invocation_.saveSettings) ||
-      (bounded && given.firstOption.empty())) {
+      (bounded && given.firstOption.empty()) || pace_) {
     NUVSettingStore::HoldSaves();
     holding_ = true;
   }

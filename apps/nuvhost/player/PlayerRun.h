@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/CommandLine.h"
@@ -62,6 +63,11 @@ class PlayerRun {
     boundsNote_ = std::move(note);
   }
 
+  // record --frames: before Open, the turn takes `seconds` for this run whatever the settings
+  // say, its saves held; PlannedSeconds() then tells the duration the run would have had.
+  void PaceTurn(float seconds) { pace_ = seconds; }
+  float PlannedSeconds() const { return planned_; }
+
   NUVIMavletPlayerCusto& Component();
   Session& GetSession() { return *session_; }
   SessionLog& Log() { return log_; }
@@ -121,6 +127,8 @@ class PlayerRun {
   std::function<void(const std::string&)> boundsNote_;
   std::string modelError_;
   ReportListener listener_;
+  std::optional<float> pace_;
+  float planned_ = 0.f;
   bool quit_ = false;
   bool holding_ = false;
   int observer_ = 0;  // the toolkit observer that ends the hold on a live change

@@ -209,7 +209,8 @@ void BatchRecord::Run() {
                                      : ShardSpec::Shard{};
   // Named over the whole list, so that every shard gives a model the same name.
   const std::vector<std::string> names = BatchNames::Of(invocation_.models);
-  const bool frames = invocation_.format == RecordFormat::Kind::Png;
+  // A sheet is one PNG file per model; other PNG frames a folder each.
+  const bool frames = invocation_.format == RecordFormat::Kind::Png && !invocation_.sheet;
   std::vector<Model> models;
   for (std::size_t i = 0; i < invocation_.models.size(); ++i) {
     if (!shard.Takes(i)) continue;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "NUVIMavletPlayerCusto.h"
 #include "core/CommandLine.h"
@@ -11,6 +12,7 @@
 #include "core/HostError.h"
 #include "player/PlayerRun.h"
 #include "player/SignalPipe.h"
+#include "record/PoseFrames.h"
 #include "record/ProgressBar.h"
 #include "record/RecordOutput.h"
 #include "record/RunEnd.h"
@@ -40,7 +42,8 @@ void RecordCommand::Run() {
         invocation_.output, invocation_.width, invocation_.height,
         invocation_.background && invocation_.background->transparent,
         invocation_.quality.value_or(RecordOutput::kDefaultQuality),
-        invocation_.encodeThreads.value_or(render::GifWriter::DefaultThreads()));
+        invocation_.encodeThreads.value_or(render::GifWriter::DefaultThreads()),
+        invocation_.sheet);
   } catch (const HostError&) {
     if (stopped())
       throw HostError(128 + stopSignal, invocation_.output +
@@ -52,43 +55,59 @@ void RecordCommand::Run() {
   run.BoundSettings([](const std::string& note) {
     std::fprintf(stderr, "nuvhost: note: %s\n", ErrorWords::Printable(note).c_str());
   });
+  if (invocation_.frames)
+    run.PaceTurn(static_cast<float>(PoseFrames::TurnSeconds(*invocation_.frames)));
   try {
     run.Open();
     const int loopMode = run.Status().LoopMode();
     const double runMs = static_cast<double>(run.Status().Duration()) * 1000.;
-    RunFrames frames(output, runMs, loopMode == 3 ? 2 : 1);
-    RunEnd end(loopMode, [&frames] { frames.NextRun(); });
+    RunFrames turn(output, runMs, loopMode == 3 ? 2 : 1);
+    RunEnd end(loopMode, [&turn] { turn.NextRun(); });
+    // --frames: the poses of one forward turn, whatever the loop mode does at its end.
+    std::optional<PoseFrames> poses;
+    if (invocation_.frames)
+      poses.emplace(output, *invocation_.frames,
+                    static_cast<double>(run.PlannedSeconds()) * 1000.);
+    const auto error = [&]() -> const std::string& { return poses ? poses->Error() : turn.Error(); };
+    const auto written = [&] { return poses ? poses->FramesWritten() : turn.FramesWritten(); };
     ProgressBar progress(stderr, progress_, "recording");
     run.SetReportListener([&end](PlayerReports::Kind kind, int value) { end.Report(kind, value); });
     run.Renderer()->SetListener(
         [&](const render::Camera& camera, std::span<const std::uint8_t> rgba) {
+          if (poses) {
+            poses->Redraw(NUVApplicationHost::Now(), rgba);
+            progress.Update(poses->Progress(), std::to_string(written()) + " frames");
+            return;
+          }
           if (end.Done()) return;
-          frames.Redraw(NUVApplicationHost::Now(), camera, rgba);
-          progress.Update(frames.Progress(), std::to_string(frames.FramesWritten()) + " frames");
+          turn.Redraw(NUVApplicationHost::Now(), camera, rgba);
+          progress.Update(turn.Progress(), std::to_string(written()) + " frames");
         });
 
     run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
     // Time enough for every run and the ticks that notice their ends.
+    const double turnMs =
+        poses ? PoseFrames::TurnSeconds(*invocation_.frames) * 1000. : turn.TotalMs();
     const uint64_t limitMs =
-        static_cast<uint64_t>(frames.TotalMs()) + 100 * static_cast<uint64_t>(RunFrames::kTickMs);
+        static_cast<uint64_t>(turnMs) + 100 * static_cast<uint64_t>(RunFrames::kTickMs);
     const bool ended = NUVApplicationHost::RunUntil(
         [&] {
-          return end.Done() || !run.Renderer()->Error().empty() || !frames.Error().empty() ||
-                 stopped();
+          return (poses ? poses->Complete() : end.Done()) || !run.Renderer()->Error().empty() ||
+                 !error().empty() || stopped();
         },
         limitMs);
     run.Renderer()->SetListener({});
     if (stopped()) throw HostError(128 + stopSignal, output.Stopped(SignalPipe::Name(stopSignal)));
     if (!run.Renderer()->Error().empty()) throw HostError::Failure(run.Renderer()->Error());
-    if (!frames.Error().empty()) throw HostError::Failure(frames.Error());
+    if (!error().empty()) throw HostError::Failure(error());
     if (!ended)
       throw HostError::Failure("the turntable's run did not end within " +
                                std::to_string(limitMs / 1000) + " s");
-    if (!frames.Finish()) throw HostError::Failure(frames.Error());
-    progress.Update(1., std::to_string(frames.FramesWritten()) + " frames");
+    if (!(poses ? poses->Finish() : turn.Finish())) throw HostError::Failure(error());
+    progress.Update(1., std::to_string(written()) + " frames");
     progress.Done();
-    frames_ = frames.FramesWritten();
-    recordedMs_ = frames.TotalMs();
+    frames_ = written();
+    recordedMs_ = poses ? poses->TotalMs() : turn.TotalMs();
     run.Quit();
   } catch (const HostError& error) {
     run.Abandon(error.what());

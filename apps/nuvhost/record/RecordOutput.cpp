@@ -4,6 +4,7 @@
 
 #include "core/HostError.h"
 #include "core/RecordFormat.h"
+#include "record/SheetSink.h"
 #include "record/VideoSink.h"
 #include "record/WebPSink.h"
 #include "render/GifWriter.h"
@@ -13,7 +14,7 @@
 namespace nuvhost {
 
 RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha, int quality,
-                           int encodeThreads)
+                           int encodeThreads, std::optional<Invocation::Sheet> sheet)
     : path_(path) {
   using render::OutputFile;
   if (IsFolder(path)) {
@@ -26,6 +27,7 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
                              OutputFile::Describe(target.kind, target.path));
     }
     pngs_ = std::make_unique<render::PngFrameWriter>(path, width, height);
+    pngs_->EncodeThreads(encodeThreads);
   } else {
     const OutputFile::Target target = OutputFile::Resolve(path);
     if (target.kind == OutputFile::Kind::BlockDevice)
@@ -40,17 +42,20 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
         throw HostError::Failure(path + ": cannot make the folder " + parent.string() + " (" +
                                  ec.message() + ")");
     }
-    switch (RecordFormat::Of(path)) {
+    switch (RecordFormat::Of(path, sheet.has_value())) {
+      case RecordFormat::Kind::Png:
+        encoded_ = std::make_unique<SheetSink>(path, width, height, sheet->columns, sheet->rows);
+        break;
       case RecordFormat::Kind::Mp4:
         encoded_ = std::make_unique<VideoSink>(path, VideoSink::Codec::H264, width, height, false,
-                                               quality);
+                                               quality, encodeThreads);
         break;
       case RecordFormat::Kind::WebM:
-        encoded_ =
-            std::make_unique<VideoSink>(path, VideoSink::Codec::Vp9, width, height, alpha, quality);
+        encoded_ = std::make_unique<VideoSink>(path, VideoSink::Codec::Vp9, width, height, alpha,
+                                               quality, encodeThreads);
         break;
       case RecordFormat::Kind::WebP:
-        encoded_ = std::make_unique<WebPSink>(path, width, height, alpha, quality);
+        encoded_ = std::make_unique<WebPSink>(path, width, height, alpha, quality, encodeThreads);
         break;
       default:
         gif_ = std::make_unique<render::GifWriter>(path, width, height);

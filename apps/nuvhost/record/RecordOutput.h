@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CommandLine.h"
 #include "record/FileSink.h"
 #include "record/FrameSink.h"
 
@@ -15,7 +16,8 @@ class PngFrameWriter;
 
 // The file `record` writes: by the path's extension an animated GIF that loops for ever, an MP4
 // or WebM video or an animated WebP, or, for a path ending in '/', a folder of numbered PNG
-// frames (which keep no delays). A file replaces a regular file only once it is complete, and
+// frames (which keep no delays), or, given a sheet, one PNG of the frames side by side. A file
+// replaces a regular file only once it is complete, and
 // is streamed to a character device, a FIFO, a socket or, for "-", standard output; PNG frames
 // go to a folder only. The missing folders of either are made.
 class RecordOutput : public FrameSink {
@@ -24,10 +26,12 @@ class RecordOutput : public FrameSink {
   // destination of the wrong kind (PNG frames onto anything but a folder, a block device), a
   // failure otherwise.
   // alpha: the frames have a transparent background to keep. quality: 0 to 100, for the formats
-  // that have one (videos, WebP). encodeThreads: the threads that code a GIF's frames (1: the
-  // calling thread, frame by frame).
+  // that have one (videos, WebP). encodeThreads: the threads that code the frames (1: the
+  // calling thread, frame by frame); the output is the same whatever their number. sheet: the
+  // tiles of a .png file, which is one PNG.
   RecordOutput(const std::string& path, int width, int height, bool alpha = false,
-               int quality = kDefaultQuality, int encodeThreads = 1);
+               int quality = kDefaultQuality, int encodeThreads = 1,
+               std::optional<Invocation::Sheet> sheet = std::nullopt);
   ~RecordOutput() override;
 
   static constexpr int kDefaultQuality = 75;

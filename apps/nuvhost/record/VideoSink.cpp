@@ -128,7 +128,8 @@ int VideoSink::ConstantRateFactor(Codec codec, int quality) {
                               : static_cast<int>(std::lround(63. - 0.43 * q));
 }
 
-VideoSink::VideoSink(std::string path, Codec codec, int width, int height, bool alpha, int quality)
+VideoSink::VideoSink(std::string path, Codec codec, int width, int height, bool alpha, int quality,
+                     int threads)
     : path_(std::move(path)), codec_(codec), width_(width), height_(height) {
   static std::once_flag logOnce;
   std::call_once(logOnce, [] { av_log_set_callback(KeepLogError); });
@@ -137,10 +138,10 @@ VideoSink::VideoSink(std::string path, Codec codec, int width, int height, bool 
     error_ = file_.Error();
     return;
   }
-  Start(width, height, alpha && codec == Codec::Vp9, quality);
+  Start(width, height, alpha && codec == Codec::Vp9, quality, std::max(threads, 1));
 }
 
-bool VideoSink::Start(int width, int height, bool alpha, int quality) {
+bool VideoSink::Start(int width, int height, bool alpha, int quality, int threads) {
   const bool h264 = codec_ == Codec::H264;
   if (h264 && (width % 2 != 0 || height % 2 != 0))
     return Fail("an MP4 video needs an even width and height (--size)", 0);
@@ -157,6 +158,8 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality) {
   }
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // A WebM's identifiers would otherwise be random: the same frames make the same file.
+  if (!h264) format_->flags |= AVFMT_FLAG_BITEXACT;
   format_->opaque = this;
   format_->io_open = OpenToReadBack;
   format_->io_close2 = CloseReadBack;
@@ -185,8 +188,8 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality) {
   encoder_->colorspace = AVCOL_SPC_BT709;
   encoder_->color_primaries = AVCOL_PRI_BT709;
   encoder_->color_trc = AVCOL_TRC_BT709;
-  encoder_->bit_rate = 0;      // constant quality
-  encoder_->thread_count = 0;  // as many as the encoder finds useful
+  encoder_->bit_rate = 0;  // constant quality
+  encoder_->thread_count = h264 ? kX264Threads : std::max(threads, 2);
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   const std::string crf = std::to_string(ConstantRateFactor(codec_, quality));
   av_opt_set(encoder_->priv_data, "crf", crf.c_str(), 0);
@@ -197,6 +200,9 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality) {
     av_opt_set(encoder_->priv_data, "deadline", "good", 0);
     av_opt_set(encoder_->priv_data, "cpu-used", "4", 0);
     av_opt_set(encoder_->priv_data, "row-mt", "1", 0);
+    // Tiles of at least 256 pixels, as many as the width takes up to 4: fixed by the picture,
+    // not the threads.
+    av_opt_set(encoder_->priv_data, "tile-columns", "2", 0);
   }
   code = avcodec_open2(encoder_, encoder, nullptr);
   if (code < 0) return Fail("cannot start the " + std::string(encoderName) + " encoder", code);
@@ -219,9 +225,19 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality) {
   frame_->height = height;
   code = av_frame_get_buffer(frame_, 0);
   if (code < 0) return Fail("cannot start the video", code);
-  scale_ = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, pixels,
-                          SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-  if (!scale_) return Fail("cannot start the video (no RGBA conversion)", 0);
+  // The conversion in slices, one per thread.
+  scale_ = sws_alloc_context();
+  if (!scale_) return Fail("cannot start the video (no RGBA conversion)", AVERROR(ENOMEM));
+  av_opt_set_int(scale_, "srcw", width, 0);
+  av_opt_set_int(scale_, "srch", height, 0);
+  av_opt_set_int(scale_, "src_format", AV_PIX_FMT_RGBA, 0);
+  av_opt_set_int(scale_, "dstw", width, 0);
+  av_opt_set_int(scale_, "dsth", height, 0);
+  av_opt_set_int(scale_, "dst_format", pixels, 0);
+  av_opt_set_int(scale_, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
+  av_opt_set_int(scale_, "threads", threads, 0);
+  code = sws_init_context(scale_, nullptr, nullptr);
+  if (code < 0) return Fail("cannot start the video (no RGBA conversion)", code);
   // Limited-range BT.709, as the stream says.
   sws_setColorspaceDetails(scale_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                            sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);

@@ -26,13 +26,22 @@ namespace nuvhost {
 // file takes its place only once complete, an MP4 with its index first; to a stream an MP4 is
 // fragmented (it cannot go back to write its index), and a WebM goes without its seek index. Errors
 // name the path; after the first one every call fails and Error() keeps it.
+//
+// The encoders and the colour conversion run on threads of their own, and the video is the same
+// byte for byte whatever the number asked for: libvpx codes rows of fixed tile columns on
+// max(threads, 2) threads (on one it codes otherwise); x264's frame threads shape what it codes,
+// so it always has kX264Threads of them, whatever is asked, and on every machine alike.
 class VideoSink : public FileSink {
  public:
   enum class Codec { H264, Vp9 };
 
   // quality: 0 (smallest) to 100 (best), mapped to the codec's constant quality (CRF).
-  // alpha: keep the frames' alpha (VP9 only; H.264 has none).
-  VideoSink(std::string path, Codec codec, int width, int height, bool alpha, int quality);
+  // alpha: keep the frames' alpha (VP9 only; H.264 has none). threads: for libvpx and the
+  // colour conversion.
+  VideoSink(std::string path, Codec codec, int width, int height, bool alpha, int quality,
+            int threads = 1);
+
+  static constexpr int kX264Threads = 8;
   // Without Finish, the partial file is removed (a stream keeps what it was sent).
   ~VideoSink() override;
   VideoSink(const VideoSink&) = delete;
@@ -50,7 +59,7 @@ class VideoSink : public FileSink {
   const char* What() const override { return codec_ == Codec::H264 ? "MP4 video" : "WebM video"; }
 
  private:
-  bool Start(int width, int height, bool alpha, int quality);
+  bool Start(int width, int height, bool alpha, int quality, int threads);
   // Sends a frame (nullptr: the end) to the encoder and writes the packets it gives back.
   bool Encode(AVFrame* frame);
   // The path as errors name it.

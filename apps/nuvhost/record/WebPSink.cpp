@@ -19,13 +19,14 @@ constexpr int kMaxDurationMs = (1 << 24) - 1;
 
 }  // namespace
 
-WebPSink::WebPSink(std::string path, int width, int height, bool alpha, int quality)
+WebPSink::WebPSink(std::string path, int width, int height, bool alpha, int quality, int threads)
     : path_(std::move(path)),
       width_(width),
       height_(height),
       alpha_(alpha),
       quality_(std::clamp(quality, 0, 100)),
-      keptLevels_(KeptLevels(quality_)) {
+      keptLevels_(KeptLevels(quality_)),
+      threaded_(threads > 1) {
   if (width > WEBP_MAX_DIMENSION || height > WEBP_MAX_DIMENSION) {
     Fail("a WebP is at most " + std::to_string(WEBP_MAX_DIMENSION) +
          " pixels wide and high (--size)");
@@ -108,6 +109,7 @@ bool WebPSink::Encode(const std::uint8_t* rgba, Rect rect) {
   if (!WebPConfigInit(&config)) return Fail("cannot start the WebP encoder");
   config.quality = static_cast<float>(quality_);
   config.method = 4;
+  config.thread_level = threaded_ ? 1 : 0;
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) return Fail("cannot start the WebP encoder");
   picture.width = rect.width;

@@ -24,8 +24,10 @@ namespace nuvhost {
 // end). Errors name the path; after the first one every call fails and Error() keeps it.
 class WebPSink : public FileSink {
  public:
-  // quality: 0 (smallest) to 100 (best), libwebp's own lossy quality.
-  WebPSink(std::string path, int width, int height, bool alpha, int quality);
+  // quality: 0 (smallest) to 100 (best), libwebp's own lossy quality. threads: above 1, libwebp
+  // analyses a frame and codes its alpha on a thread of its own, to the same bytes; the frames
+  // themselves go one after the other, as each is coded against the canvas the one before left.
+  WebPSink(std::string path, int width, int height, bool alpha, int quality, int threads = 1);
   ~WebPSink() override;
   WebPSink(const WebPSink&) = delete;
   WebPSink& operator=(const WebPSink&) = delete;
@@ -70,6 +72,7 @@ class WebPSink : public FileSink {
   bool alpha_;
   int quality_;
   int keptLevels_;
+  bool threaded_;
   render::OutputFile file_;
   WebPMux* mux_ = nullptr;
   std::vector<std::uint8_t> canvas_;    // RGBA, as a viewer shows it after the frames so far

@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include "render/FramePipeline.h"
+#include "render/GifWriter.h"
 #include "render/OutputFile.h"
 
 namespace nuvhost::render {
@@ -58,43 +61,76 @@ std::string PngFrameWriter::FramePath(int index) const {
   return (std::filesystem::path(folder_) / name).string();
 }
 
-bool PngFrameWriter::AddFrame(std::span<const std::uint8_t> rgba) {
-  if (!Ok()) return false;
-  const std::string path = FramePath(count_);
-  if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4) {
-    error_ = path + ": frame of " + std::to_string(rgba.size()) + " bytes, not " +
-             std::to_string(width_) + "x" + std::to_string(height_) + "x4";
-    return false;
-  }
+PngFrameWriter::~PngFrameWriter() = default;
+
+bool PngFrameWriter::Encode(int width, int height, std::span<const std::uint8_t> rgba,
+                            std::vector<std::uint8_t>& encoded, std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width_);
-  image.height = static_cast<png_uint_32>(height_);
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
-  // Encoded in memory first, so that the file is written, and its errors told, in one place.
-  png_alloc_size_t size = 0;
-  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) != 0;
-  if (ok) {
-    encoded_.resize(size);
-    ok = png_image_write_to_memory(&image, encoded_.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
-  }
-  if (!ok) {
-    error_ = path + ": cannot encode the frame (" + image.message + ")" + WrittenSoFar();
+  // A buffer of the raw size holds nearly every frame, compressed in one pass; one that needs
+  // more is told so and compressed again.
+  if (encoded.size() < rgba.size()) encoded.resize(rgba.size());
+  png_alloc_size_t size = encoded.size();
+  bool ok =
+      png_image_write_to_memory(&image, encoded.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
+  if (!ok && (image.warning_or_error & PNG_IMAGE_ERROR) == 0 && size > encoded.size()) {
     png_image_free(&image);
+    encoded.resize(size);
+    ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
+  }
+  if (!ok) error = image.message;
+  png_image_free(&image);
+  encoded.resize(ok ? size : 0);
+  return ok;
+}
+
+bool PngFrameWriter::WriteFrame(const std::vector<std::uint8_t>& encoded,
+                                const std::string& codingError) {
+  const std::string path = FramePath(count_);
+  if (!codingError.empty()) {
+    error_ = path + ": cannot encode the frame (" + codingError + ")" + WrittenSoFar();
     return false;
   }
-  png_image_free(&image);
   // Each frame takes its name whole: a frame of an earlier run, or a symlink planted under its
   // name, is replaced, never written through.
   OutputFile file;
-  if (!file.Open(path, OutputFile::Mode::Member) || !file.Write(encoded_.data(), size) ||
+  if (!file.Open(path, OutputFile::Mode::Member) || !file.Write(encoded.data(), encoded.size()) ||
       !file.Commit()) {
     error_ = file.Error() + WrittenSoFar();
     return false;
   }
   ++count_;
   return true;
+}
+
+bool PngFrameWriter::AddFrame(std::span<const std::uint8_t> rgba) {
+  if (!Ok()) return false;
+  if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4) {
+    error_ = FramePath(added_) + ": frame of " + std::to_string(rgba.size()) + " bytes, not " +
+             std::to_string(width_) + "x" + std::to_string(height_) + "x4";
+    return false;
+  }
+  if (threads_ > 1 && !pipeline_) {
+    try {
+      pipeline_ = std::make_unique<FramePipeline>(
+          threads_, GifWriter::kFramesPerThread,
+          [this](int /*worker*/, FramePipeline::Frame& frame) {
+            Encode(width_, height_, frame.input, frame.output, frame.error);
+          },
+          [this](FramePipeline::Frame& frame) { return WriteFrame(frame.output, frame.error); });
+    } catch (const std::exception&) {
+      threads_ = 1;  // no thread to be had: the calling thread does it all
+    }
+  }
+  ++added_;
+  if (pipeline_) return pipeline_->Submit(rgba, 0);
+  std::string codingError;
+  Encode(width_, height_, rgba, encoded_, codingError);
+  return WriteFrame(encoded_, codingError);
 }
 
 std::string PngFrameWriter::WrittenSoFar() const {
@@ -107,6 +143,7 @@ std::string PngFrameWriter::WrittenSoFar() const {
 
 bool PngFrameWriter::Finish() {
   if (!Ok()) return false;
+  if (pipeline_ && !pipeline_->Drain()) return false;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
     const std::string name = entry.path().filename().string();
