@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef NUV_HAVE_DRACO
@@ -21,6 +23,13 @@ namespace {
 // far beyond what Draco reaches on real meshes, so that a few bytes cannot claim gigabytes.
 constexpr std::size_t kMostPerByte = 256;
 constexpr std::size_t kSlack = 4096;
+
+// One line of words, joined in one string: messages made inside loops.
+std::string Words(std::initializer_list<std::string_view> words) {
+  std::string text;
+  for (const std::string_view word : words) text.append(word);
+  return text;
+}
 
 int ComponentsOf(int type) {
   switch (type) {
@@ -112,12 +121,13 @@ void DecodePrimitive(tinygltf::Model& model, tinygltf::Primitive& primitive,
     const auto at = primitive.attributes.find(key);
     if (at == primitive.attributes.end()) continue;
     if (at->second < 0 || static_cast<std::size_t>(at->second) >= model.accessors.size())
-      throw std::runtime_error(name + "'s " + key + " accessor does not exist");
+      throw std::runtime_error(Words({name, "'s ", key, " accessor does not exist"}));
     if (model.accessors[static_cast<std::size_t>(at->second)].count > most)
       throw std::runtime_error(
-          name + "'s " + key + " accessor claims " +
-          std::to_string(model.accessors[static_cast<std::size_t>(at->second)].count) +
-          " elements, more than its " + std::to_string(view.byteLength) + " compressed bytes hold");
+          Words({name, "'s ", key, " accessor claims ",
+                 std::to_string(model.accessors[static_cast<std::size_t>(at->second)].count),
+                 " elements, more than its ", std::to_string(view.byteLength),
+                 " compressed bytes hold"}));
   }
 
   draco::DecoderBuffer in;
@@ -152,18 +162,20 @@ void DecodePrimitive(tinygltf::Model& model, tinygltf::Primitive& primitive,
             ? cloud->GetAttributeByUniqueId(static_cast<std::uint32_t>(id.GetNumberAsInt()))
             : nullptr;
     if (attribute == nullptr)
-      throw std::runtime_error(name + " has no attribute of the id its " + key + " names");
+      throw std::runtime_error(Words({name, " has no attribute of the id its ", key, " names"}));
     if (accessor.count != points)
-      throw std::runtime_error(name + "'s " + key + " accessor has " +
-                               std::to_string(accessor.count) + " elements, its data " +
-                               std::to_string(points));
+      throw std::runtime_error(
+          Words({name, "'s ", key, " accessor has ", std::to_string(accessor.count),
+                 " elements, its data ", std::to_string(points)}));
     const int components = ComponentsOf(accessor.type);
     if (components == 0)
-      throw std::runtime_error(name + "'s " + key + " accessor has a type Draco does not hold");
+      throw std::runtime_error(
+          Words({name, "'s ", key, " accessor has a type Draco does not hold"}));
     while (out.data.size() % 4 != 0) out.data.push_back(0);
     starts.emplace_back(key, out.data.size());
     if (!AppendAs(accessor.componentType, *attribute, points, components, out.data))
-      throw std::runtime_error(name + "'s " + key + " cannot be given as its accessor's type");
+      throw std::runtime_error(
+          Words({name, "'s ", key, " cannot be given as its accessor's type"}));
   }
   // GltfPlaceholders moved an indices accessor without a view of its own into the extension.
   if (primitive.indices < 0 && ext.Has("indices") && ext.Get("indices").IsInt())

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace nuvhost::render {
 
@@ -18,9 +20,16 @@ namespace {
 // group of 16 bytes (64 to 1, for bytes that never change), its index codecs at least a byte a
 // triangle or an index. Twice that, and a few blocks' worth more for short views.
 constexpr std::size_t kMostPerByte = 128;
-constexpr std::size_t kSlack = 64 * 1024;
+constexpr std::size_t kSlack = std::size_t{64} * 1024;
 // All the views unpacked together stay within what 32-bit offsets reach, as a .glb's do.
 constexpr std::size_t kMostInAll = std::numeric_limits<std::uint32_t>::max();
+
+// One line of words, joined in one string: messages made inside loops.
+std::string Words(std::initializer_list<std::string_view> words) {
+  std::string text;
+  for (const std::string_view word : words) text.append(word);
+  return text;
+}
 
 // A whole number of the extension's object, or `otherwise` when it is not there.
 std::size_t Number(const tinygltf::Value& ext, const char* key, const std::string& name,
@@ -73,10 +82,10 @@ void GltfMeshopt::Decode(tinygltf::Model& model) {
       throw std::runtime_error(name + " runs past the end of buffer " + std::to_string(buffer));
     const bool indices = mode == "TRIANGLES" || mode == "INDICES";
     if (mode != "ATTRIBUTES" && !indices)
-      throw std::runtime_error(name + " has the unknown mode " + mode);
+      throw std::runtime_error(Words({name, " has the unknown mode ", mode}));
     if (indices ? stride != 2 && stride != 4 : stride == 0 || stride > 256 || stride % 4 != 0)
-      throw std::runtime_error(name + " has a byte stride of " + std::to_string(stride) +
-                               ", which its mode " + mode + " does not take");
+      throw std::runtime_error(Words({name, " has a byte stride of ", std::to_string(stride),
+                                      ", which its mode ", mode, " does not take"}));
     if (mode == "TRIANGLES" && count % 3 != 0)
       throw std::runtime_error(name + " has " + std::to_string(count) +
                                " indices, not whole triangles");
@@ -97,8 +106,9 @@ void GltfMeshopt::Decode(tinygltf::Model& model) {
         (indices || (filter == "OCTAHEDRAL" && stride != 4 && stride != 8) ||
          (filter == "QUATERNION" && stride != 8) ||
          (filter != "OCTAHEDRAL" && filter != "QUATERNION" && filter != "EXPONENTIAL")))
-      throw std::runtime_error(name + " has the filter " + filter + ", which its mode " + mode +
-                               " and byte stride " + std::to_string(stride) + " do not take");
+      throw std::runtime_error(
+          Words({name, " has the filter ", filter, ", which its mode ", mode, " and byte stride ",
+                 std::to_string(stride), " do not take"}));
 
     tinygltf::Buffer unpacked;
     unpacked.data.resize(size);

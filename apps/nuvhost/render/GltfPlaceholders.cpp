@@ -84,7 +84,9 @@ void GltfPlaceholders::Apply(std::vector<unsigned char>& file) {
     const auto ext = buffer.find("extensions");
     if (ext == buffer.end() || !ext->is_object() || !ext->contains(kMeshopt)) continue;
     const nlohmann::json& own = (*ext)[kMeshopt];
-    if (!own.is_object() || own.value("fallback", false) != true) continue;
+    if (!own.is_object()) continue;
+    const auto fallback = own.find("fallback");
+    if (fallback == own.end() || !fallback->is_boolean() || !fallback->get<bool>()) continue;
     // One byte, as a data URI tinygltf decodes: an empty one it refuses.
     buffer["uri"] = "data:application/octet-stream;base64,AA==";
     buffer["byteLength"] = 1;
