@@ -259,7 +259,10 @@ Extent ShownIn(const Png& png) {
   Extent e{png.width, -1, png.height, -1};
   for (int y = 0; y < png.height; ++y) {
     for (int x = 0; x < png.width; ++x) {
-      const std::uint8_t* p = &png.rgba[static_cast<std::size_t>((y * png.width + x) * 4)];
+      const std::uint8_t* p =
+          &png.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(png.width) +
+                     static_cast<std::size_t>(x)) *
+                    4];
       if (std::max({p[0], p[1], p[2]}) <= 8) continue;
       e.left = std::min(e.left, x);
       e.right = std::max(e.right, x);
@@ -299,7 +302,7 @@ TEST_P(SphereFill, TheSphereFillsTheNarrowerSideThroughoutTheTurn) {
             0)
       << err;
   const int narrower = std::min(c.width, c.height);
-  const double expected = render::Scene::kFill * narrower;
+  const double expected = double{render::Scene::kFill} * narrower;
   int frames = 0;
   for (int i = 0;; i += 3, ++frames) {
     char name[32];
