@@ -166,6 +166,7 @@ const ErrorCase errorData[] = {
      "--background: '#12345' is not #rrggbb, a colour name (black, white, grey, red, ...) or "
      "transparent"},
     {"ElevationOutOfRange", {"play", "--elevation", "90"}, "--elevation: must be from -89 to 89"},
+    {"AzimuthOutOfRange", {"play", "--azimuth", "400"}, "--azimuth: must be from -360 to 360"},
     {"ZoomZero", {"play", "--zoom", "0"}, "--zoom: must be from 0.01 to 100"},
     {"FovTooWide", {"play", "--fov", "180"}, "--fov: must be from 1 to 170"},
     {"MsaaThree", {"play", "--msaa", "3"}, "--msaa: '3' is not 1, 2, 4 or 8"},

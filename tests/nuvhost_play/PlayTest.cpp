@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <sstream>
@@ -253,6 +254,27 @@ TEST_F(TerminalKeys, KeysChangeTheUpAxisTheGridAndTheAxes) {
   EXPECT_TRUE(Press('a'));
   EXPECT_EQ(player_->Note(), "axes shown") << "--no-axes left them out";
   EXPECT_NE(frame(), before);
+}
+
+// The turntable turns about the world axis nearest to the camera's up direction: a start view
+// from high above or far below still turns about the model's up axis (the built-in scene's Z),
+// its eye keeping its height as it goes round, rather than tumbling the model about a level axis.
+TEST_F(TerminalKeys, AViewFromHighAboveOrBelowTurnsAboutTheUpAxis) {
+  for (const char* elevation : {"75", "-70", "28"}) {
+    SCOPED_TRACE(elevation);
+    Start({"--elevation", elevation});
+    const auto camera = [&] { return ViewScene::CameraOf(*run_->Viewer()->GetMain3DViewpoint()); };
+    const render::Camera start = camera();
+    NUVApplicationHost::Advance(1500);
+    const render::Camera turned = camera();
+    EXPECT_GT(std::hypot(turned.origin[0] - start.origin[0], turned.origin[1] - start.origin[1]),
+              0.5f)
+        << "it turns";
+    EXPECT_NEAR(turned.origin[2], start.origin[2], 1e-3f);
+    EXPECT_NEAR(turned.sight[2], start.sight[2], 1e-5f);
+    TearDown();
+    SetUp();
+  }
 }
 
 struct KeyCase {

@@ -6,7 +6,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <glm/vec3.hpp>
+#include <initializer_list>
 #include <utility>
 
 #include "ChildProcess.h"
@@ -157,6 +163,12 @@ TEST_F(RecordLook, StrayVertexIsLeftOutWithOneWarning) {
             ReadPng(PathOf("plain/frame_00000.png")).rgba);
 }
 
+// How far off a sphere of radius 1 is framed through a field of view of `fov` degrees.
+float SeenFrom(float fov) {
+  return 1.f /
+         std::sin(std::atan(std::tan(0.5f * fov * 3.14159265f / 180.f) * render::Scene::kFill));
+}
+
 struct FramingCase {
   const char* name;
   ViewFraming framing;
@@ -170,10 +182,9 @@ const FramingCase framingData[] = {
     {"FromBelow", {-20.f, 1.f, 40.f}, -20.f, 1.f},
     {"ZoomedIn", {28.f, 2.f, 40.f}, 28.f, 0.5f},
     // A narrower field of view frames the scene from further off.
-    {"Narrow",
-     {28.f, 1.f, 20.f},
-     28.f,
-     std::sin(0.5f * 40.f * 3.14159265f / 180.f) / std::sin(0.5f * 20.f * 3.14159265f / 180.f)},
+    // A narrower field of view frames the scene from further off: the sphere seen from d spans
+    // tan(asin(r / d)), a set share of the image's tan(fov / 2).
+    {"Narrow", {28.f, 1.f, 20.f}, 28.f, SeenFrom(20.f) / SeenFrom(40.f)},
 };
 
 class Framings : public testing::TestWithParam<FramingCase> {};
@@ -192,6 +203,178 @@ TEST_P(Framings, PlaceTheStartCamera) {
 
 INSTANTIATE_TEST_SUITE_P(Options, Framings, testing::ValuesIn(framingData),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An OBJ made of boxes, each given by its lowest and highest corners.
+std::string BoxesObj(std::initializer_list<std::pair<glm::vec3, glm::vec3>> boxes) {
+  std::string obj;
+  int first = 1;
+  for (const auto& [lo, hi] : boxes) {
+    for (int i = 0; i < 8; ++i)
+      obj += "v " + std::to_string(i & 1 ? hi.x : lo.x) + " " +
+             std::to_string(i & 2 ? hi.y : lo.y) + " " + std::to_string(i & 4 ? hi.z : lo.z) + "\n";
+    // Outward faces, two triangles each, as corner bits.
+    for (const auto& q : {std::array{0, 2, 3, 1}, std::array{4, 5, 7, 6}, std::array{0, 1, 5, 4},
+                          std::array{2, 6, 7, 3}, std::array{0, 4, 6, 2}, std::array{1, 3, 7, 5}}) {
+      const auto f = [&](int k) { return std::to_string(first + q[static_cast<std::size_t>(k)]); };
+      obj += "f " + f(0) + " " + f(1) + " " + f(2) + "\nf " + f(0) + " " + f(2) + " " + f(3) + "\n";
+    }
+    first += 8;
+  }
+  return obj;
+}
+
+// A round sphere of radius 1, fine enough that its outline stays within a thousandth of it.
+std::string SphereObj() {
+  constexpr int kRings = 64, kSegments = 128;
+  constexpr double kPi = 3.14159265358979323846;
+  std::string obj;
+  char line[96];
+  for (int i = 0; i <= kRings; ++i) {
+    for (int j = 0; j < kSegments; ++j) {
+      const double theta = kPi * i / kRings, phi = 2.0 * kPi * j / kSegments;
+      std::snprintf(line, sizeof line, "v %.9f %.9f %.9f\n", std::sin(theta) * std::cos(phi),
+                    std::cos(theta), std::sin(theta) * std::sin(phi));
+      obj += line;
+    }
+  }
+  for (int i = 0; i < kRings; ++i) {
+    for (int j = 0; j < kSegments; ++j) {
+      const int a = i * kSegments + j + 1, b = i * kSegments + (j + 1) % kSegments + 1;
+      std::snprintf(line, sizeof line, "f %d %d %d\nf %d %d %d\n", a, a + kSegments, b, b,
+                    a + kSegments, b + kSegments);
+      obj += line;
+    }
+  }
+  return obj;
+}
+
+// The rows and columns of a frame that show anything but its black background.
+struct Extent {
+  int left, right, top, bottom;  // inclusive; left > right when nothing is shown
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+
+Extent ShownIn(const Png& png) {
+  Extent e{png.width, -1, png.height, -1};
+  for (int y = 0; y < png.height; ++y) {
+    for (int x = 0; x < png.width; ++x) {
+      const std::uint8_t* p =
+          &png.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(png.width) +
+                     static_cast<std::size_t>(x)) *
+                    4];
+      if (std::max({p[0], p[1], p[2]}) <= 8) continue;
+      e.left = std::min(e.left, x);
+      e.right = std::max(e.right, x);
+      e.top = std::min(e.top, y);
+      e.bottom = std::max(e.bottom, y);
+    }
+  }
+  return e;
+}
+
+struct FillCase {
+  const char* name;
+  int width, height;
+  const char* elevation;
+  const char* fov;
+};
+void PrintTo(const FillCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SphereFill : public RecordLook, public testing::WithParamInterface<FillCase> {};
+
+// A sphere fills the image's narrower side but for the margin, centred, in every frame of a
+// whole turn, at every elevation, in wide and tall images and through wide and narrow fields of
+// view (the wide ones are where a margin taken on the distance rather than in the picture left a
+// small model).
+TEST_P(SphereFill, TheSphereFillsTheNarrowerSideThroughoutTheTurn) {
+  const FillCase& c = GetParam();
+  const std::string model = Write("sphere.obj", SphereObj());
+  const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+  std::string err;
+  ASSERT_EQ(Run({"record", model,         "-o",        PathOf("frames/"), "--size",
+                 size,     "--duration",  "1",         "--angle",         "360",
+                 "--msaa", "1",           "--no-grid", "--no-axes",       "--background",
+                 "black",  "--elevation", c.elevation, "--fov",           c.fov},
+                &err),
+            0)
+      << err;
+  const int narrower = std::min(c.width, c.height);
+  const double expected = double{render::Scene::kFill} * narrower;
+  int frames = 0;
+  for (int i = 0;; i += 3, ++frames) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/frame_%05d.png", i);
+    if (!std::filesystem::exists(PathOf(name))) break;
+    SCOPED_TRACE(name);
+    const Extent e = ShownIn(ReadPng(PathOf(name)));
+    ASSERT_LE(e.left, e.right) << "nothing is shown";
+    // A pixel either way for the edge's sampling.
+    EXPECT_NEAR(e.Width(), expected, 1.5);
+    EXPECT_NEAR(e.Height(), expected, 1.5);
+    EXPECT_NEAR(e.left + e.right, c.width - 1, 1.5) << "off the middle";
+    EXPECT_NEAR(e.top + e.bottom, c.height - 1, 1.5) << "off the middle";
+  }
+  EXPECT_GE(frames, 9) << "the whole turn is checked";
+}
+
+const FillCase fillData[] = {
+    {"WideDefault", 160, 100, "28", "40"},        {"WideLevel", 160, 100, "0", "100"},
+    {"WideFromHighAbove", 160, 100, "80", "100"}, {"TallFromBelow", 100, 160, "-60", "40"},
+    {"TallWideView", 100, 160, "45", "120"},      {"TallFromAbove", 100, 160, "89", "70"},
+};
+INSTANTIATE_TEST_SUITE_P(Framings, SphereFill, testing::ValuesIn(fillData),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --azimuth turns the start view about the up axis: 0 looks at the model's front (-Y for Z up),
+// 90 at its right side (from +X), -90 at its left. The model is a low slab running front to back
+// with a post at its front end, seen level: the post stands to the left from the right side, to
+// the right from the left side, and from the front the slab's narrow end hides behind it.
+TEST_F(RecordLook, AzimuthShowsTheSideItNames) {
+  const std::string model =
+      Write("post.obj", BoxesObj({{{-0.5f, -2.f, 0.f}, {0.5f, 2.f, 0.5f}},
+                                  {{-0.5f, -2.f, 0.5f}, {0.5f, -1.5f, 3.f}}}));
+  const struct {
+    const char* azimuth;
+    int post;  // -1: left of the middle, 1: right of it, 0: across it
+  } cases[] = {{"90", -1}, {"-90", 1}, {"270", 1}, {"0", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("--azimuth ") + c.azimuth);
+    const std::string folder = std::string("az") + c.azimuth + "/";
+    std::string err;
+    ASSERT_EQ(Run({"record",       model,    "-o",         PathOf(folder),
+                   "--size",       "120x90", "--duration", "1",
+                   "--msaa",       "1",      "--no-grid",  "--no-axes",
+                   "--background", "black",  "--up",       "+Z",
+                   "--elevation",  "0",      "--azimuth",  c.azimuth},
+                  &err),
+              0)
+        << err;
+    const Png frame = ReadPng(PathOf(folder + "frame_00000.png"));
+    ASSERT_EQ(frame.width, 120);
+    const Extent all = ShownIn(frame);
+    // The post alone rises into the top quarter of what is shown.
+    Png top = frame;
+    top.height = all.top + all.Height() / 4;
+    const Extent post = ShownIn(top);
+    ASSERT_LE(post.left, post.right);
+    const int middle = (all.left + all.right) / 2;
+    if (c.post < 0) {
+      EXPECT_LT(post.right, middle);
+    } else if (c.post > 0) {
+      EXPECT_GT(post.left, middle);
+    } else {
+      EXPECT_LT(post.left, middle);
+      EXPECT_GT(post.right, middle);
+      EXPECT_LT(all.Width(), all.Height() / 2) << "the slab is seen end on";
+    }
+    if (c.post != 0) {
+      EXPECT_GT(all.Width(), all.Height()) << "the slab is seen side on";
+    }
+  }
+}
 
 }  // namespace
 }  // namespace nuvhost

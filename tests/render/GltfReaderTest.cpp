@@ -3,7 +3,10 @@
 // naming the file and what in it is wrong.
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <draco/compression/encode.h>
+#include <draco/mesh/mesh.h>
 #include <gtest/gtest.h>
+#include <meshoptimizer.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <glm/geometric.hpp>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -88,18 +92,21 @@ class Model {
   }
 
   // As .gltf, the buffer a data URI (or the file `binName`, which is then written as well).
-  std::string Text(const std::string& binName = "") const {
+  // `more`: buffers after the first, as they are.
+  std::string Text(const std::string& binName = "", const json& more = json::array()) const {
     json out = doc;
     out["buffers"] = json::array(
         {{{"byteLength", bytes.size()},
           {"uri",
            binName.empty() ? "data:application/octet-stream;base64," + Base64(bytes) : binName}}});
+    for (const json& buffer : more) out["buffers"].push_back(buffer);
     return out.dump();
   }
 
-  std::string Glb() const {
+  std::string Glb(const json& more = json::array()) const {
     json out = doc;
     out["buffers"] = json::array({{{"byteLength", bytes.size()}}});
+    for (const json& buffer : more) out["buffers"].push_back(buffer);
     std::string text = out.dump();
     while (text.size() % 4 != 0) text += ' ';
     std::string glb = "glTF";
@@ -923,6 +930,206 @@ INSTANTIATE_TEST_SUITE_P(Cases, GltfHostile,
                          ::testing::Range(0, static_cast<int>(std::size(hostileCases))),
                          [](const auto& info) {
                            return std::string(hostileCases[info.param].name);
+                         });
+
+// ---- Compressed meshes: the box packed by each library's own encoder, read as the plain one.
+
+// A scene's triangles as their corners' positions, each turned to start at its least corner,
+// in order: the same for the same triangles whatever order the vertices are in.
+std::vector<std::array<float, 9>> TrianglesOf(const Scene& scene) {
+  std::vector<std::array<float, 9>> out;
+  for (std::size_t t = 0; t < scene.TriangleCount(); ++t) {
+    std::array<std::array<float, 3>, 3> c;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const Vertex& v = scene.Corner(3 * t + k);
+      c[k] = {v.position[0], v.position[1], v.position[2]};
+    }
+    std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+    out.push_back(
+        {c[0][0], c[0][1], c[0][2], c[1][0], c[1][1], c[1][2], c[2][0], c[2][1], c[2][2]});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+const char* const kMeshopt = "EXT_meshopt_compression";
+const char* const kDraco = "KHR_draco_mesh_compression";
+
+// The box's corners and indices packed by meshoptimizer into buffer 0, for views in buffer 1,
+// a fallback with no data and no URI (given by `Fallback`).
+Model MeshoptBox() {
+  Model m;
+  std::vector<float> corners(kBox.begin(), kBox.end());
+  std::vector<unsigned int> indices(kBoxIndices.begin(), kBoxIndices.end());
+  std::string packed(meshopt_encodeVertexBufferBound(8, 12), '\0');
+  packed.resize(meshopt_encodeVertexBuffer(reinterpret_cast<unsigned char*>(packed.data()),
+                                           packed.size(), corners.data(), 8, 12));
+  m.bytes = packed;
+  while (m.bytes.size() % 4 != 0) m.bytes += '\0';
+  const std::size_t indexStart = m.bytes.size();
+  packed.assign(meshopt_encodeIndexBufferBound(36, 8), '\0');
+  packed.resize(meshopt_encodeIndexBuffer(reinterpret_cast<unsigned char*>(packed.data()),
+                                          packed.size(), indices.data(), 36));
+  m.bytes += packed;
+  while (m.bytes.size() % 4 != 0) m.bytes += '\0';
+  const auto view = [](std::size_t offset, std::size_t length, std::size_t stride,
+                       std::size_t count, const char* mode, std::size_t from, std::size_t size) {
+    json v = {{"buffer", 1},
+              {"byteOffset", offset},
+              {"byteLength", length},
+              {"extensions",
+               {{kMeshopt,
+                 {{"buffer", 0},
+                  {"byteOffset", from},
+                  {"byteLength", size},
+                  {"byteStride", stride},
+                  {"count", count},
+                  {"mode", mode}}}}}};
+    if (std::strcmp(mode, "ATTRIBUTES") == 0) v["byteStride"] = stride;
+    return v;
+  };
+  m.doc["bufferViews"] = {view(0, 96, 12, 8, "ATTRIBUTES", 0, indexStart),
+                          view(96, 72, 2, 36, "TRIANGLES", indexStart, packed.size())};
+  m.doc["accessors"] = json::parse(
+      R"([{"bufferView":0,"componentType":5126,"count":8,"type":"VEC3"},
+          {"bufferView":1,"componentType":5123,"count":36,"type":"SCALAR"}])");
+  m.doc["extensionsUsed"] = m.doc["extensionsRequired"] = {kMeshopt};
+  m.Primitive({{"POSITION", 0}}, 1);
+  return m;
+}
+
+const json kFallback =
+    json::array({{{"byteLength", 168}, {"extensions", {{kMeshopt, {{"fallback", true}}}}}}});
+
+// The box as one Draco-coded view in buffer 0, its accessors without data of their own.
+Model DracoBox() {
+  draco::Mesh mesh;
+  mesh.set_num_points(8);
+  draco::GeometryAttribute position;
+  position.Init(draco::GeometryAttribute::POSITION, nullptr, 3, draco::DT_FLOAT32, false, 12, 0);
+  const int id = mesh.AddAttribute(position, true, 8);
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    const float corner[3] = {static_cast<float>(kBox[3 * i]), static_cast<float>(kBox[3 * i + 1]),
+                             static_cast<float>(kBox[3 * i + 2])};
+    mesh.attribute(id)->SetAttributeValue(draco::AttributeValueIndex(i), corner);
+  }
+  for (std::size_t f = 0; f < 12; ++f) {
+    draco::Mesh::Face face;
+    for (std::size_t k = 0; k < 3; ++k)
+      face[k] = draco::PointIndex(static_cast<std::uint32_t>(kBoxIndices[3 * f + k]));
+    mesh.AddFace(face);
+  }
+  draco::Encoder encoder;
+  draco::EncoderBuffer packed;
+  EXPECT_TRUE(encoder.EncodeMeshToBuffer(mesh, &packed).ok());
+  Model m;
+  m.bytes.assign(packed.data(), packed.size());
+  m.doc["bufferViews"] = {{{"buffer", 0}, {"byteLength", m.bytes.size()}}};
+  m.doc["accessors"] = json::parse(
+      R"([{"componentType":5126,"count":8,"type":"VEC3"},
+          {"componentType":5123,"count":36,"type":"SCALAR"}])");
+  m.doc["extensionsUsed"] = m.doc["extensionsRequired"] = {kDraco};
+  m.Primitive({{"POSITION", 0}}, 1)["extensions"] = {
+      {kDraco,
+       {{"bufferView", 0}, {"attributes", {{"POSITION", mesh.attribute(id)->unique_id()}}}}}};
+  while (m.bytes.size() % 4 != 0) m.bytes += '\0';
+  return m;
+}
+
+TEST_F(GltfReaderTest, CompressedBoxesAreThePlainBox) {
+  const auto plain = TrianglesOf(Read("plain.gltf", Box().Text()));
+  ASSERT_EQ(plain.size(), 12u);
+  const Model meshopt = MeshoptBox(), draco = DracoBox();
+  // The meshopt fallback buffer has no URI, in a .gltf and in a .glb.
+  EXPECT_EQ(TrianglesOf(Read("meshopt.gltf", meshopt.Text("", kFallback))), plain);
+  EXPECT_EQ(TrianglesOf(Read("meshopt.glb", meshopt.Glb(kFallback))), plain);
+  EXPECT_EQ(TrianglesOf(Read("draco.gltf", draco.Text())), plain);
+  EXPECT_EQ(TrianglesOf(Read("draco.glb", draco.Glb())), plain);
+}
+
+const struct {
+  const char* name;
+  std::function<std::string()> make;
+  const char* says;
+} compressedHostileCases[] = {
+    {"MeshoptHugeCount",
+     [] {
+       Model m = MeshoptBox();
+       m.doc["bufferViews"][0]["extensions"][kMeshopt]["count"] = 1000000000;
+       return m.Text("", kFallback);
+     },
+     "buffer view 0 (EXT_meshopt_compression) claims 1000000000 elements of 12 bytes, more than "
+     "its"},
+    {"MeshoptGarbage",
+     [] {
+       Model m = MeshoptBox();
+       std::fill(m.bytes.begin(), m.bytes.end(), '\x7f');
+       return m.Text("", kFallback);
+     },
+     "(EXT_meshopt_compression) does not decode"},
+    {"MeshoptPastItsBuffer",
+     [] {
+       Model m = MeshoptBox();
+       m.doc["bufferViews"][1]["extensions"][kMeshopt]["byteLength"] = 100000;
+       return m.Text("", kFallback);
+     },
+     "buffer view 1 (EXT_meshopt_compression) runs past the end of buffer 0"},
+    {"MeshoptUnknownMode",
+     [] {
+       Model m = MeshoptBox();
+       m.doc["bufferViews"][0]["extensions"][kMeshopt]["mode"] = "SPLINES";
+       return m.Text("", kFallback);
+     },
+     "buffer view 0 (EXT_meshopt_compression) has the unknown mode SPLINES"},
+    {"MeshoptFallbackReadPlain",
+     [] {
+       Model m = MeshoptBox();
+       m.doc["bufferViews"][0].erase("extensions");
+       return m.Text("", kFallback);
+     },
+     "buffer view 0 runs past the end of buffer 1"},
+    {"DracoHugeCount",
+     [] {
+       Model m = DracoBox();
+       m.doc["accessors"][0]["count"] = 4000000000u;
+       return m.Text();
+     },
+     "mesh 0 primitive 0 (KHR_draco_mesh_compression)'s POSITION accessor claims 4000000000"},
+    {"DracoCountUnlikeItsData",
+     [] {
+       Model m = DracoBox();
+       m.doc["accessors"][0]["count"] = 9;
+       return m.Text();
+     },
+     "(KHR_draco_mesh_compression)'s POSITION accessor has 9 elements, its data 8"},
+    {"DracoGarbage",
+     [] {
+       Model m = DracoBox();
+       for (std::size_t i = 8; i < m.bytes.size(); ++i) m.bytes[i] = static_cast<char>(i * 37);
+       return m.Text();
+     },
+     "mesh 0 primitive 0 (KHR_draco_mesh_compression) does not decode"},
+    {"DracoAttributeItLacks",
+     [] {
+       Model m = DracoBox();
+       m.doc["meshes"][0]["primitives"][0]["extensions"][kDraco]["attributes"]["POSITION"] = 7;
+       return m.Text();
+     },
+     "(KHR_draco_mesh_compression) has no attribute of the id its POSITION names"},
+};
+
+class GltfCompressedHostile : public GltfReaderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GltfCompressedHostile, EndsInOneLineNamingTheExtension) {
+  const auto& c = compressedHostileCases[GetParam()];
+  const std::string error = Error("model.gltf", c.make());
+  EXPECT_NE(error.find(c.says), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GltfCompressedHostile,
+                         ::testing::Range(0, static_cast<int>(std::size(compressedHostileCases))),
+                         [](const auto& info) {
+                           return std::string(compressedHostileCases[info.param].name);
                          });
 
 // Files beside the model may be in folders below it, and links that stay inside are followed.

@@ -66,6 +66,27 @@ INSTANTIATE_TEST_SUITE_P(Scenes, StartCamera,
                            return std::string(framingCases[info.param].name);
                          });
 
+// Where the eye of a level start view stands, seen from the centre, by up axis and azimuth: 0
+// in front of the model, 90 on its right (+X for a Y or Z up axis), -90 on its left.
+TEST(Scene, StartCameraAzimuthTurnsAboutTheUpAxisFromTheFront) {
+  const struct {
+    int upAxis;
+    float azimuth;
+    glm::vec3 eye;
+  } cases[] = {
+      {2, 0.f, {0, -1, 0}}, {2, 90.f, {1, 0, 0}}, {2, -90.f, {-1, 0, 0}}, {2, 180.f, {0, 1, 0}},
+      {1, 0.f, {0, 0, 1}},  {1, 90.f, {1, 0, 0}}, {0, 90.f, {0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.upAxis) + " " + std::to_string(c.azimuth));
+    const Scene scene = Box({-1, -2, -3}, {1, 2, 3}, c.upAxis);
+    const auto camera = scene.StartCamera(1.0f, 0.0f, 1.0f, Scene::kFieldOfViewDegrees, c.azimuth);
+    const glm::vec3 origin(camera.origin[0], camera.origin[1], camera.origin[2]);
+    const glm::vec3 towards = glm::normalize(origin - scene.Centre());
+    EXPECT_LT(glm::distance(towards, c.eye), 1e-5f);
+  }
+}
+
 // Up, right and front make a right-handed frame for every up direction, and the ground is the
 // model's lowest point seen with up upwards.
 TEST(Scene, FramesTheStartViewAndTheGroundOnEachUpDirection) {

@@ -86,9 +86,14 @@ const char kUsage[] =
     "                              encoder's constant quality (default 75)\n"
     "  --elevation DEG             height of the framed view above the ground, -89 to 89\n"
     "                              (default 28)\n"
-    "  --zoom F                    1 frames the scene, 2 comes twice as close (0.01 to 100)\n"
+    "  --azimuth DEG               where the framed view looks from, about the up axis: 0\n"
+    "                              the model's front, 90 its right side (+X for a Y or Z up\n"
+    "                              axis), counter-clockwise seen from above; -360 to 360\n"
+    "                              (default 35)\n"
+    "  --zoom F                    1 frames the scene (its bounding sphere fills 90 % of the\n"
+    "                              image's narrower side), 2 comes twice as close (0.01 to 100)\n"
     "  --fov DEG                   vertical field of view, 1 to 170 (default 40); --camera\n"
-    "                              wins over --elevation and --zoom\n"
+    "                              wins over --elevation, --azimuth and --zoom\n"
     "  --msaa 1|2|4|8              samples per pixel (default 4; 1 is fastest)\n"
     "  --encode-threads N          threads that code the GIF's or PNG frames while the next\n"
     "                              ones are drawn, and the videos' and WebP's encoders use, 1\n"
@@ -584,6 +589,9 @@ class Parser {
       look();
     } else if (arg == "--elevation") {
       result.elevation = Within(arg, -89.f, 89.f);
+      look();
+    } else if (arg == "--azimuth") {
+      result.azimuth = Within(arg, -360.f, 360.f);
       look();
     } else if (arg == "--zoom") {
       result.zoom = Within(arg, 0.01f, 100.f);

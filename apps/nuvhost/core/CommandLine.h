@@ -71,6 +71,7 @@ struct Invocation {
   };
   std::optional<Colour> background;  // none given: the renderer's own
   std::optional<float> elevation;    // degrees above the ground of the framed view
+  std::optional<float> azimuth;      // degrees about the up axis from the model's front
   float zoom = 1.0f;                 // 1: the scene framed; 2: twice as close
   std::optional<float> fov;          // vertical field of view, degrees
   int msaa = 4;                      // samples per pixel

@@ -51,6 +51,7 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
   if (invocation.up) scene.SetUp(*invocation.up);
   ViewFraming framing;
   if (invocation.elevation) framing.elevation = *invocation.elevation;
+  if (invocation.azimuth) framing.azimuth = *invocation.azimuth;
   framing.zoom = invocation.zoom;
   if (invocation.fov) framing.fieldOfView = *invocation.fov;
   framing_ = framing;

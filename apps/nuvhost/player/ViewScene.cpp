@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <glm/vec3.hpp>
 
 #include "NUV3DViewpoint.h"
 #include "core/ErrorWords.h"
@@ -48,8 +49,15 @@ CameraPose ViewScene::StartCamera(const render::Scene& scene, int width, int hei
                                   const ViewFraming& framing) {
   const render::Camera camera =
       scene.StartCamera(static_cast<float>(width) / static_cast<float>(height), framing.elevation,
-                        framing.zoom, framing.fieldOfView);
-  return CameraPose::Of(camera);
+                        framing.zoom, framing.fieldOfView, framing.azimuth);
+  CameraPose pose = CameraPose::Of(camera);
+  // The turntable turns about the world axis nearest to the camera's up direction. Square to a
+  // sight raised more than 45 degrees, that is a level axis, and the model would tumble; the
+  // scene's up axis itself keeps the turn about it at every elevation (the view's roll is the
+  // same: the renderer squares the up direction to the sight).
+  const glm::vec3 up = scene.Up();
+  for (int i = 0; i < 3; ++i) pose.up[i] = up[i];
+  return pose;
 }
 
 render::Camera ViewScene::CameraOf(const NUV3DViewpoint& viewpoint) {

@@ -14,8 +14,10 @@ namespace nuvhost {
 // How the start camera frames the scene: the defaults give the three-quarter view from above.
 struct ViewFraming {
   float elevation = render::Scene::kElevationDegrees;  // degrees above the ground plane
-  float zoom = 1.0f;  // 1: the bounding sphere fills the image; 2: twice as close
+  float zoom = 1.0f;  // 1: the bounding sphere fills the image's narrower side; 2: twice as close
   float fieldOfView = render::Scene::kFieldOfViewDegrees;  // vertical, degrees
+  // Degrees about the up axis: 0 faces the model's front, 90 its right side (Scene::Right()).
+  float azimuth = render::Scene::kAzimuthDegrees;
 };
 
 // What the viewer of `play` and `record` shows: the built-in scene or a model file, and the
@@ -27,8 +29,9 @@ class ViewScene {
   // when it cannot be read, holds nothing to show, or the import fails or runs past a limit.
   static render::Scene Load(const std::string& path, const render::ImportLimits& limits = {});
 
-  // The scene's three-quarter view, the whole of its bounding sphere in a width x height image
-  // (at zoom 1), seen through the field of view of the framing.
+  // The scene's view from the framing's elevation and azimuth, its bounding sphere filling the
+  // narrower side of a width x height image but for a margin (at zoom 1), seen through the field
+  // of view of the framing.
   static CameraPose StartCamera(const render::Scene& scene, int width, int height,
                                 const ViewFraming& framing = {});
 

@@ -16,9 +16,12 @@
 
 #include "render/BoundsCentre.h"
 #include "render/GltfAccessor.h"
+#include "render/GltfDraco.h"
 #include "render/GltfFiles.h"
 #include "render/GltfMaterial.h"
+#include "render/GltfMeshopt.h"
 #include "render/GltfNodes.h"
+#include "render/GltfPlaceholders.h"
 #include "render/LeftOutWords.h"
 #include "render/MeshNormals.h"
 #include "render/TextureReader.h"
@@ -38,7 +41,12 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 constexpr int kMaxNesting = 256;
 
 // The extensions whose data is read; a file that requires any other cannot be drawn as meant.
-const std::set<std::string> kRead = {"KHR_mesh_quantization", "KHR_texture_transform"};
+const std::set<std::string> kRead = [] {
+  std::set<std::string> read = {"KHR_mesh_quantization", "KHR_texture_transform",
+                                GltfMeshopt::kName};
+  if (GltfDraco::Available()) read.insert(GltfDraco::kName);
+  return read;
+}();
 
 // The deepest nesting of arrays and objects in JSON text (outside its strings).
 int NestingOf(const unsigned char* text, std::size_t size) {
@@ -568,6 +576,9 @@ void ReadInto(const std::string& path, Scene& scene, std::string* warning, int t
   if (NestingOf(json.data(), json.size()) > kMaxNesting)
     throw std::runtime_error("the JSON is nested more than " + std::to_string(kMaxNesting) +
                              " deep");
+  GltfPlaceholders::Apply(bytes);
+  if (bytes.size() > std::numeric_limits<unsigned int>::max())
+    throw std::runtime_error("the file is too large for glTF (4 GB or more)");
 
   tinygltf::Model model;
   tinygltf::TinyGLTF loader;
@@ -591,6 +602,8 @@ void ReadInto(const std::string& path, Scene& scene, std::string* warning, int t
     if (!kRead.contains(extension))
       throw std::runtime_error("requires the extension " + extension + ", which is not read");
   }
+  GltfMeshopt::Decode(model);
+  GltfDraco::Decode(model);
 
   const GltfNodes nodes(model);
   const std::vector<int> drawn = nodes.Drawn(model);

@@ -11,9 +11,10 @@ namespace nuvhost::render {
 // with their transforms, skinned meshes in the pose their joints' nodes give, morph targets at
 // their default weights; triangles (strips and fans too), lines and points; normals where the
 // file gives them and agree with the winding, else worked out; the base colour factor times
-// COLOR_0 and its texture. The model is centred on the bounds of what is drawn, in double.
-// Every reference in the file is checked before it is followed, so that damaged or hostile files
-// end in an error rather than a crash or a runaway allocation.
+// COLOR_0 and its texture; meshes compressed with KHR_draco_mesh_compression or
+// EXT_meshopt_compression decoded first. The model is centred on the bounds of what is drawn, in
+// double. Every reference in the file is checked before it is followed, so that damaged or hostile
+// files end in an error rather than a crash or a runaway allocation.
 class GltfReader {
  public:
   // Replaces scene and gives true, or leaves it alone and gives false with error, one line naming

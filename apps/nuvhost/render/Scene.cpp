@@ -335,19 +335,24 @@ float Scene::Ground() const {
   return up_.Negative() ? max_[up_.Axis()] : min_[up_.Axis()];
 }
 
-Camera Scene::StartCamera(float aspect, float elevationDegrees, float zoom,
-                          float fieldOfView) const {
+Camera Scene::StartCamera(float aspect, float elevationDegrees, float zoom, float fieldOfView,
+                          float azimuthDegrees) const {
   if (!(aspect > 0.0f) || !std::isfinite(aspect)) aspect = 1.0f;
   // In double: the eye of a large model is far from its centre, and its place is rounded to
   // float once, at the end.
   const double halfVertical = glm::radians(static_cast<double>(fieldOfView)) * 0.5;
   const double halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
   const double half = std::min(halfVertical, halfHorizontal);
-  // A little room around the sphere so the silhouette never touches the frame.
-  const double distance = static_cast<double>(Radius()) / std::sin(half) * 1.1 / zoom;
+  // The sphere seen from `distance` is a disc of half-width tan(asin(radius / distance)) on the
+  // image plane, whose narrower half-width is tan(half): the disc takes kFill of it whatever the
+  // field of view. A sphere looks alike from every side, so no angle of the turn crops it.
+  const double seen = std::atan(std::tan(half) * static_cast<double>(kFill));
+  const double distance = static_cast<double>(Radius()) / std::sin(seen) / zoom;
 
-  // Turned 35 degrees from the front towards the right, in the frame of the up axis.
-  const double azimuth = glm::radians(35.0), elevation = glm::radians(double{elevationDegrees});
+  // Azimuth 0 faces the model's front; a positive one turns the eye about the up axis from the
+  // front towards the right (counter-clockwise seen from above).
+  const double azimuth = glm::radians(double{azimuthDegrees});
+  const double elevation = glm::radians(double{elevationDegrees});
   const double side = std::sin(azimuth) * std::cos(elevation);
   const double front = std::cos(azimuth) * std::cos(elevation);
   const double height = std::sin(elevation);

@@ -112,12 +112,17 @@ class Scene {
   // where the ground lies. For a minus up axis it is the model's highest coordinate.
   float Ground() const;
 
-  // A three-quarter view from above and in front, looking at the bounding sphere's centre from
-  // far enough that the whole sphere is in view at this width/height ratio: raised `elevation`
-  // degrees, `zoom` times closer than that, for a vertical field of view of `fieldOfView`.
+  // A view of the bounding sphere's centre from `elevation` degrees above the ground and
+  // `azimuth` degrees about the up axis from the front towards the right (Right(): 0 looks at
+  // the front, 90 at the right side), from where the sphere spans kFill of the image's narrower
+  // side at this width/height ratio and vertical field of view; `zoom` times closer than that.
+  // The defaults give a three-quarter view from above.
   static constexpr float kElevationDegrees = 28.0f;
+  static constexpr float kAzimuthDegrees = 35.0f;
+  static constexpr float kFill = 0.9f;
   Camera StartCamera(float aspect, float elevation = kElevationDegrees, float zoom = 1.0f,
-                     float fieldOfView = kFieldOfViewDegrees) const;
+                     float fieldOfView = kFieldOfViewDegrees,
+                     float azimuth = kAzimuthDegrees) const;
 
  private:
   // AddTriangle's checks and mending of one triangle in place.
