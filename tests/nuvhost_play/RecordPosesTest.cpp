@@ -142,8 +142,7 @@ TEST_F(RecordPoses, StillAndSheetHoldTheFramesOfTheirPoses) {
   const std::vector<Png> four = Frames("four", {"--frames", "4", "--angle", "180"});
   ASSERT_EQ(four.size(), 4u);
   std::string err;
-  ASSERT_EQ(Run({"record", "-o", PathOf("still.png"), "--size", "64x48", "--frames", "1"}, &err),
-            0)
+  ASSERT_EQ(Run({"record", "-o", PathOf("still.png"), "--size", "64x48", "--frames", "1"}, &err), 0)
       << err;
   EXPECT_EQ(ReadPng(PathOf("still.png")).rgba, four[0].rgba);
   ASSERT_EQ(Run({"record", "-o", PathOf("sheet.png"), "--size", "64x48", "--sheet", "2x2",

@@ -184,8 +184,8 @@ void PlayerRun::Open() {
     bounded = bounds.angle || bounds.duration;
   }
   if (pace_) {
-    planned_ = settings.duration ? *settings.duration
-                                 : TurnDuration::Current(Component(), std::nullopt);
+    planned_ =
+        settings.duration ? *settings.duration : TurnDuration::Current(Component(), std::nullopt);
     settings.duration = *pace_;
   }
   // The command line's settings are for this run: the module saves what it plays with, so its

@@ -42,8 +42,7 @@ void RecordCommand::Run() {
         invocation_.output, invocation_.width, invocation_.height,
         invocation_.background && invocation_.background->transparent,
         invocation_.quality.value_or(RecordOutput::kDefaultQuality),
-        invocation_.encodeThreads.value_or(render::GifWriter::DefaultThreads()),
-        invocation_.sheet);
+        invocation_.encodeThreads.value_or(render::GifWriter::DefaultThreads()), invocation_.sheet);
   } catch (const HostError&) {
     if (stopped())
       throw HostError(128 + stopSignal, invocation_.output +
@@ -66,9 +65,10 @@ void RecordCommand::Run() {
     // --frames: the poses of one forward turn, whatever the loop mode does at its end.
     std::optional<PoseFrames> poses;
     if (invocation_.frames)
-      poses.emplace(output, *invocation_.frames,
-                    static_cast<double>(run.PlannedSeconds()) * 1000.);
-    const auto error = [&]() -> const std::string& { return poses ? poses->Error() : turn.Error(); };
+      poses.emplace(output, *invocation_.frames, static_cast<double>(run.PlannedSeconds()) * 1000.);
+    const auto error = [&]() -> const std::string& {
+      return poses ? poses->Error() : turn.Error();
+    };
     const auto written = [&] { return poses ? poses->FramesWritten() : turn.FramesWritten(); };
     ProgressBar progress(stderr, progress_, "recording");
     run.SetReportListener([&end](PlayerReports::Kind kind, int value) { end.Report(kind, value); });

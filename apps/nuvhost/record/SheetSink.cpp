@@ -37,8 +37,8 @@ bool SheetSink::AddFrame(std::span<const std::uint8_t> rgba, int /*delayMs*/) {
     return Fail("more frames than the sheet's " + std::to_string(columns_ * rows_) + " tiles");
   const std::size_t sheetRow = row * static_cast<std::size_t>(columns_);
   const std::size_t column = static_cast<std::size_t>(frames_ % columns_);
-  const std::size_t top = static_cast<std::size_t>(frames_ / columns_) *
-                          static_cast<std::size_t>(height_);
+  const std::size_t top =
+      static_cast<std::size_t>(frames_ / columns_) * static_cast<std::size_t>(height_);
   for (std::size_t y = 0; y < static_cast<std::size_t>(height_); ++y)
     std::memcpy(sheet_.data() + (top + y) * sheetRow + column * row, rgba.data() + y * row, row);
   ++frames_;
@@ -66,8 +66,8 @@ bool SheetSink::Finish() {
   if (!ok && (image.warning_or_error & PNG_IMAGE_ERROR) == 0 && size > encoded.size()) {
     png_image_free(&image);
     encoded.resize(size);
-    ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, sheet_.data(), 0,
-                                   nullptr) != 0;
+    ok =
+        png_image_write_to_memory(&image, encoded.data(), &size, 0, sheet_.data(), 0, nullptr) != 0;
   }
   if (!ok) {
     const std::string reason = image.message;
