@@ -181,8 +181,10 @@ std::unique_ptr<WindowPlayer> WindowPlayer::Open(const Invocation& invocation,
     glfwGetWindowContentScale(window, &scaleX, &scaleY);
     if (scaleX > 1 || scaleY > 1)
       glfwSetWindowSize(window,
-                        static_cast<int>(std::lround(invocation.width * std::max(1.0f, scaleX))),
-                        static_cast<int>(std::lround(invocation.height * std::max(1.0f, scaleY))));
+                        static_cast<int>(std::lround(static_cast<double>(invocation.width) *
+                                                     std::max(1.0f, scaleX))),
+                        static_cast<int>(std::lround(static_cast<double>(invocation.height) *
+                                                     std::max(1.0f, scaleY))));
     // The view redraws at the screen's pace at most.
     glfwSwapInterval(1);
   }
