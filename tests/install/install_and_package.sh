@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# install_and_package.sh BUILD SOURCE WORK CMAKE CPACK READELF
+# install_and_package.sh BUILD SOURCE WORK CMAKE CPACK READELF CXX
 #
 # 1. cmake --install BUILD into WORK/prefix; the example host, built against that prefix with
-#    find_package(NUVRbaTurntable 0.2), loads the installed module and plays one turn.
+#    find_package(NUVRbaTurntable 0.2), loads the installed module and plays one turn; built
+#    again with pkg-config and a run path to the prefix's library folder, it runs without
+#    LD_LIBRARY_PATH. check_components.sh installs each install component alone and finds the package's
+#    components in this prefix and in partial ones.
 # 2. cpack makes the .deb, dpkg -x unpacks it, and a copy of nothing but that root runs
 #    `nuvhost record` with an empty environment; no run path or compiled-in text of what it
 #    runs names the source or build tree, and every library of the package it loads is the
 #    root's.
 set -euo pipefail
-build=$1 source=$2 work=$3 cmake=$4 cpack=$5 readelf=$6
+build=$1 source=$2 work=$3 cmake=$4 cpack=$5 readelf=$6 cxx=$7
 
 fail() {
   echo "install_and_package: $*" >&2
@@ -47,19 +50,34 @@ PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists 'nuvrbaturntable >= 0.2' |
   >"$work/example-configure.log" 2>&1 || fail "the example does not configure (see $work/example-configure.log)"
 "$cmake" --build "$work/example" >"$work/example-build.log" 2>&1 ||
   fail "the example does not build (see $work/example-build.log)"
-mkdir -p "$work/example-settings"
-env -u NUV_MODULE_PATH -u NUV_RESOURCE_PATH NUV_SETTINGS_DIR="$work/example-settings" \
-  "$work/example/minimal-host" >"$work/example.out" 2>&1 || fail "the example failed: $(cat "$work/example.out")"
-expect_line "$work/example.out" "module: $libdir/libNUVRbaTurntable.so"
-expect_line "$work/example.out" "play support: Rendering_PlayerCusto drives it"
-expect_line "$work/example.out" "player: state 3 (playing forward)"
-expect_line "$work/example.out" "player: index 100"
-expect_line "$work/example.out" "turn ended at 10.030 s on the virtual clock"
-expect_line "$work/example.out" "final: origin 0.000 -10.000 0.000, sight 0.000 1.000 0.000, up 0.000 0.000 1.000"
-[ "$(tail -n 3 "$work/example.out" | head -n 1)" = "player: state 2 (stopped)" ] ||
-  fail "the turn did not end stopped: $(cat "$work/example.out")"
-[ -s "$work/example-settings/RenderingOptionsSettings.toml" ] ||
-  fail "Clear did not save the turntable's settings"
+# The same host built the way docs/hosting.md shows for pkg-config: the prefix is outside the
+# loader's path, so the run path to its library folder is what finds the platform library.
+pc_libdir=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --variable=libdir nuvrbaturntable)
+# shellcheck disable=SC2046 # pkg-config's flags are words
+"$cxx" -std=c++20 -o "$work/example-pc" "$source"/examples/minimal-host/*.cpp \
+  $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs nuvrbaturntable) \
+  -Wl,-rpath,"$pc_libdir" -ldl >"$work/example-pc-build.log" 2>&1 ||
+  fail "the example does not build with pkg-config (see $work/example-pc-build.log)"
+for example in example/minimal-host example-pc; do
+  out=$work/$(basename "$example").out
+  rm -rf "$work/example-settings"
+  mkdir -p "$work/example-settings"
+  env -u NUV_MODULE_PATH -u NUV_RESOURCE_PATH -u LD_LIBRARY_PATH \
+    NUV_SETTINGS_DIR="$work/example-settings" "$work/$example" >"$out" 2>&1 ||
+    fail "the example ($example) failed: $(cat "$out")"
+  expect_line "$out" "module: $libdir/libNUVRbaTurntable.so"
+  expect_line "$out" "play support: Rendering_PlayerCusto drives it"
+  expect_line "$out" "player: state 3 (playing forward)"
+  expect_line "$out" "player: index 100"
+  expect_line "$out" "turn ended at 10.030 s on the virtual clock"
+  expect_line "$out" "final: origin 0.000 -10.000 0.000, sight 0.000 1.000 0.000, up 0.000 0.000 1.000"
+  [ "$(tail -n 3 "$out" | head -n 1)" = "player: state 2 (stopped)" ] ||
+    fail "the turn of $example did not end stopped: $(cat "$out")"
+  [ -s "$work/example-settings/RenderingOptionsSettings.toml" ] ||
+    fail "Clear did not save the turntable's settings ($example)"
+done
+
+"$source/tests/install/check_components.sh" "$build" "$source" "$prefix" "$work/components" "$cmake"
 
 # 2. The Debian package, unpacked into a scratch root that is all there is.
 (cd "$build" && "$cpack" -G DEB -B "$work/deb") >"$work/cpack.log" 2>&1 ||
