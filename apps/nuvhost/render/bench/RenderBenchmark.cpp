@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -55,6 +56,12 @@ Scene DenseSphere(int rings, int segments) {
   return scene;
 }
 
+// The fastest repetition: on a shared machine the least disturbed one (with
+// --benchmark_repetitions).
+double Fastest(const std::vector<double>& times) {
+  return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
 // Frame width for a height: 640x480, else 16:9 (1280x720, 1920x1080).
 int WidthFor(int height) {
   return height == 480 ? 640 : height * 16 / 9;
@@ -94,6 +101,7 @@ void BM_RenderBuiltinScene(benchmark::State& state) {
 BENCHMARK(BM_RenderBuiltinScene)
     ->ArgNames({"samples", "height"})
     ->ArgsProduct({{1, 4}, {480, 720, 1080}})
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -105,6 +113,7 @@ void BM_RenderDenseModel(benchmark::State& state) {
 BENCHMARK(BM_RenderDenseModel)
     ->ArgNames({"samples", "height", "ktriangles"})
     ->ArgsProduct({{1, 4}, {480, 720}, {100, 1000}})
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
