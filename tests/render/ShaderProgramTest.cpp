@@ -53,6 +53,7 @@ class ShaderPrograms : public ::testing::Test {
                                        std::string& error, std::string_view defines = {}) {
     auto pieces = [](const std::vector<std::string_view>& names) {
       std::vector<ShaderProgram::Piece> out;
+      out.reserve(names.size());
       for (const std::string_view name : names) out.push_back({name, ShaderSources::Find(name)});
       return out;
     };
@@ -72,9 +73,10 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
     std::vector<std::string_view> vertex, fragment;
     std::vector<std::string_view> defines;
   } programs[] = {
-      {{"colour.glsl", "surface.vert"},
-       {"colour.glsl", "surface.frag"},
-       {"", "#define NUV_TEXTURED\n", "#define NUV_UNLIT\n",
+      {{"colour.glsl", "lights.glsl", "surface.vert"},
+       {"colour.glsl", "lights.glsl", "surface.frag"},
+       {"", "#define NUV_TEXTURED\n", "#define NUV_CORNER_LIGHT\n",
+        "#define NUV_TEXTURED\n#define NUV_CORNER_LIGHT\n", "#define NUV_UNLIT\n",
         "#define NUV_TEXTURED\n#define NUV_UNLIT\n"}},
       {{"colour.glsl", "overlay.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"colour.glsl", "point.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
@@ -91,7 +93,7 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
       }
     }
   }
-  EXPECT_EQ(built, 12);
+  EXPECT_EQ(built, 16);
   // Every built-in file is one of these.
   for (const ShaderSources::File& file : ShaderSources::All()) {
     bool used = false;

@@ -139,9 +139,10 @@ class Renderer {
   struct FenceRing;
   // Draws count of the bound indices from first, paced where PacesDraws().
   void DrawIndices(std::size_t first, std::size_t count, FenceRing& fences);
-  // The surface program for a textured model or not, in the look's shading, bound with the
-  // frame's uniforms; null (with error_ said) when it does not build.
-  ShaderProgram* UseSurface(bool textured);
+  // The surface program for a textured model or not, lit per pixel or at the corners, in the
+  // look's shading, bound with the frame's uniforms; null (with error_ said) when it does not
+  // build.
+  ShaderProgram* UseSurface(bool textured, bool cornerLight);
   void DrawPointsAndLines(const float* viewProjection);
   // Unlit overlay triangles, widened lines of `width` pixels.
   void DrawOverlay(const MeshArrays& arrays, float width);
@@ -161,10 +162,12 @@ class Renderer {
   unsigned depthBuffer_ = 0;
 
   // The model's surfaces, the unlit overlays' widened lines and triangles, a cloud's points.
-  // The surface's programs by case: textured (2) or not, unlit (1) or lit, each built at its
-  // first use; the one bound in this frame, with the frame's uniforms set.
-  std::unique_ptr<ShaderProgram> surfacePrograms_[4];
+  // The surface's programs by case: textured (3) or not, lit per pixel (0), at the corners (1)
+  // or unlit (2), each built at its first use; the one bound in this frame, with the frame's
+  // uniforms set; whether this frame's model is lit at its corners.
+  std::unique_ptr<ShaderProgram> surfacePrograms_[6];
   ShaderProgram* boundSurface_ = nullptr;
+  bool cornerLight_ = false;
   struct FrameUniforms {
     float view[16];
     float projection[16];
