@@ -429,8 +429,7 @@ std::vector<std::uint8_t> FaceOn(const Scene& scene, Renderer::Shading shading,
   renderer.ShowGrid(false);
   renderer.ShowAxes(false);
   renderer.SetScene(scene);
-  const std::vector<std::uint8_t> rgba =
-      renderer.Render(Camera{{0, 0, 4}, {0, 0, -1}, {0, 1, 0}, 4});
+  std::vector<std::uint8_t> rgba = renderer.Render(Camera{{0, 0, 4}, {0, 0, -1}, {0, 1, 0}, 4});
   EXPECT_FALSE(rgba.empty()) << renderer.Error();
   return rgba;
 }
@@ -525,6 +524,43 @@ TEST(LinearLight, ToneMappingKeepsBrightWhiteUnclippedAndHuesAsTheyAre) {
   // The highlight's white and the compression's move towards white, both slight.
   EXPECT_LT(std::max(r.g, r.b), r.r / 3);
   EXPECT_NEAR(r.g, r.b, 2);
+}
+
+// A smooth sphere of small triangles looks the same lit at its corners as lit at each pixel:
+// the two ways share their lights and tone mapping.
+TEST(LinearLight, CornerAndPixelLightAgreeOnAFineSphere) {
+  Scene sphere;
+  constexpr int kRings = 60, kSegments = 120;
+  auto corner = [](int ring, int segment) {
+    const float theta = 3.14159265f * static_cast<float>(ring) / kRings;
+    const float phi = 6.28318531f * static_cast<float>(segment) / kSegments;
+    const glm::vec3 n(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                      std::cos(theta));
+    return Vertex{{n.x, n.y, n.z}, {n.x, n.y, n.z}, {0.8f, 0.5f, 0.3f}};
+  };
+  for (int r = 0; r < kRings; ++r) {
+    for (int g = 0; g < kSegments; ++g) {
+      sphere.AddTriangle(corner(r, g), corner(r + 1, g), corner(r + 1, g + 1));
+      sphere.AddTriangle(corner(r, g), corner(r + 1, g + 1), corner(r, g + 1));
+    }
+  }
+  for (const Renderer::Lights lights : {Renderer::Lights::WithCamera, Renderer::Lights::InScene}) {
+    const std::vector<std::uint8_t> corners = FaceOn(sphere, Renderer::Shading::Lit, lights);
+    const std::vector<std::uint8_t> pixels = FaceOn(sphere, Renderer::Shading::LitPerPixel, lights);
+    ASSERT_EQ(corners.size(), pixels.size());
+    int lit = 0, apart = 0;
+    for (std::size_t i = 0; i < corners.size(); i += 4) {
+      if (pixels[i] > 40) ++lit;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(corners[i + c] - pixels[i + c]) > 6) {
+          ++apart;
+          break;
+        }
+      }
+    }
+    EXPECT_GT(lit, kWidth * kHeight / 10) << "the sphere is in view and lit";
+    EXPECT_LT(apart, lit / 100);
+  }
 }
 
 // A sheet of small triangles seen face on, in three runs (no texture, one texture, another)

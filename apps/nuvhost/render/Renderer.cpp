@@ -48,9 +48,6 @@ const vec3 kAxisColour[3] = {vec3(0.92f, 0.18f, 0.16f), vec3(0.25f, 0.80f, 0.25f
 constexpr float kGridWidth = 1.0f;
 constexpr float kAxisWidth = 2.5f;
 constexpr float kSegmentWidth = 1.5f;
-// The pixels a model's triangles facing the eye cover each, on average, below which its light is
-// worked out at the corners: a corner's light is then as fine as a pixel's.
-constexpr double kCornerLightPixels = 8.0;
 
 // A corner of an unlit overlay (overlay.vert): a surface's corner, or one of the four corners
 // of a segment's quad, which the shader widens across the segment on screen.
@@ -373,7 +370,7 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
   if (overlayProgram_)
     pointProgram_ = ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "point.vert"},
                                              {"colour.glsl", "overlay.frag"}, error_);
-  if (!pointProgram_ || UseSurface(false, false) == nullptr) return;
+  if (!pointProgram_ || UseSurface(false) == nullptr) return;
   gl_->UseProgram(0);
   boundSurface_ = nullptr;
   gl_->GenVertexArrays(1, &modelArrays_);
@@ -774,7 +771,7 @@ void Renderer::DrawModel(bool detail) {
     const TextureRange& range = ranges[r];
     const std::size_t end = r + 1 < ranges.size() ? ranges[r + 1].first : indexCount;
     if (end <= range.first) continue;
-    if (UseSurface(range.texture >= 0, cornerLight_) == nullptr) break;
+    if (UseSurface(range.texture >= 0) == nullptr) break;
     if (range.texture >= 0)
       gl_->BindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(range.texture)]);
     DrawIndices(range.first, end - range.first, fences);
@@ -806,9 +803,10 @@ void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fenc
   }
 }
 
-ShaderProgram* Renderer::UseSurface(bool textured, bool cornerLight) {
-  const bool lit = look_.shading == Shading::Lit;
-  const int mode = !lit ? 2 : cornerLight ? 1 : 0;
+ShaderProgram* Renderer::UseSurface(bool textured) {
+  const int mode = look_.shading == Shading::LitPerPixel ? 0
+                   : look_.shading == Shading::Lit       ? 1
+                                                         : 2;
   std::unique_ptr<ShaderProgram>& program = surfacePrograms_[(textured ? 3 : 0) + mode];
   if (!program) {
     std::string defines;
@@ -971,7 +969,7 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
       }
     }
     boundSurface_ = nullptr;
-    UseSurface(false, false);
+    UseSurface(false);
     if (showAxes_ && tips_.indexCount > 0) {
       gl_->BindVertexArray(tips_.vertexArray);
       gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(tips_.indexCount), GL_UNSIGNED_INT,
@@ -981,15 +979,8 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
     // The coarser copy while the view's samples at the model's nearest point are no finer than
     // its cells.
     const float nearest = NearestDistance(modelCentre_, modelRadius_, eye);
-    const float pixel = DetailLevel::CellFor(nearest, look_.fieldOfView, height_);
-    drewCoarseCopy_ = detailIndexCount_ > 0 && pixel >= detailCell_;
-    // Lit at the corners where the triangles facing the eye are as small as a few pixels each
-    // (the model's disc in view over half of them), and always for the coarser copy, whose
-    // cells are the pixels' size.
-    const double disc = kPi * static_cast<double>(modelRadius_ / pixel) * (modelRadius_ / pixel);
-    cornerLight_ = drewCoarseCopy_ ||
-                   (modelIndexCount_ > 0 && pixel > 0.0f &&
-                    disc / (static_cast<double>(modelIndexCount_) / 6.0) < kCornerLightPixels);
+    drewCoarseCopy_ = detailIndexCount_ > 0 &&
+                      DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
     DrawModel(drewCoarseCopy_);
     DrawPointsAndLines(glm::value_ptr(viewProjection));
     gl_->UseProgram(0);

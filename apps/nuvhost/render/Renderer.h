@@ -29,9 +29,12 @@ class Renderer {
   // Where the two lights are: with the camera (the model seems to turn under fixed studio
   // lights) or in the scene (the camera goes round a lit scene).
   enum class Lights { WithCamera, InScene };
-  // Lit: the lights, tone mapped. Unlit: each surface in its base colour (vertex colour times
-  // texture) as it is, as a check of what a model's colours are.
-  enum class Shading { Lit, Unlit };
+  // Lit: the technical view's lights (StudioLights) worked out at the corners, as a software GL
+  // affords at the cost of its fixed-function lighting, tone mapped. LitPerPixel: the same
+  // worked out at each pixel, finer in the highlights of coarse curved surfaces and on a
+  // software GL dearer (about half as much again for a small scene). Unlit: each surface in its
+  // base colour (vertex colour times texture) as it is, as a check of a model's colours.
+  enum class Shading { Lit, LitPerPixel, Unlit };
   // What frames look like besides the scene and the camera.
   struct Look {
     // RGBA, sRGB-encoded as the frame is (the frame's encoding of the colour in linear light is
@@ -139,10 +142,9 @@ class Renderer {
   struct FenceRing;
   // Draws count of the bound indices from first, paced where PacesDraws().
   void DrawIndices(std::size_t first, std::size_t count, FenceRing& fences);
-  // The surface program for a textured model or not, lit per pixel or at the corners, in the
-  // look's shading, bound with the frame's uniforms; null (with error_ said) when it does not
-  // build.
-  ShaderProgram* UseSurface(bool textured, bool cornerLight);
+  // The surface program for a textured model or not in the look's shading, bound with the
+  // frame's uniforms; null (with error_ said) when it does not build.
+  ShaderProgram* UseSurface(bool textured);
   void DrawPointsAndLines(const float* viewProjection);
   // Unlit overlay triangles, widened lines of `width` pixels.
   void DrawOverlay(const MeshArrays& arrays, float width);
@@ -164,10 +166,9 @@ class Renderer {
   // The model's surfaces, the unlit overlays' widened lines and triangles, a cloud's points.
   // The surface's programs by case: textured (3) or not, lit per pixel (0), at the corners (1)
   // or unlit (2), each built at its first use; the one bound in this frame, with the frame's
-  // uniforms set; whether this frame's model is lit at its corners.
+  // uniforms set.
   std::unique_ptr<ShaderProgram> surfacePrograms_[6];
   ShaderProgram* boundSurface_ = nullptr;
-  bool cornerLight_ = false;
   struct FrameUniforms {
     float view[16];
     float projection[16];

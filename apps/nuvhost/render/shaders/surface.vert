@@ -1,7 +1,8 @@
-// A model's corner: placed by the camera, its colour taken to linear light. Lit per pixel by
-// default; with NUV_CORNER_LIGHT lit here, for a model whose triangles are about as small as the pixels, where that looks the same and
-// costs the software GL, whose pixels are what cost, far less. Untextured, the corner's colour
-// then leaves here finished: tone mapped and encoded. NUV_TEXTURED: with texture coordinates.
+// A model's corner: placed by the camera, its colour taken to linear light. With
+// NUV_CORNER_LIGHT (the technical look) lit here, once a corner, which leaves a software GL,
+// whose pixels are what cost, next to nothing to do per pixel: an untextured corner leaves
+// finished, tone mapped and encoded. Without it, lit per pixel. NUV_TEXTURED: with texture
+// coordinates.
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColour;  // sRGB
