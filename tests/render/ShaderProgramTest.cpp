@@ -78,7 +78,9 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
        {"", "#define NUV_TEXTURED\n", "#define NUV_CORNER_LIGHT\n",
         "#define NUV_TEXTURED\n#define NUV_CORNER_LIGHT\n", "#define NUV_UNLIT\n",
         "#define NUV_TEXTURED\n#define NUV_UNLIT\n"}},
-      {{"colour.glsl", "overlay.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
+      {{"colour.glsl", "overlay.vert"},
+       {"colour.glsl", "overlay.frag"},
+       {"", "#define NUV_SOLID\n"}},
       {{"colour.glsl", "point.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
   };
   int built = 0;
@@ -93,7 +95,7 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
       }
     }
   }
-  EXPECT_EQ(built, 16);
+  EXPECT_EQ(built, 18);
   // Every built-in file is one of these.
   for (const ShaderSources::File& file : ShaderSources::All()) {
     bool used = false;

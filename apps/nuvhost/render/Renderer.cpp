@@ -368,6 +368,10 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
       ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "overlay.vert"},
                                {"colour.glsl", "overlay.frag"}, error_);
   if (overlayProgram_)
+    solidProgram_ =
+        ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "overlay.vert"},
+                                 {"colour.glsl", "overlay.frag"}, error_, "#define NUV_SOLID\n");
+  if (solidProgram_)
     pointProgram_ = ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "point.vert"},
                                              {"colour.glsl", "overlay.frag"}, error_);
   if (!pointProgram_ || UseSurface(false) == nullptr) return;
@@ -384,6 +388,7 @@ Renderer::~Renderer() {
   if (gl_ && MakeCurrent(ownBuffer_.data())) {
     for (std::unique_ptr<ShaderProgram>& program : surfacePrograms_) program.reset();
     overlayProgram_.reset();
+    solidProgram_.reset();
     pointProgram_.reset();
     for (MeshArrays* arrays : {&plane_, &grid_, &axes_, &tips_, &lines_}) DeleteArrays(*arrays);
     for (unsigned* arrays : {&modelArrays_, &detailArrays_, &pointArrays_}) {
@@ -834,9 +839,9 @@ ShaderProgram* Renderer::UseSurface(bool textured) {
   return program.get();
 }
 
-void Renderer::DrawOverlay(const MeshArrays& arrays, float width) {
+void Renderer::DrawOverlay(const ShaderProgram& program, const MeshArrays& arrays, float width) {
   if (arrays.indexCount == 0) return;
-  gl_->Uniform1f(overlayProgram_->Uniform("uWidth"), width);
+  gl_->Uniform1f(program.Uniform("uWidth"), width);
   gl_->BindVertexArray(arrays.vertexArray);
   gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.indexCount), GL_UNSIGNED_INT,
                     BufferOffset(0));
@@ -846,7 +851,7 @@ void Renderer::DrawOverlay(const MeshArrays& arrays, float width) {
 void Renderer::DrawPointsAndLines(const float* viewProjection) {
   if (lines_.indexCount > 0) {
     overlayProgram_->Use();
-    DrawOverlay(lines_, kSegmentWidth);
+    DrawOverlay(*overlayProgram_, lines_, kSegmentWidth);
   }
   if (pointCount_ == 0) return;
   pointProgram_->Use();
@@ -934,12 +939,14 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
   const glm::mat4 viewProjection(projectionD * viewD);
 
   if (hasScene_) {
-    overlayProgram_->Use();
-    gl_->UniformMatrix4fv(overlayProgram_->Uniform("uViewProjection"), 1, GL_FALSE,
-                          glm::value_ptr(viewProjection));
-    gl_->Uniform2f(overlayProgram_->Uniform("uViewport"), static_cast<float>(width_),
-                   static_cast<float>(height_));
-    gl_->Uniform1f(overlayProgram_->Uniform("uNear"), static_cast<float>(nearPlane));
+    for (const ShaderProgram* program : {overlayProgram_.get(), solidProgram_.get()}) {
+      program->Use();
+      gl_->UniformMatrix4fv(program->Uniform("uViewProjection"), 1, GL_FALSE,
+                            glm::value_ptr(viewProjection));
+      gl_->Uniform2f(program->Uniform("uViewport"), static_cast<float>(width_),
+                     static_cast<float>(height_));
+      gl_->Uniform1f(program->Uniform("uNear"), static_cast<float>(nearPlane));
+    }
     // The ground behind its grid lines, the grid lines behind the axes, each pushed back a
     // little in depth: widened lines are quads whose depth slopes differ with their width, and
     // would otherwise tie by turns along a shared line. The model, drawn last, wins its ties
@@ -949,13 +956,13 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
       // The filled ground only from above: from below it would hide the model.
       if ((eye[upAxis_] - ground_) * upSign_ > 0.0f) {
         gl_->PolygonOffset(2.0f, 2.0f);
-        DrawOverlay(plane_, 0.0f);
+        DrawOverlay(*solidProgram_, plane_, 0.0f);
       }
       gl_->PolygonOffset(1.0f, 1.0f);
-      DrawOverlay(grid_, kGridWidth);
+      DrawOverlay(*solidProgram_, grid_, kGridWidth);
     }
     gl_->Disable(GL_POLYGON_OFFSET_FILL);
-    if (showAxes_) DrawOverlay(axes_, kAxisWidth);
+    if (showAxes_) DrawOverlay(*solidProgram_, axes_, kAxisWidth);
 
     const std::array<vec3, 2> toLights =
         lights_.EyeDirections(view, look_.lights == Lights::WithCamera);

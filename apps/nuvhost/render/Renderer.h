@@ -146,8 +146,8 @@ class Renderer {
   // frame's uniforms; null (with error_ said) when it does not build.
   ShaderProgram* UseSurface(bool textured);
   void DrawPointsAndLines(const float* viewProjection);
-  // Unlit overlay triangles, widened lines of `width` pixels.
-  void DrawOverlay(const MeshArrays& arrays, float width);
+  // Unlit overlay triangles, widened lines of `width` pixels, with the overlay program bound.
+  void DrawOverlay(const ShaderProgram& program, const MeshArrays& arrays, float width);
 
   int width_ = 0;
   int height_ = 0;
@@ -176,6 +176,7 @@ class Renderer {
     float halfway[2][3];
   } frame_{};
   std::unique_ptr<ShaderProgram> overlayProgram_;
+  std::unique_ptr<ShaderProgram> solidProgram_;  // the overlay's, for one colour a primitive
   std::unique_ptr<ShaderProgram> pointProgram_;
   MeshArrays plane_, grid_, axes_, tips_, lines_;
   unsigned modelArrays_ = 0;              // the model's vertex array

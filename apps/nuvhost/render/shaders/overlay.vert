@@ -12,11 +12,15 @@ uniform vec2 uViewport;  // pixels
 uniform float uNear;     // the near plane's distance, where the GL clips
 uniform float uWidth;    // pixels
 
-out vec3 vColour;  // linear
+out vec3 vColour;  // linear; sRGB with NUV_SOLID (overlay.frag)
 
 void main() {
   vec4 here = uViewProjection * vec4(aPosition, 1.0);
+#ifdef NUV_SOLID
+  vColour = aColour.rgb;
+#else
   vColour = LinearFromSrgb(aColour.rgb);
+#endif
   if (aSide == 0.0) {
     gl_Position = here;
     return;
