@@ -528,11 +528,11 @@ TEST_F(WindowPlayerTest, UiOnlyFramesShowTheKeptView) {
 }
 
 // The window's view is the picture the off-screen renderer draws for the same camera and look:
-// one renderer, one set of shaders for both, through each context's own GL. Without
-// multisampling the two software GLs rasterise alike; a few edge pixels may still differ.
+// one renderer, one set of shaders for both, through each context's own GL. The two software
+// GLs rasterise alike; only edges, whose samples each resolves its own way, differ a little.
 TEST_F(WindowPlayerTest, ViewIsTheOffScreenPicture) {
   const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
-      "play", "--window", "--size", "800x600", "--msaa", "1", "--settings-dir", PathOf("settings"),
+      "play", "--window", "--size", "800x600", "--msaa", "4", "--settings-dir", PathOf("settings"),
       "--modules", NUVHOST_MODULE_DIR});
   std::string reason;
   const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
@@ -545,14 +545,17 @@ TEST_F(WindowPlayerTest, ViewIsTheOffScreenPicture) {
   const std::vector<unsigned char> shot = Shot();
   ASSERT_EQ(shot.size(), 1280u * 1024 * 3);
 
-  render::Renderer offScreen(view.Width(), view.Height(), 1);
-  ASSERT_TRUE(offScreen.Ok()) << offScreen.Error();
-  offScreen.SetLook(view.GetLook());
-  offScreen.ShowGrid(view.GridShown());
-  offScreen.ShowAxes(view.AxesShown());
-  offScreen.SetScene(render::MakeBuiltinScene());
-  const std::vector<std::uint8_t> rgba = offScreen.Render(view.FrameCamera());
-  ASSERT_FALSE(rgba.empty()) << offScreen.Error();
+  std::vector<std::uint8_t> rgba;
+  {
+    render::Renderer offScreen(view.Width(), view.Height(), 4);
+    ASSERT_TRUE(offScreen.Ok()) << offScreen.Error();
+    offScreen.SetLook(view.GetLook());
+    offScreen.ShowGrid(view.GridShown());
+    offScreen.ShowAxes(view.AxesShown());
+    offScreen.SetScene(render::MakeBuiltinScene());
+    rgba = offScreen.Render(view.FrameCamera());
+    ASSERT_FALSE(rgba.empty()) << offScreen.Error();
+  }
   // Above the bar, which the UI draws over the view.
   const int rows = view.Height() - 60;
   int differing = 0;
@@ -561,14 +564,14 @@ TEST_F(WindowPlayerTest, ViewIsTheOffScreenPicture) {
       const std::size_t a = (static_cast<std::size_t>(y) * 1280 + x) * 3;
       const std::size_t b = (static_cast<std::size_t>(y) * view.Width() + x) * 4;
       for (int c = 0; c < 3; ++c) {
-        if (std::abs(shot[a + c] - rgba[b + c]) > 3) {
+        if (std::abs(shot[a + c] - rgba[b + c]) > 24) {
           ++differing;
           break;
         }
       }
     }
   }
-  EXPECT_LT(differing, view.Width() * rows / 500);
+  EXPECT_LT(differing, view.Width() * rows / 200);
   window->Detach();
   run.Quit();
 }
