@@ -417,6 +417,152 @@ TEST(Renderer, FineTextureSeenFromAfarKeepsItsBrightness) {
   EXPECT_NEAR(checker, grey, grey * 0.05);
 }
 
+// Linear light: a square (or a triangle) in the plane z = 0 seen face on from +Z without the
+// grid and the axes, drawn in the look's shading; its frame.
+std::vector<std::uint8_t> FaceOn(const Scene& scene, Renderer::Shading shading,
+                                 Renderer::Lights lights = Renderer::Lights::WithCamera) {
+  Renderer renderer(kWidth, kHeight, 1);
+  Renderer::Look look;
+  look.shading = shading;
+  look.lights = lights;
+  renderer.SetLook(look);
+  renderer.ShowGrid(false);
+  renderer.ShowAxes(false);
+  renderer.SetScene(scene);
+  std::vector<std::uint8_t> rgba = renderer.Render(Camera{{0, 0, 4}, {0, 0, -1}, {0, 1, 0}, 4});
+  EXPECT_FALSE(rgba.empty()) << renderer.Error();
+  return rgba;
+}
+
+Scene Square(glm::vec3 colour, int texture = -1, const Texture* image = nullptr) {
+  Scene scene;
+  if (image != nullptr) texture = scene.AddTexture(*image);
+  auto corner = [&](float x, float y) {
+    return Vertex{
+        {x, y, 0}, {0, 0, 1}, {colour.r, colour.g, colour.b}, {(x + 1) / 2, (y + 1) / 2}, texture};
+  };
+  scene.AddTriangle(corner(-1, -1), corner(1, -1), corner(1, 1));
+  scene.AddTriangle(corner(-1, -1), corner(1, 1), corner(-1, 1));
+  return scene;
+}
+
+Texture Image(int width, std::initializer_list<std::uint8_t> greys) {
+  Texture texture;
+  texture.width = width;
+  texture.height = static_cast<int>(greys.size()) / width;
+  for (const std::uint8_t g : greys) texture.rgba.insert(texture.rgba.end(), {g, g, g, 255});
+  return texture;
+}
+
+// Unlit, a texture reads back as stored, and the GL blends its texels in linear light: halfway
+// between a black and a white texel is code 188, not the 128 of blending the codes.
+TEST(LinearLight, TexturesAreSampledAsSrgbAndBlendedInLinearLight) {
+  const struct {
+    const char* name;
+    Texture image;
+    int expected;
+  } cases[] = {
+      {"HalfGrey", Image(1, {128}), 128},
+      {"BlackBesideWhite", Image(2, {0, 255}), 188},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> rgba =
+        FaceOn(Square({1, 1, 1}, -1, &c.image), Renderer::Shading::Unlit);
+    if (rgba.empty()) continue;
+    const Pixel p = At(rgba, kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(p.r, c.expected, 2);
+    EXPECT_NEAR(p.g, c.expected, 2);
+    EXPECT_NEAR(p.b, c.expected, 2);
+  }
+}
+
+// A triangle's corner colours keep their colours at the corners, and blend in linear light
+// between them: at the middle each channel is a third of the light, code 156 (85 if the codes
+// were blended).
+TEST(LinearLight, VertexColoursKeepTheirColoursAndBlendInLinearLight) {
+  Scene scene;
+  auto corner = [](float x, float y, glm::vec3 c) {
+    return Vertex{{x, y, 0}, {0, 0, 1}, {c.r, c.g, c.b}};
+  };
+  scene.AddTriangle(corner(0, 1, {1, 0, 0}), corner(-0.866f, -0.5f, {0, 1, 0}),
+                    corner(0.866f, -0.5f, {0, 0, 1}));
+  const std::vector<std::uint8_t> rgba = FaceOn(scene, Renderer::Shading::Unlit);
+  ASSERT_FALSE(rgba.empty());
+  const Pixel middle = At(rgba, kWidth / 2, kHeight / 2);
+  for (const int channel : {middle.r, middle.g, middle.b}) EXPECT_NEAR(channel, 156, 3);
+  // The purest pixel of each colour.
+  Pixel purest[3] = {};
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = At(rgba, x, y);
+      if (p.r - p.g - p.b > purest[0].r - purest[0].g - purest[0].b) purest[0] = p;
+      if (p.g - p.r - p.b > purest[1].g - purest[1].r - purest[1].b) purest[1] = p;
+      if (p.b - p.r - p.g > purest[2].b - purest[2].r - purest[2].g) purest[2] = p;
+    }
+  }
+  EXPECT_GE(purest[0].r, 240);
+  EXPECT_GE(purest[1].g, 240);
+  EXPECT_GE(purest[2].b, 240);
+  for (const Pixel& p : purest) EXPECT_LE(std::min({p.r, p.g, p.b}), 70);
+}
+
+// Lit face on by both lights of the camera, which give a white surface more than full light:
+// the tone mapper brings it below the top without clipping a channel, and white stays white; a
+// pure red stays red (no channel of it moves apart from the others).
+TEST(LinearLight, ToneMappingKeepsBrightWhiteUnclippedAndHuesAsTheyAre) {
+  const std::vector<std::uint8_t> white = FaceOn(Square({1, 1, 1}), Renderer::Shading::Lit);
+  const std::vector<std::uint8_t> red = FaceOn(Square({1, 0, 0}), Renderer::Shading::Lit);
+  ASSERT_FALSE(white.empty() || red.empty());
+  const Pixel w = At(white, kWidth / 2, kHeight / 2);
+  EXPECT_GT(w.r, 220);
+  EXPECT_LT(w.r, 255) << "compressed, not clipped";
+  EXPECT_NEAR(w.g, w.r, 2);
+  EXPECT_NEAR(w.b, w.r, 2);
+  const Pixel r = At(red, kWidth / 2, kHeight / 2);
+  EXPECT_GT(r.r, 200);
+  // The highlight's white and the compression's move towards white, both slight.
+  EXPECT_LT(std::max(r.g, r.b), r.r / 3);
+  EXPECT_NEAR(r.g, r.b, 2);
+}
+
+// A smooth sphere of small triangles looks the same lit at its corners as lit at each pixel:
+// the two ways share their lights and tone mapping.
+TEST(LinearLight, CornerAndPixelLightAgreeOnAFineSphere) {
+  Scene sphere;
+  constexpr int kRings = 60, kSegments = 120;
+  auto corner = [](int ring, int segment) {
+    const float theta = 3.14159265f * static_cast<float>(ring) / kRings;
+    const float phi = 6.28318531f * static_cast<float>(segment) / kSegments;
+    const glm::vec3 n(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                      std::cos(theta));
+    return Vertex{{n.x, n.y, n.z}, {n.x, n.y, n.z}, {0.8f, 0.5f, 0.3f}};
+  };
+  for (int r = 0; r < kRings; ++r) {
+    for (int g = 0; g < kSegments; ++g) {
+      sphere.AddTriangle(corner(r, g), corner(r + 1, g), corner(r + 1, g + 1));
+      sphere.AddTriangle(corner(r, g), corner(r + 1, g + 1), corner(r, g + 1));
+    }
+  }
+  for (const Renderer::Lights lights : {Renderer::Lights::WithCamera, Renderer::Lights::InScene}) {
+    const std::vector<std::uint8_t> corners = FaceOn(sphere, Renderer::Shading::Lit, lights);
+    const std::vector<std::uint8_t> pixels = FaceOn(sphere, Renderer::Shading::LitPerPixel, lights);
+    ASSERT_EQ(corners.size(), pixels.size());
+    int lit = 0, apart = 0;
+    for (std::size_t i = 0; i < corners.size(); i += 4) {
+      if (pixels[i] > 40) ++lit;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(corners[i + c] - pixels[i + c]) > 6) {
+          ++apart;
+          break;
+        }
+      }
+    }
+    EXPECT_GT(lit, kWidth * kHeight / 10) << "the sphere is in view and lit";
+    EXPECT_LT(apart, lit / 100);
+  }
+}
+
 // A sheet of small triangles seen face on, in three runs (no texture, one texture, another)
 // that interleave across the sheet, with a second layer over part of it in the same plane, which
 // wins the depth ties only where it is drawn after the first: the frame tells whether every

@@ -13,24 +13,25 @@
 
 namespace nuvhost::render {
 
-// The GL entry points the scene drawer uses, taken from the get-proc-address of the context
+// The GL entry points the scene drawer uses (shaders and vertex arrays: no fixed-function
+// call, so that a core context serves), taken from the get-proc-address of the context
 // they are for (the off-screen one, or a window's), so that each context is reached through
 // its own library.
 // clang-format off
 #define NUV_GL_FUNCTIONS(X) \
-  X(Begin) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindTexture) \
-  X(BlitFramebuffer) X(BufferData) X(BufferSubData) X(CallList) X(CheckFramebufferStatus) \
-  X(Clear) X(ClearColor) X(Color3f) X(ColorMaterial) X(ColorPointer) X(DeleteBuffers) \
-  X(DeleteFramebuffers) X(DeleteLists) X(DeleteRenderbuffers) X(DeleteTextures) X(DepthFunc) \
-  X(Disable) X(DisableClientState) X(DrawArrays) X(DrawElements) X(Enable) X(EnableClientState) \
-  X(End) X(EndList) X(Finish) X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) \
-  X(GenFramebuffers) X(GenLists) X(GenRenderbuffers) X(GenTextures) X(GetError) X(GetIntegerv) \
-  X(GetString) \
-  X(LightModelfv) X(LightModeli) X(Lightfv) X(LineWidth) X(LoadIdentity) X(LoadMatrixf) \
-  X(MatrixMode) X(NewList) X(Normal3f) X(NormalPointer) X(PixelStorei) X(PointSize) \
-  X(PolygonOffset) X(ReadPixels) X(RenderbufferStorageMultisample) X(ShadeModel) \
-  X(TexCoordPointer) X(TexEnvi) X(TexImage2D) X(TexParameteri) X(Vertex3f) X(VertexPointer) \
-  X(Viewport)
+  X(ActiveTexture) X(AttachShader) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) \
+  X(BindTexture) X(BindVertexArray) X(BlitFramebuffer) X(BufferData) X(BufferSubData) \
+  X(CheckFramebufferStatus) X(Clear) X(ClearColor) X(CompileShader) X(CreateProgram) \
+  X(CreateShader) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram) \
+  X(DeleteRenderbuffers) X(DeleteShader) X(DeleteTextures) X(DeleteVertexArrays) X(DepthFunc) \
+  X(Disable) X(DisableVertexAttribArray) X(DrawArrays) X(DrawElements) X(Enable) \
+  X(EnableVertexAttribArray) X(Finish) X(FramebufferRenderbuffer) X(FramebufferTexture2D) \
+  X(GenBuffers) X(GenFramebuffers) X(GenRenderbuffers) X(GenTextures) X(GenVertexArrays) \
+  X(GetError) X(GetIntegerv) X(GetProgramInfoLog) X(GetProgramiv) X(GetShaderInfoLog) \
+  X(GetShaderiv) X(GetString) X(GetUniformLocation) X(LinkProgram) X(PixelStorei) \
+  X(PolygonOffset) X(ReadPixels) X(RenderbufferStorageMultisample) X(ShaderSource) \
+  X(TexImage2D) X(TexParameteri) X(Uniform1f) X(Uniform1i) X(Uniform2f) X(Uniform3fv) \
+  X(UniformMatrix4fv) X(UseProgram) X(VertexAttribPointer) X(Viewport)
 // Fences (GL 3.2), which a context may lack: drawing does without them.
 #define NUV_GL_OPTIONAL_FUNCTIONS(X) X(ClientWaitSync) X(DeleteSync) X(FenceSync)
 // clang-format on

@@ -8,6 +8,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -15,11 +16,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
+#include <type_traits>
 #include <vector>
 
 #include "render/DetailLevel.h"
 #include "render/LeakCheck.h"
 #include "render/MipmapChain.h"
+#include "render/ShaderProgram.h"
 #include "render/VertexSharing.h"
 
 namespace nuvhost::render {
@@ -41,12 +44,24 @@ const vec3 kMajorLine(0.56f, 0.58f, 0.63f);
 const vec3 kAxisColour[3] = {vec3(0.92f, 0.18f, 0.16f), vec3(0.25f, 0.80f, 0.25f),
                              vec3(0.22f, 0.45f, 1.0f)};
 
-enum List { kPlaneList = 0, kGridList, kAxisList, kTipList, kListCount };
+// Widths of the unlit lines, in pixels.
+constexpr float kGridWidth = 1.0f;
+constexpr float kAxisWidth = 2.5f;
+constexpr float kSegmentWidth = 1.5f;
 
-struct LineVertex {
+// A corner of an unlit overlay (overlay.vert): a surface's corner, or one of the four corners
+// of a segment's quad, which the shader widens across the segment on screen.
+struct OverlayVertex {
   float position[3];
-  float colour[3];
+  float other[3];  // the segment's other end
+  std::uint8_t colour[4];
+  float side;  // -1 or 1 across the segment; 0 for a surface's corner
 };
+static_assert(sizeof(OverlayVertex) == 32, "OverlayVertex is packed for the GL");
+
+// Vertex attributes by the shaders' locations.
+enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColour = 2, kUv = 3 };
+constexpr GLuint kOther = 1, kSide = 3;
 
 OSMesaContext Context(void* context) {
   return static_cast<OSMesaContext>(context);
@@ -94,10 +109,34 @@ float NiceStep(float value) {
   return nice * power;
 }
 
-void AddLine(std::vector<LineVertex>& lines, vec3 a, vec3 b, vec3 colour) {
-  lines.push_back({{a.x, a.y, a.z}, {colour.r, colour.g, colour.b}});
-  lines.push_back({{b.x, b.y, b.z}, {colour.r, colour.g, colour.b}});
-}
+std::uint8_t ColourByte(float value);
+
+struct Overlay {
+  std::vector<OverlayVertex> corners;
+  std::vector<std::uint32_t> indices;
+
+  OverlayVertex Corner(vec3 p, vec3 other, vec3 colour, float side) const {
+    return {{p.x, p.y, p.z},
+            {other.x, other.y, other.z},
+            {ColourByte(colour.r), ColourByte(colour.g), ColourByte(colour.b), 255},
+            side};
+  }
+  // A segment as a quad of two triangles, its corners on either side of each end: at b the
+  // shader's across is turned round, as it looks from b to a.
+  void AddSegment(vec3 a, vec3 b, vec3 colourA, vec3 colourB) {
+    const auto first = static_cast<std::uint32_t>(corners.size());
+    corners.push_back(Corner(a, b, colourA, -1.0f));
+    corners.push_back(Corner(a, b, colourA, 1.0f));
+    corners.push_back(Corner(b, a, colourB, -1.0f));
+    corners.push_back(Corner(b, a, colourB, 1.0f));
+    for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(first + k);
+  }
+  void AddQuad(const vec3 (&p)[4], vec3 colour) {
+    const auto first = static_cast<std::uint32_t>(corners.size());
+    for (const vec3& corner : p) corners.push_back(Corner(corner, corner, colour, 0.0f));
+    for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(first + k);
+  }
+};
 
 // A cone pointing along axis, for the tip of an axis arrow.
 void AddTip(Scene& tips, vec3 base, vec3 axis, vec3 side1, vec3 side2, float radius, float length,
@@ -189,31 +228,42 @@ void GroupByTexture(const std::vector<Vertex>& corners, const std::vector<std::u
   indices.swap(sorted);
 }
 
-void DrawTriangles(const GlFunctions& gl, const std::vector<Vertex>& vertices,
-                   const std::vector<std::uint32_t>& indices) {
-  if (indices.empty()) return;
-  gl.EnableClientState(GL_VERTEX_ARRAY);
-  gl.EnableClientState(GL_NORMAL_ARRAY);
-  gl.EnableClientState(GL_COLOR_ARRAY);
-  gl.VertexPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().position);
-  gl.NormalPointer(GL_FLOAT, sizeof(Vertex), vertices.front().normal);
-  gl.ColorPointer(3, GL_FLOAT, sizeof(Vertex), vertices.front().colour);
-  gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
-                  indices.data());
-  gl.DisableClientState(GL_COLOR_ARRAY);
-  gl.DisableClientState(GL_NORMAL_ARRAY);
-  gl.DisableClientState(GL_VERTEX_ARRAY);
+// The attributes of a model's corners (ModelVertex) in the vertex array bound, from these
+// buffers; a model without textures leaves its coordinates at the default.
+void SetModelAttributes(const GlFunctions& gl, unsigned corners, unsigned uv) {
+  gl.BindBuffer(GL_ARRAY_BUFFER, corners);
+  gl.EnableVertexAttribArray(kPosition);
+  gl.VertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(ModelVertex),
+                         BufferOffset(offsetof(ModelVertex, position)));
+  gl.EnableVertexAttribArray(kNormal);
+  gl.VertexAttribPointer(kNormal, 3, GL_SHORT, GL_TRUE, sizeof(ModelVertex),
+                         BufferOffset(offsetof(ModelVertex, normal)));
+  gl.EnableVertexAttribArray(kColour);
+  gl.VertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ModelVertex),
+                         BufferOffset(offsetof(ModelVertex, colour)));
+  if (uv != 0) {
+    gl.BindBuffer(GL_ARRAY_BUFFER, uv);
+    gl.EnableVertexAttribArray(kUv);
+    gl.VertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), BufferOffset(0));
+  } else {
+    gl.DisableVertexAttribArray(kUv);
+  }
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void DrawLines(const GlFunctions& gl, const std::vector<LineVertex>& vertices, GLenum mode) {
-  if (vertices.empty()) return;
-  gl.EnableClientState(GL_VERTEX_ARRAY);
-  gl.EnableClientState(GL_COLOR_ARRAY);
-  gl.VertexPointer(3, GL_FLOAT, sizeof(LineVertex), vertices.front().position);
-  gl.ColorPointer(3, GL_FLOAT, sizeof(LineVertex), vertices.front().colour);
-  gl.DrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
-  gl.DisableClientState(GL_COLOR_ARRAY);
-  gl.DisableClientState(GL_VERTEX_ARRAY);
+void SetOverlayAttributes(const GlFunctions& gl) {
+  gl.EnableVertexAttribArray(kPosition);
+  gl.VertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
+                         BufferOffset(offsetof(OverlayVertex, position)));
+  gl.EnableVertexAttribArray(kOther);
+  gl.VertexAttribPointer(kOther, 3, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
+                         BufferOffset(offsetof(OverlayVertex, other)));
+  gl.EnableVertexAttribArray(kColour);
+  gl.VertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(OverlayVertex),
+                         BufferOffset(offsetof(OverlayVertex, colour)));
+  gl.EnableVertexAttribArray(kSide);
+  gl.VertexAttribPointer(kSide, 1, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
+                         BufferOffset(offsetof(OverlayVertex, side)));
 }
 
 // The one place that says which GLs get paced draws: software rasterisers that bin a whole
@@ -244,24 +294,29 @@ Renderer::Renderer(int width, int height, int samples) : width_(width), height_(
              " is out of range (1 to 16384 each way)";
     return;
   }
-  const int attributes[] = {OSMESA_FORMAT,
-                            OSMESA_RGBA,
-                            OSMESA_DEPTH_BITS,
-                            24,
-                            OSMESA_STENCIL_BITS,
-                            0,
-                            OSMESA_ACCUM_BITS,
-                            0,
-                            OSMESA_PROFILE,
-                            OSMESA_COMPAT_PROFILE,
-                            OSMESA_CONTEXT_MAJOR_VERSION,
-                            2,
-                            OSMESA_CONTEXT_MINOR_VERSION,
-                            1,
-                            0};
-  context_ = CreateContext(attributes);
+  // A core context first: the renderer needs nothing else, and it is what a window and a web
+  // page give. A Mesa without one gives compatibility 3.3.
+  for (const int profile : {OSMESA_CORE_PROFILE, OSMESA_COMPAT_PROFILE}) {
+    const int attributes[] = {OSMESA_FORMAT,
+                              OSMESA_RGBA,
+                              OSMESA_DEPTH_BITS,
+                              24,
+                              OSMESA_STENCIL_BITS,
+                              0,
+                              OSMESA_ACCUM_BITS,
+                              0,
+                              OSMESA_PROFILE,
+                              profile,
+                              OSMESA_CONTEXT_MAJOR_VERSION,
+                              3,
+                              OSMESA_CONTEXT_MINOR_VERSION,
+                              3,
+                              0};
+    context_ = CreateContext(attributes);
+    if (context_ != nullptr) break;
+  }
   if (context_ == nullptr) {
-    error_ = "cannot create an off-screen GL context (OSMesa)";
+    error_ = "cannot create an off-screen GL 3.3 context (OSMesa)";
     return;
   }
   ownBuffer_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
@@ -302,36 +357,43 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
   pacedDraws_ =
       gl_->HasFences() &&
       BinsWholeFrame(!onScreen_, reinterpret_cast<const char*>(gl_->GetString(GL_RENDERER)));
-  gl_->ShadeModel(GL_SMOOTH);
   gl_->Enable(GL_DEPTH_TEST);
   gl_->DepthFunc(GL_LEQUAL);
-  gl_->Enable(GL_COLOR_MATERIAL);
-  gl_->ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  // Meshes from files often have faces wound either way: light both sides.
-  gl_->LightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-  const float ambient[4] = {0.22f, 0.22f, 0.22f, 1.0f};
-  gl_->LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-  const float headlight[4] = {0.42f, 0.42f, 0.42f, 1.0f};
-  const float key[4] = {0.58f, 0.58f, 0.56f, 1.0f};
-  const float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  gl_->Lightfv(GL_LIGHT0, GL_DIFFUSE, headlight);
-  gl_->Lightfv(GL_LIGHT0, GL_SPECULAR, none);
-  gl_->Lightfv(GL_LIGHT0, GL_AMBIENT, none);
-  gl_->Lightfv(GL_LIGHT1, GL_DIFFUSE, key);
-  gl_->Lightfv(GL_LIGHT1, GL_SPECULAR, none);
-  gl_->Lightfv(GL_LIGHT1, GL_AMBIENT, none);
-  gl_->Enable(GL_LIGHT0);
-  gl_->Enable(GL_LIGHT1);
-  gl_->Enable(GL_NORMALIZE);
-
-  lists_ = gl_->GenLists(kListCount);
+  // Points take their size from the shader.
+  gl_->Enable(GL_PROGRAM_POINT_SIZE);
+  using Dialect = ShaderProgram::Dialect;
+  // The overlays' programs, and the lit surface's, which every scene draws; the other
+  // surface programs when first needed.
+  overlayProgram_ =
+      ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "overlay.vert"},
+                               {"colour.glsl", "overlay.frag"}, error_);
+  if (overlayProgram_)
+    solidProgram_ =
+        ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "overlay.vert"},
+                                 {"colour.glsl", "overlay.frag"}, error_, "#define NUV_SOLID\n");
+  if (solidProgram_)
+    pointProgram_ = ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "point.vert"},
+                                             {"colour.glsl", "overlay.frag"}, error_);
+  if (!pointProgram_ || UseSurface(false) == nullptr) return;
+  gl_->UseProgram(0);
+  boundSurface_ = nullptr;
+  gl_->GenVertexArrays(1, &modelArrays_);
+  gl_->GenVertexArrays(1, &detailArrays_);
+  gl_->GenVertexArrays(1, &pointArrays_);
   SetUpMultisampling(samples);
   if (gl_->GetError() != GL_NO_ERROR) error_ = "the GL failed to set up rendering";
 }
 
 Renderer::~Renderer() {
   if (gl_ && MakeCurrent(ownBuffer_.data())) {
-    if (lists_ != 0) gl_->DeleteLists(lists_, kListCount);
+    for (std::unique_ptr<ShaderProgram>& program : surfacePrograms_) program.reset();
+    overlayProgram_.reset();
+    solidProgram_.reset();
+    pointProgram_.reset();
+    for (MeshArrays* arrays : {&plane_, &grid_, &axes_, &tips_, &lines_}) DeleteArrays(*arrays);
+    for (unsigned* arrays : {&modelArrays_, &detailArrays_, &pointArrays_}) {
+      if (*arrays != 0) gl_->DeleteVertexArrays(1, arrays);
+    }
     if (modelBuffers_[0] != 0) gl_->DeleteBuffers(3, modelBuffers_);
     if (detailBuffers_[0] != 0) gl_->DeleteBuffers(2, detailBuffers_);
     if (pointBuffer_ != 0) gl_->DeleteBuffers(1, &pointBuffer_);
@@ -342,6 +404,36 @@ Renderer::~Renderer() {
     if (depthBuffer_ != 0) gl_->DeleteRenderbuffers(1, &depthBuffer_);
   }
   if (context_ != nullptr) OSMesaDestroyContext(Context(context_));
+}
+
+void Renderer::DeleteArrays(MeshArrays& arrays) {
+  if (arrays.vertexArray != 0) gl_->DeleteVertexArrays(1, &arrays.vertexArray);
+  if (arrays.buffers[0] != 0) gl_->DeleteBuffers(2, arrays.buffers);
+  arrays = MeshArrays{};
+}
+
+template <typename Corner>
+void Renderer::UploadOverlay(MeshArrays& arrays, const std::vector<Corner>& corners,
+                             const std::vector<std::uint32_t>& indices) {
+  if (arrays.vertexArray == 0) {
+    gl_->GenVertexArrays(1, &arrays.vertexArray);
+    gl_->GenBuffers(2, arrays.buffers);
+  }
+  gl_->BindVertexArray(arrays.vertexArray);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, arrays.buffers[0]);
+  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(Corner)),
+                  corners.empty() ? nullptr : corners.data(), GL_STATIC_DRAW);
+  if constexpr (std::is_same_v<Corner, ModelVertex>)
+    SetModelAttributes(*gl_, arrays.buffers[0], 0);
+  else
+    SetOverlayAttributes(*gl_);
+  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, arrays.buffers[1]);
+  gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                  indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
+  gl_->BindVertexArray(0);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  arrays.indexCount = indices.size();
 }
 
 bool Renderer::MakeCurrent(std::uint8_t* buffer) {
@@ -453,19 +545,21 @@ void Renderer::SetDetailLevel(const Scene& scene) {
   UploadCorners(vertices, false, detailBuffers_[0], 0, shared, firsts);
   std::vector<Vertex>().swap(vertices);
   for (std::uint32_t& index : indices) index = shared[index];
+  // The indices' buffer is the vertex array's: bound while it is.
+  gl_->BindVertexArray(detailArrays_);
+  SetModelAttributes(*gl_, detailBuffers_[0], 0);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, detailBuffers_[1]);
   gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
                   static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                   GL_STATIC_DRAW);
-  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  gl_->BindVertexArray(0);
   detailIndexCount_ = indices.size();
   detailCell_ = cell;
 }
 
 void Renderer::SetScene(const Scene& scene) {
   if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
-  // The model in buffer objects, drawn by index; the surroundings are small and sit in
-  // display lists.
+  // The model in buffer objects, drawn by index.
   if (!textures_.empty())
     gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   textures_.assign(scene.Textures().size(), 0);
@@ -483,7 +577,8 @@ void Renderer::SetScene(const Scene& scene) {
       if (!fits)
         fitted = MipmapChain::Fit(texture.rgba.data(), texture.width, texture.height, maxSide);
       const Texture* level = fits ? &texture : &fitted;
-      gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, level->width, level->height, 0, GL_RGBA,
+      // As sRGB: the GL gives the shader linear values, and filters them so.
+      gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, level->width, level->height, 0, GL_RGBA,
                       GL_UNSIGNED_BYTE, level->rgba.data());
       // The smaller levels averaged in linear light, the colour being sRGB-encoded (the GL's own
       // would average the codes and darken fine patterns seen from afar); each made from the
@@ -491,7 +586,7 @@ void Renderer::SetScene(const Scene& scene) {
       Texture below;
       for (GLint l = 1; level->width > 1 || level->height > 1; ++l) {
         Texture next = MipmapChain::Half(*level);
-        gl_->TexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, next.width, next.height, 0, GL_RGBA,
+        gl_->TexImage2D(GL_TEXTURE_2D, l, GL_SRGB8_ALPHA8, next.width, next.height, 0, GL_RGBA,
                         GL_UNSIGNED_BYTE, next.rgba.data());
         below = std::move(next);
         level = &below;
@@ -533,31 +628,42 @@ void Renderer::SetScene(const Scene& scene) {
     textureRanges_.assign(1, {-1, 0});
   std::vector<std::uint32_t>().swap(shared.firsts);
   const std::vector<std::uint32_t>& upload = same && !textured ? scene.Indices() : indices;
+  gl_->BindVertexArray(modelArrays_);
+  SetModelAttributes(*gl_, modelBuffers_[0], textured ? modelBuffers_[2] : 0);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
   gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
                   static_cast<GLsizeiptr>(upload.size() * sizeof(std::uint32_t)),
                   upload.empty() ? nullptr : upload.data(), GL_STATIC_DRAW);
-  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  gl_->BindVertexArray(0);
   modelIndexCount_ = upload.size();
   std::vector<std::uint32_t>().swap(indices);
   ::malloc_trim(0);
 
-  // Points and segments unlit, in one buffer: the points first.
+  // Points and segments unlit: the points as the scene holds them, the segments widened by
+  // the overlay shader.
   pointCount_ = scene.Points().size();
-  lineEndCount_ = scene.Lines().size();
   if (pointBuffer_ == 0) gl_->GenBuffers(1, &pointBuffer_);
+  gl_->BindVertexArray(pointArrays_);
   gl_->BindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
-  gl_->BufferData(GL_ARRAY_BUFFER,
-                  static_cast<GLsizeiptr>((pointCount_ + lineEndCount_) * sizeof(Vertex)), nullptr,
-                  GL_STATIC_DRAW);
-  if (pointCount_ > 0)
-    gl_->BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
-                       scene.Points().data());
-  if (lineEndCount_ > 0)
-    gl_->BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(pointCount_ * sizeof(Vertex)),
-                       static_cast<GLsizeiptr>(lineEndCount_ * sizeof(Vertex)),
-                       scene.Lines().data());
+  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
+                  pointCount_ > 0 ? scene.Points().data() : nullptr, GL_STATIC_DRAW);
+  gl_->EnableVertexAttribArray(kPosition);
+  gl_->VertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                           BufferOffset(offsetof(Vertex, position)));
+  gl_->EnableVertexAttribArray(kColour);
+  gl_->VertexAttribPointer(kColour, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                           BufferOffset(offsetof(Vertex, colour)));
+  gl_->BindVertexArray(0);
   gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  {
+    Overlay segments;
+    const std::vector<Vertex>& ends = scene.Lines();
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
+      segments.AddSegment(ToVec(ends[i].position), ToVec(ends[i + 1].position),
+                          ToVec(ends[i].colour), ToVec(ends[i + 1].colour));
+    }
+    UploadOverlay(lines_, segments.corners, segments.indices);
+  }
   // Sparse clouds in larger dots than dense ones, so that both read as a shape: about a third
   // of the spacing the points would have spread over the image, within 2 to 8 pixels.
   if (pointCount_ > 0) {
@@ -577,16 +683,8 @@ void Renderer::SetUp(const Scene& scene) {
 void Renderer::SetSurroundings(const Scene& scene) {
   upAxis_ = scene.UpAxis();
   upSign_ = scene.GetUp().Sign();
-  // The key light from above, in front and to the left of the start view.
-  const vec3 key = scene.Up() * 1.0f + scene.Front() * 0.7f - scene.Right() * 0.5f;
-  // The fill light, when it stays in the scene: from behind, to the right and a little above.
-  const vec3 fill = scene.Right() * 0.7f + scene.Up() * 0.4f - scene.Front() * 0.6f;
-  for (int i = 0; i < 3; ++i) {
-    keyLight_[i] = key[i];
-    fillLight_[i] = fill[i];
-  }
+  lights_.Place(scene.Up(), scene.Front(), scene.Right());
   const int a1 = (upAxis_ + 1) % 3, a2 = (upAxis_ + 2) % 3;
-  const vec3 up = scene.Up();
   vec3 side1(0.0f), side2(0.0f);
   side1[a1] = 1.0f;
   side2[a2] = 1.0f;
@@ -606,64 +704,52 @@ void Renderer::SetSurroundings(const Scene& scene) {
   gridCentre[a2] = std::round(centre[a2] / step) * step;
   const vec3 corner = gridCentre - side1 * half - side2 * half;
 
-  std::vector<LineVertex> lines;
+  Overlay grid;
   for (int i = 0; i <= cells; ++i) {
     const float offset = static_cast<float>(i) * step;
     for (int dir = 0; dir < 2; ++dir) {
       const vec3 along = dir == 0 ? side1 : side2, across = dir == 0 ? side2 : side1;
       const float world = corner[dir == 0 ? a2 : a1] + offset;
-      const bool major = std::lround(world / step) % 5 == 0;
-      AddLine(lines, corner + across * offset, corner + across * offset + along * (2.0f * half),
-              major ? kMajorLine : kMinorLine);
+      const vec3 colour = std::lround(world / step) % 5 == 0 ? kMajorLine : kMinorLine;
+      grid.AddSegment(corner + across * offset, corner + across * offset + along * (2.0f * half),
+                      colour, colour);
     }
   }
 
   // The axes from the world origin, long enough to stick out of the model.
   const float axisLength = std::max(radius * 1.2f, step * 2.0f);
   Scene tips;
-  std::vector<LineVertex> axes;
+  Overlay axes;
+  vec3 axesLo(0.0f), axesHi(0.0f);
   for (int axis = 0; axis < 3; ++axis) {
     vec3 direction(0.0f), s1(0.0f), s2(0.0f);
     direction[axis] = 1.0f;
     s1[(axis + 1) % 3] = 1.0f;
     s2[(axis + 2) % 3] = 1.0f;
-    AddLine(axes, vec3(0.0f), direction * axisLength, kAxisColour[axis]);
+    axes.AddSegment(vec3(0.0f), direction * axisLength, kAxisColour[axis], kAxisColour[axis]);
+    axesHi = glm::max(axesHi, direction * axisLength);
     AddTip(tips, direction * axisLength, direction, s1, s2, axisLength * 0.035f, axisLength * 0.12f,
            kAxisColour[axis]);
   }
 
-  gl_->NewList(lists_ + kPlaneList, GL_COMPILE);
-  gl_->Color3f(kGroundColour.r, kGroundColour.g, kGroundColour.b);
-  gl_->Begin(GL_QUADS);
-  for (const vec3& p :
-       {corner, corner + side1 * (2.0f * half),
-        corner + side1 * (2.0f * half) + side2 * (2.0f * half), corner + side2 * (2.0f * half)}) {
-    gl_->Normal3f(up.x, up.y, up.z);
-    gl_->Vertex3f(p.x, p.y, p.z);
-  }
-  gl_->End();
-  gl_->EndList();
-
-  gl_->NewList(lists_ + kGridList, GL_COMPILE);
-  DrawLines(*gl_, lines, GL_LINES);
-  gl_->EndList();
-
-  gl_->NewList(lists_ + kAxisList, GL_COMPILE);
-  DrawLines(*gl_, axes, GL_LINES);
-  gl_->EndList();
-
-  gl_->NewList(lists_ + kTipList, GL_COMPILE);
-  DrawTriangles(*gl_, tips.Vertices(), tips.Indices());
-  gl_->EndList();
+  Overlay plane;
+  const vec3 planeCorners[4] = {corner, corner + side1 * (2.0f * half),
+                                corner + side1 * (2.0f * half) + side2 * (2.0f * half),
+                                corner + side2 * (2.0f * half)};
+  plane.AddQuad(planeCorners, kGroundColour);
+  UploadOverlay(plane_, plane.corners, plane.indices);
+  UploadOverlay(grid_, grid.corners, grid.indices);
+  UploadOverlay(axes_, axes.corners, axes.indices);
+  std::vector<ModelVertex> tipCorners;
+  for (const Vertex& v : tips.Vertices()) tipCorners.push_back(Compact(v));
+  UploadOverlay(tips_, tipCorners, tips.Indices());
 
   // Near and far planes come from a sphere round everything drawn.
   const vec3 farCorner = corner + (side1 + side2) * (2.0f * half);
   vec3 lo = glm::min(glm::min(scene.Min(), corner), farCorner);
   vec3 hi = glm::max(glm::max(scene.Max(), corner), farCorner);
-  for (const LineVertex& v : axes) {
-    lo = glm::min(lo, ToVec(v.position));
-    hi = glm::max(hi, ToVec(v.position));
-  }
+  lo = glm::min(lo, axesLo);
+  hi = glm::max(hi, axesHi);
   lo = glm::min(lo, tips.Min());
   hi = glm::max(hi, tips.Max());
   const vec3 extentCentre = (lo + hi) * 0.5f;
@@ -683,48 +769,23 @@ void Renderer::DrawModel(bool detail) {
   const std::span<const TextureRange> ranges =
       detail ? std::span<const TextureRange>(whole) : std::span<const TextureRange>(textureRanges_);
   const std::size_t indexCount = detail ? detailIndexCount_ : modelIndexCount_;
-  gl_->BindBuffer(GL_ARRAY_BUFFER, detail ? detailBuffers_[0] : modelBuffers_[0]);
-  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, detail ? detailBuffers_[1] : modelBuffers_[1]);
-  gl_->EnableClientState(GL_VERTEX_ARRAY);
-  gl_->EnableClientState(GL_NORMAL_ARRAY);
-  gl_->EnableClientState(GL_COLOR_ARRAY);
-  gl_->VertexPointer(3, GL_FLOAT, sizeof(ModelVertex),
-                     BufferOffset(offsetof(ModelVertex, position)));
-  gl_->NormalPointer(GL_SHORT, sizeof(ModelVertex), BufferOffset(offsetof(ModelVertex, normal)));
-  gl_->ColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ModelVertex),
-                    BufferOffset(offsetof(ModelVertex, colour)));
-  const bool textured = !detail && !textures_.empty();
-  if (textured) {
-    gl_->BindBuffer(GL_ARRAY_BUFFER, modelBuffers_[2]);
-    gl_->EnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl_->TexCoordPointer(2, GL_FLOAT, 2 * sizeof(float), BufferOffset(0));
-    // The lit material colour times the texture's.
-    gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  }
+  gl_->BindVertexArray(detail ? detailArrays_ : modelArrays_);
+  gl_->ActiveTexture(GL_TEXTURE0);
   FenceRing fences;
   for (std::size_t r = 0; r < ranges.size(); ++r) {
     const TextureRange& range = ranges[r];
     const std::size_t end = r + 1 < ranges.size() ? ranges[r + 1].first : indexCount;
     if (end <= range.first) continue;
-    if (range.texture >= 0) {
-      gl_->Enable(GL_TEXTURE_2D);
+    if (UseSurface(range.texture >= 0) == nullptr) break;
+    if (range.texture >= 0)
       gl_->BindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(range.texture)]);
-    }
     DrawIndices(range.first, end - range.first, fences);
-    if (range.texture >= 0) {
-      gl_->BindTexture(GL_TEXTURE_2D, 0);
-      gl_->Disable(GL_TEXTURE_2D);
-    }
   }
   for (GLsync fence : {fences.older, fences.newer}) {
     if (fence != nullptr) gl_->DeleteSync(fence);
   }
-  if (textured) gl_->DisableClientState(GL_TEXTURE_COORD_ARRAY);
-  gl_->DisableClientState(GL_COLOR_ARRAY);
-  gl_->DisableClientState(GL_NORMAL_ARRAY);
-  gl_->DisableClientState(GL_VERTEX_ARRAY);
-  gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl_->BindTexture(GL_TEXTURE_2D, 0);
+  gl_->BindVertexArray(0);
 }
 
 void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fences) {
@@ -747,26 +808,58 @@ void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fenc
   }
 }
 
-void Renderer::DrawPointsAndLines() {
-  if (pointCount_ + lineEndCount_ == 0) return;
-  gl_->Disable(GL_LIGHTING);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
-  gl_->EnableClientState(GL_VERTEX_ARRAY);
-  gl_->EnableClientState(GL_COLOR_ARRAY);
-  gl_->VertexPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, position)));
-  gl_->ColorPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
-  if (pointCount_ > 0) {
-    gl_->PointSize(pointSize_);
-    gl_->DrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount_));
+ShaderProgram* Renderer::UseSurface(bool textured) {
+  const int mode = look_.shading == Shading::LitPerPixel ? 0
+                   : look_.shading == Shading::Lit       ? 1
+                                                         : 2;
+  std::unique_ptr<ShaderProgram>& program = surfacePrograms_[(textured ? 3 : 0) + mode];
+  if (!program) {
+    std::string defines;
+    if (textured) defines += "#define NUV_TEXTURED\n";
+    if (mode == 1) defines += "#define NUV_CORNER_LIGHT\n";
+    if (mode == 2) defines += "#define NUV_UNLIT\n";
+    program = ShaderProgram::FromFiles(
+        *gl_, ShaderProgram::Dialect::Gl33Core, {"colour.glsl", "lights.glsl", "surface.vert"},
+        {"colour.glsl", "lights.glsl", "surface.frag"}, error_, defines);
+    if (!program) return nullptr;
+    program->Use();
+    if (textured) gl_->Uniform1i(program->Uniform("uBaseColour"), 0);
+    boundSurface_ = nullptr;
   }
-  if (lineEndCount_ > 0) {
-    gl_->LineWidth(1.5f);
-    gl_->DrawArrays(GL_LINES, static_cast<GLint>(pointCount_), static_cast<GLsizei>(lineEndCount_));
+  if (boundSurface_ == program.get()) return boundSurface_;
+  boundSurface_ = program.get();
+  program->Use();
+  gl_->UniformMatrix4fv(program->Uniform("uView"), 1, GL_FALSE, frame_.view);
+  gl_->UniformMatrix4fv(program->Uniform("uProjection"), 1, GL_FALSE, frame_.projection);
+  gl_->Uniform3fv(program->Uniform("uLightDirection"), 2, &frame_.toLights[0][0]);
+  gl_->Uniform3fv(program->Uniform("uHalfway"), 2, &frame_.halfway[0][0]);
+  gl_->Uniform3fv(program->Uniform("uLightColour"), 2, glm::value_ptr(StudioLights::kColour[0]));
+  gl_->Uniform3fv(program->Uniform("uAmbient"), 1, glm::value_ptr(StudioLights::kAmbient));
+  gl_->Uniform1f(program->Uniform("uSpecular"), StudioLights::kSpecular);
+  return program.get();
+}
+
+void Renderer::DrawOverlay(const ShaderProgram& program, const MeshArrays& arrays, float width) {
+  if (arrays.indexCount == 0) return;
+  gl_->Uniform1f(program.Uniform("uWidth"), width);
+  gl_->BindVertexArray(arrays.vertexArray);
+  gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.indexCount), GL_UNSIGNED_INT,
+                    BufferOffset(0));
+  gl_->BindVertexArray(0);
+}
+
+void Renderer::DrawPointsAndLines(const float* viewProjection) {
+  if (lines_.indexCount > 0) {
+    overlayProgram_->Use();
+    DrawOverlay(*overlayProgram_, lines_, kSegmentWidth);
   }
-  gl_->DisableClientState(GL_COLOR_ARRAY);
-  gl_->DisableClientState(GL_VERTEX_ARRAY);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
-  gl_->Enable(GL_LIGHTING);
+  if (pointCount_ == 0) return;
+  pointProgram_->Use();
+  gl_->UniformMatrix4fv(pointProgram_->Uniform("uViewProjection"), 1, GL_FALSE, viewProjection);
+  gl_->Uniform1f(pointProgram_->Uniform("uPointSize"), pointSize_);
+  gl_->BindVertexArray(pointArrays_);
+  gl_->DrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount_));
+  gl_->BindVertexArray(0);
 }
 
 std::vector<std::uint8_t> Renderer::Render(const Camera& camera) {
@@ -836,61 +929,68 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
   nearPlane = std::max(nearPlane, farPlane * 1e-5);
 
   const double aspect = static_cast<double>(width_) / static_cast<double>(height_);
-  const glm::mat4 projection(
-      glm::perspective(glm::radians(double{look_.fieldOfView}), aspect, nearPlane, farPlane));
+  const glm::dmat4 projectionD =
+      glm::perspective(glm::radians(double{look_.fieldOfView}), aspect, nearPlane, farPlane);
   // The turn about the eye, then the shift to it, multiplied out in double: the GL takes the
   // world as seen from the eye.
-  const glm::mat4 view(glm::lookAt(glm::dvec3(0.0), sight, up) *
-                       glm::translate(glm::dmat4(1.0), -eye));
-  gl_->MatrixMode(GL_PROJECTION);
-  gl_->LoadMatrixf(glm::value_ptr(projection));
-  gl_->MatrixMode(GL_MODELVIEW);
-  // WithCamera: the fill light shines from the eye and the key light keeps its place seen from
-  // the eye (above, to the left), so the model's shading turns with it as under studio lights.
-  // InScene: both stay put in the world, the key from above, in front and to the left, the fill
-  // from behind and to the right, so faces change shade as the camera goes round.
-  gl_->LoadIdentity();
-  if (look_.lights == Lights::WithCamera) {
-    const float fill[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-    const float key[4] = {-0.5f, 0.8f, 0.7f, 0.0f};
-    gl_->Lightfv(GL_LIGHT0, GL_POSITION, fill);
-    gl_->Lightfv(GL_LIGHT1, GL_POSITION, key);
-    gl_->LoadMatrixf(glm::value_ptr(view));
-  } else {
-    gl_->LoadMatrixf(glm::value_ptr(view));
-    const float fillPosition[4] = {fillLight_[0], fillLight_[1], fillLight_[2], 0.0f};
-    const float keyPosition[4] = {keyLight_[0], keyLight_[1], keyLight_[2], 0.0f};
-    gl_->Lightfv(GL_LIGHT0, GL_POSITION, fillPosition);
-    gl_->Lightfv(GL_LIGHT1, GL_POSITION, keyPosition);
-  }
+  const glm::dmat4 viewD =
+      glm::lookAt(glm::dvec3(0.0), sight, up) * glm::translate(glm::dmat4(1.0), -eye);
+  const glm::mat4 projection(projectionD), view(viewD);
+  const glm::mat4 viewProjection(projectionD * viewD);
 
   if (hasScene_) {
-    gl_->Disable(GL_LIGHTING);
+    for (const ShaderProgram* program : {overlayProgram_.get(), solidProgram_.get()}) {
+      program->Use();
+      gl_->UniformMatrix4fv(program->Uniform("uViewProjection"), 1, GL_FALSE,
+                            glm::value_ptr(viewProjection));
+      gl_->Uniform2f(program->Uniform("uViewport"), static_cast<float>(width_),
+                     static_cast<float>(height_));
+      gl_->Uniform1f(program->Uniform("uNear"), static_cast<float>(nearPlane));
+    }
+    // The ground behind its grid lines, the grid lines behind the axes, each pushed back a
+    // little in depth: widened lines are quads whose depth slopes differ with their width, and
+    // would otherwise tie by turns along a shared line. The model, drawn last, wins its ties
+    // with all of them.
+    gl_->Enable(GL_POLYGON_OFFSET_FILL);
     if (showGrid_) {
       // The filled ground only from above: from below it would hide the model.
       if ((eye[upAxis_] - ground_) * upSign_ > 0.0f) {
-        gl_->Enable(GL_POLYGON_OFFSET_FILL);
-        gl_->PolygonOffset(1.0f, 1.0f);
-        gl_->CallList(lists_ + kPlaneList);
-        gl_->Disable(GL_POLYGON_OFFSET_FILL);
+        gl_->PolygonOffset(2.0f, 2.0f);
+        DrawOverlay(*solidProgram_, plane_, 0.0f);
       }
-      gl_->LineWidth(1.0f);
-      gl_->CallList(lists_ + kGridList);
+      gl_->PolygonOffset(1.0f, 1.0f);
+      DrawOverlay(*solidProgram_, grid_, kGridWidth);
     }
-    // Drawn after the grid, so where they lie on its lines the axes win the depth ties.
-    if (showAxes_) {
-      gl_->LineWidth(2.5f);
-      gl_->CallList(lists_ + kAxisList);
+    gl_->Disable(GL_POLYGON_OFFSET_FILL);
+    if (showAxes_) DrawOverlay(*solidProgram_, axes_, kAxisWidth);
+
+    const std::array<vec3, 2> toLights =
+        lights_.EyeDirections(view, look_.lights == Lights::WithCamera);
+    const std::array<vec3, 2> halfway = StudioLights::Halfway(toLights);
+    std::memcpy(frame_.view, glm::value_ptr(view), sizeof(frame_.view));
+    std::memcpy(frame_.projection, glm::value_ptr(projection), sizeof(frame_.projection));
+    for (int i = 0; i < 2; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        frame_.toLights[i][k] = toLights[i][k];
+        frame_.halfway[i][k] = halfway[i][k];
+      }
     }
-    gl_->Enable(GL_LIGHTING);
-    if (showAxes_) gl_->CallList(lists_ + kTipList);
+    boundSurface_ = nullptr;
+    UseSurface(false);
+    if (showAxes_ && tips_.indexCount > 0) {
+      gl_->BindVertexArray(tips_.vertexArray);
+      gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(tips_.indexCount), GL_UNSIGNED_INT,
+                        BufferOffset(0));
+      gl_->BindVertexArray(0);
+    }
     // The coarser copy while the view's samples at the model's nearest point are no finer than
     // its cells.
     const float nearest = NearestDistance(modelCentre_, modelRadius_, eye);
     drewCoarseCopy_ = detailIndexCount_ > 0 &&
                       DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
     DrawModel(drewCoarseCopy_);
-    DrawPointsAndLines();
+    DrawPointsAndLines(glm::value_ptr(viewProjection));
+    gl_->UseProgram(0);
   }
 
   if (framebuffer_ != 0) {

@@ -10,26 +10,39 @@
 
 #include "render/Camera.h"
 #include "render/Scene.h"
+#include "render/StudioLights.h"
 
 namespace nuvhost::render {
 
 struct GlFunctions;
+class ShaderProgram;
 
-// Draws a scene off screen through Mesa's software GL: shaded and lit, depth tested, on a ground
-// grid with the world axes (X red, Y green, Z blue), seen through a perspective camera. Needs no
-// display and no GPU. One GL context per renderer, made current for each call. Mesa gives
-// renderers of one image size a shared window buffer, so use all renderers from one thread.
-// The first frame is slow (the GL compiles its shaders then): draw one before timing matters.
+// Draws a scene off screen through Mesa's software GL (a 3.3 core context), or in a window's
+// context: shaded and lit by shaders in linear light, tone mapped and encoded to sRGB once,
+// depth tested, on a ground grid with the world axes (X red, Y green, Z blue), seen through a
+// perspective camera. Needs no display and no GPU. One GL context per renderer, made current
+// for each call. Mesa gives renderers of one image size a shared window buffer, so use all
+// renderers from one thread. The first frame is slow (the GL compiles its shaders then): draw
+// one before timing matters.
 class Renderer {
  public:
   // Where the two lights are: with the camera (the model seems to turn under fixed studio
   // lights) or in the scene (the camera goes round a lit scene).
   enum class Lights { WithCamera, InScene };
+  // Lit: the technical view's lights (StudioLights) worked out at the corners, as a software GL
+  // affords at the cost of its fixed-function lighting, tone mapped. LitPerPixel: the same
+  // worked out at each pixel, finer in the highlights of coarse curved surfaces and on a
+  // software GL dearer (about half as much again for a small scene). Unlit: each surface in its
+  // base colour (vertex colour times texture) as it is, as a check of a model's colours.
+  enum class Shading { Lit, LitPerPixel, Unlit };
   // What frames look like besides the scene and the camera.
   struct Look {
-    float background[4] = {0.13f, 0.14f, 0.17f, 1.0f};  // RGBA; alpha 0 for a transparent one
-    float fieldOfView = Scene::kFieldOfViewDegrees;     // vertical, in degrees
+    // RGBA, sRGB-encoded as the frame is (the frame's encoding of the colour in linear light is
+    // the colour itself); alpha 0 for a transparent one.
+    float background[4] = {0.13f, 0.14f, 0.17f, 1.0f};
+    float fieldOfView = Scene::kFieldOfViewDegrees;  // vertical, in degrees
     Lights lights = Lights::InScene;
+    Shading shading = Shading::Lit;
   };
 
   // samples > 1 asks for that much multisampling; the renderer falls back to none where the GL
@@ -105,6 +118,17 @@ class Renderer {
   void SetUpState(ProcAddress getProc, int samples);
   bool MakeCurrent(std::uint8_t* buffer);
   void SetUpMultisampling(int samples);
+  // A vertex array with its buffers: corners and indices.
+  struct MeshArrays {
+    unsigned vertexArray = 0;
+    unsigned buffers[2] = {0, 0};
+    std::size_t indexCount = 0;
+  };
+  void DeleteArrays(MeshArrays& arrays);
+  // Unlit corners (OverlayVertex) by index, set up for the overlay shader.
+  template <typename Corner>
+  void UploadOverlay(MeshArrays& arrays, const std::vector<Corner>& corners,
+                     const std::vector<std::uint32_t>& indices);
   // Everything but the model: the lights, the ground grid and plane, the axes, the depth range.
   void SetSurroundings(const Scene& scene);
   // Uploads the shared, compacted corners of a model and gives the number of distinct ones.
@@ -118,7 +142,12 @@ class Renderer {
   struct FenceRing;
   // Draws count of the bound indices from first, paced where PacesDraws().
   void DrawIndices(std::size_t first, std::size_t count, FenceRing& fences);
-  void DrawPointsAndLines();
+  // The surface program for a textured model or not in the look's shading, bound with the
+  // frame's uniforms; null (with error_ said) when it does not build.
+  ShaderProgram* UseSurface(bool textured);
+  void DrawPointsAndLines(const float* viewProjection);
+  // Unlit overlay triangles, widened lines of `width` pixels, with the overlay program bound.
+  void DrawOverlay(const ShaderProgram& program, const MeshArrays& arrays, float width);
 
   int width_ = 0;
   int height_ = 0;
@@ -134,8 +163,26 @@ class Renderer {
   unsigned colourBuffer_ = 0;
   unsigned depthBuffer_ = 0;
 
-  unsigned lists_ = 0;                    // ground plane, grid lines, axis lines, axis tips
+  // The model's surfaces, the unlit overlays' widened lines and triangles, a cloud's points.
+  // The surface's programs by case: textured (3) or not, lit per pixel (0), at the corners (1)
+  // or unlit (2), each built at its first use; the one bound in this frame, with the frame's
+  // uniforms set.
+  std::unique_ptr<ShaderProgram> surfacePrograms_[6];
+  ShaderProgram* boundSurface_ = nullptr;
+  struct FrameUniforms {
+    float view[16];
+    float projection[16];
+    float toLights[2][3];
+    float halfway[2][3];
+  } frame_{};
+  std::unique_ptr<ShaderProgram> overlayProgram_;
+  std::unique_ptr<ShaderProgram> solidProgram_;  // the overlay's, for one colour a primitive
+  std::unique_ptr<ShaderProgram> pointProgram_;
+  MeshArrays plane_, grid_, axes_, tips_, lines_;
+  unsigned modelArrays_ = 0;              // the model's vertex array
   unsigned modelBuffers_[3] = {0, 0, 0};  // corners, indices, texture coordinates
+  unsigned detailArrays_ = 0;             // the coarser copy's vertex array
+  unsigned pointArrays_ = 0;              // the points' vertex array
   std::size_t modelIndexCount_ = 0;
   // A coarser copy of a large model (DetailLevel), drawn while the samples of the view are no
   // finer than its cells at the model's nearest point: corners and indices.
@@ -149,17 +196,15 @@ class Renderer {
   bool pacedDraws_ = false;
   std::size_t chunkIndices_ = kChunkIndices;
   std::vector<unsigned> textures_;
-  unsigned pointBuffer_ = 0;  // points, then segment ends
+  unsigned pointBuffer_ = 0;
   std::size_t pointCount_ = 0;
-  std::size_t lineEndCount_ = 0;
   float pointSize_ = 2.0f;  // pixels
   bool hasScene_ = false;
   bool showGrid_ = true;
   bool showAxes_ = true;
   int upAxis_ = 2;
   float upSign_ = 1.0f;
-  float keyLight_[3] = {-0.5f, -0.7f, 1.0f};
-  float fillLight_[3] = {0.7f, 0.6f, 0.4f};
+  StudioLights lights_;
   float ground_ = 0.0f;
   float extentCentre_[3] = {0.0f, 0.0f, 0.0f};
   float extentRadius_ = 1.0f;

@@ -77,15 +77,16 @@ CameraPose PoseOf(const NUV3DViewpoint& viewpoint) {
   return CameraPose::Of(camera);
 }
 
-// A window with a context that draws fixed-function GL and GLSL 1.30: the renderer's
-// immediate-mode scene needs a compatibility context, the UI OpenGL 3.3.
+// A window with an OpenGL 3.3 core context, as the renderer's shaders and the UI's OpenGL 3
+// backend take.
 GLFWwindow* MakeWindow(const Invocation& invocation, std::string& reason) {
-  const auto attempt = [&](bool versionHints, int samples) -> GLFWwindow* {
+  const auto attempt = [&](bool core, int samples) -> GLFWwindow* {
     glfwDefaultWindowHints();
-    if (versionHints) {
-      glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-      glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-      glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_COMPAT_PROFILE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    if (core) {
+      glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+      glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     }
     glfwWindowHint(GLFW_SAMPLES, samples);
     GLFWwindow* window =
@@ -102,8 +103,8 @@ GLFWwindow* MakeWindow(const Invocation& invocation, std::string& reason) {
     return window;
   };
   const int samples = invocation.msaa > 1 ? invocation.msaa : 0;
-  // No hints first: Mesa then gives its newest compatibility context.
-  for (const bool hints : {false, true}) {
+  // Core first; a display without it may still give 3.3 by the version alone.
+  for (const bool hints : {true, false}) {
     for (const int s : {samples, 0}) {
       if (GLFWwindow* window = attempt(hints, s)) return window;
       if (s == 0) break;
@@ -227,7 +228,7 @@ WindowPlayer::WindowPlayer(GLFWwindow* window, const Invocation& invocation)
   ImGui::GetStyle().FramePadding = ImVec2(8.0f * scale, 5.0f * scale);
   // Our callbacks hand the UI its events (FeedUi).
   ImGui_ImplGlfw_InitForOpenGL(window_, false);
-  ImGui_ImplOpenGL3_Init("#version 130");
+  ImGui_ImplOpenGL3_Init("#version 330 core");
   SetTitle();
 }
 

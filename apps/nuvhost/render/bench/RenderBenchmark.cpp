@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -55,7 +56,13 @@ Scene DenseSphere(int rings, int segments) {
   return scene;
 }
 
-// Frame width for a height: 640x480, else 16:9.
+// The fastest repetition: on a shared machine the least disturbed one (with
+// --benchmark_repetitions).
+double Fastest(const std::vector<double>& times) {
+  return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
+// Frame width for a height: 640x480, else 16:9 (1280x720, 1920x1080).
 int WidthFor(int height) {
   return height == 480 ? 640 : height * 16 / 9;
 }
@@ -93,17 +100,20 @@ void BM_RenderBuiltinScene(benchmark::State& state) {
 // At 1080p too: whether drawing or coding a frame sets the pace of a threaded GIF.
 BENCHMARK(BM_RenderBuiltinScene)
     ->ArgNames({"samples", "height"})
-    ->ArgsProduct({{1, 4}, {480, 1080}})
+    ->ArgsProduct({{1, 4}, {480, 720, 1080}})
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// range(2): thousands of triangles, 100 or 1000 (two a ring's segment).
 void BM_RenderDenseModel(benchmark::State& state) {
-  RenderFrames(state, DenseSphere(250, 400));
+  const bool large = state.range(2) == 1000;
+  RenderFrames(state, large ? DenseSphere(500, 1000) : DenseSphere(250, 200));
 }
 BENCHMARK(BM_RenderDenseModel)
-    ->ArgNames({"samples", "height"})
-    ->Args({1, 480})
-    ->Args({4, 480})
+    ->ArgNames({"samples", "height", "ktriangles"})
+    ->ArgsProduct({{1, 4}, {480, 720}, {100, 1000}})
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
