@@ -94,9 +94,8 @@ float PlayerBar::ButtonWidth() {
 
 std::string PlayerBar::ProgressText(int index, float seconds, float degrees) {
   const float share = static_cast<float>(std::clamp(index, 0, 100)) / 100.f;
-  char angle[16];
-  std::snprintf(angle, sizeof angle, "%.0f", static_cast<double>(share * degrees));
-  return Seconds(share * seconds) + " / " + Seconds(seconds) + " s \u00b7 " + angle + "\u00b0";
+  return Seconds(share * seconds) + " / " + Seconds(seconds) + " s \u00b7 " +
+         std::to_string(std::lround(share * degrees)) + "\u00b0";
 }
 
 float PlayerBar::TurnDegrees() {
@@ -320,7 +319,10 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
     const float start = ImGui::GetCursorPosX();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(progress_.c_str());
-    layout.Add("time", LastItem());
+    // The room the text keeps, not its width now.
+    WindowLayout::Rect room = LastItem();
+    room.w = progressWidth;
+    layout.Add("time", room);
     if (ImGui::IsItemHovered())
       Tooltip("Time into the turn / its duration, and the angle turned", layout);
     ImGui::SameLine(start + progressWidth + style.ItemSpacing.x);
