@@ -825,6 +825,24 @@ TEST_F(WindowPlayerTest, TooltipsNameTheKeysThatDoTheSame) {
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 
+// Ctrl+A selects all of the duration editor's text, so that what is typed replaces it.
+TEST_F(WindowPlayerTest, CtrlASelectsAllOfTheEditor) {
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Click("duration");
+  Xdo({"key", "ctrl+a"});
+  Xdo({"type", "12"});
+  Xdo({"key", "Return"});
+  Settle();
+  EXPECT_EQ(Calls("OnEditorChanged"), 1)
+      << "the text typed did not replace the old" << Read(PathOf("log"));
+  EXPECT_FALSE(layout_.contains("note")) << "refused: the text typed was added to the old";
+  EXPECT_TRUE(layout_.contains("play")) << "a of Ctrl+A reached the player's keys";
+  Xdo({"mousemove", "40", "40"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
 // Nothing on the bar moves as play turns into pause or the loop mode changes: the controls
 // keep their rectangles, and the pixels left of the loop button stay as they were while its
 // icon changes.
