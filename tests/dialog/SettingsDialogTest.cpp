@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,34 @@ TEST_F(DialogTest, DrawsTheStylesControlsWithTheStoredValuesInTheMiddleOfTheWind
                 r.y + r.h <= bounds.y + bounds.h + 0.5f)
         << name << " is outside the dialog";
   }
+  // Its three buttons in one row at the bottom right, of one width, below everything else.
+  std::map<std::string, Rect> at;
+  for (const auto& [name, r] : dialog_.ControlRects()) at[name] = r;
+  const Rect validate = at["ValidateButton"], cancel = at["CancelButton"],
+             close = at["StandardButton.Close"];
+  for (const Rect& r : {cancel, close}) {
+    EXPECT_EQ(r.y, validate.y);
+    EXPECT_EQ(r.w, validate.w);
+  }
+  EXPECT_LT(validate.x, cancel.x);
+  EXPECT_LT(cancel.x, close.x);
+  EXPECT_NEAR(close.x + close.w, at["AngleBox"].x + at["AngleBox"].w, 1) << "not at the right";
+  EXPECT_GE(validate.y, at["RotationMode"].y + at["RotationMode"].h);
+  // What a box holds keeps at least the frame padding from its border.
+  const float padding = ImGui::GetStyle().FramePadding.x;
+  for (const auto& [box, inside] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"AngleBox", {"AngleLabel", "AngleSpinBox", "AngleSlider"}},
+           {"DurationBox", {"DurationLabel", "DurationSpinBox", "DurationSlider"}},
+           {"Sense", {"ClockwiseRadio", "CounterClockwiseRadio"}}}) {
+    const Rect b = at[box];
+    for (const std::string& name : inside) {
+      SCOPED_TRACE(name);
+      const Rect r = at[name];
+      EXPECT_GE(r.x - b.x, padding);
+      EXPECT_GE(b.x + b.w - (r.x + r.w), padding) << "touches the right of " << box;
+      EXPECT_GE(b.y + b.h - (r.y + r.h), padding / 2) << "touches the bottom of " << box;
+    }
+  }
   // What it draws, as ImGui's log writes it: values in braces, radio buttons checked (x).
   EXPECT_EQ(DrawnText(), R"(Turntable settings
 Angle
@@ -217,11 +246,9 @@ Sense
 Rotation mode
 ( ) Turntable
 (x) Orbital
-[ Validate ]
-[ Cancel ]
 --------------------------------
 
-[ Close ]
+[ Validate ] [ Cancel ] [ Close ]
 )");
 }
 
@@ -439,11 +466,9 @@ Angle
 { 20 } [ - ] [ + ]
 [ ] Turntable
 Duration of a turn (seconds)
-[ Validate ]
-[ Cancel ]
 --------------------------------
 
-[ Close ]
+[ Validate ] [ Cancel ] [ Close ]
 )");
   EXPECT_EQ(Names(),
             (std::vector<std::string>{"Limits", "NarrowAngle", "NarrowAngle.down", "NarrowAngle.up",

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "NUVSettingRepository.h"
 #include "RefusingPlayerCusto.h"
 #include "TempDir.h"
 #include "core/CommandLine.h"
 #include "player/PlayerRun.h"
+#include "session/Session.h"
 #include "window/PlayerBar.h"
 
 namespace nuvhost {
@@ -64,6 +66,8 @@ class BarFrames {
     return action;
   }
 
+  const WindowLayout& Layout() const { return layout_; }
+
  private:
   PlayerBar& bar_;
   WindowLayout layout_;
@@ -100,6 +104,98 @@ TEST(PlayerBarTest, CallsAnsweredNotImplementedDisableTheirButtons) {
   // Those not yet called are still live.
   EXPECT_EQ(frames.Click("end"), Action::GoToEnd);
   run.Quit();
+}
+
+// A session on the refusing turntable, with a settings folder of its own.
+class PlayerBarFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.Make("nuvhost_bar")) << temp_.Error();
+    invocation_ = CommandLine::Parse(std::vector<std::string>{
+        "play", "--settings-dir", temp_.Path(), "--modules", NUVHOST_MODULE_DIR});
+    // The run keeps the invocation it was given.
+    run_.emplace(invocation_, NUVApplicationHost::Clock::Virtual, false);
+    run_->Open();
+  }
+  void TearDown() override {
+    if (run_) run_->Quit();
+  }
+
+  nuvtestsupport::TempDir temp_;
+  Invocation invocation_;
+  std::optional<PlayerRun> run_;
+};
+
+// The bar's controls other than the play button keep their places whatever the state, the
+// loop mode, the time or the duration: they are all of one width and the progress text keeps
+// the room of its longest form.
+TEST_F(PlayerBarFixture, ControlsKeepTheirPlacesAsTheStateChanges) {
+  PlayerBar bar(*run_);
+  BarFrames frames(bar);
+  StatusLine& status = run_->Status();
+  // Everything but the play button (named for its state) and the tooltips.
+  const auto places = [&frames] {
+    std::vector<std::pair<std::string, WindowLayout::Rect>> kept;
+    for (const auto& [name, rect] : frames.Layout().Rects())
+      if (name.rfind("tooltip/", 0) != 0 && name != "play" && name != "pause")
+        kept.emplace_back(name, rect);
+    return kept;
+  };
+  const auto play = [&frames] {
+    for (const auto& [name, rect] : frames.Layout().Rects())
+      if (name == "play" || name == "pause") return std::pair(name, rect);
+    return std::pair(std::string(), WindowLayout::Rect{});
+  };
+  status.SetState(2);
+  frames.Frame(ImVec2(-1, -1), false);
+  const auto first = places();
+  const auto paused = play();
+  ASSERT_EQ(paused.first, "play");
+  ASSERT_EQ(first.size(), 13u) << "the bar, its eleven other controls and the progress text";
+
+  const struct {
+    int state, mode, index;
+    float duration;
+  } cases[] = {{1, 1, 0, 10}, {3, 2, 100, 60}, {2, 3, 57, 7.5f}, {1, 3, 99, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " mode " << c.mode);
+    status.SetState(c.state);
+    status.SetLoopMode(c.mode);
+    status.SetIndex(c.index);
+    status.SetDuration(c.duration);
+    frames.Frame(ImVec2(-1, -1), false);
+    EXPECT_EQ(places(), first);
+    EXPECT_EQ(play().first, c.state == 2 ? "play" : "pause");
+    EXPECT_EQ(play().second, paused.second);
+  }
+}
+
+// Beside the slider: the time into the run out of its duration, and the angle turned of the
+// turntable's own angle.
+TEST_F(PlayerBarFixture, ProgressTellsTheTimeAndTheAngle) {
+  const struct {
+    int index;
+    float seconds, degrees;
+    const char* text;
+  } cases[] = {
+      {24, 10, 360, "2.4 / 10 s \u00b7 86\u00b0"},    {0, 10, 360, "0 / 10 s \u00b7 0\u00b0"},
+      {100, 7.5f, 90, "7.5 / 7.5 s \u00b7 90\u00b0"}, {50, 1, 45, "0.5 / 1 s \u00b7 23\u00b0"},
+      {33, 60, 360, "19.8 / 60 s \u00b7 119\u00b0"},  {150, 10, 360, "10 / 10 s \u00b7 360\u00b0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PlayerBar::ProgressText(c.index, c.seconds, c.degrees), c.text) << c.index;
+
+  // What the bar shows is the session's: its index and duration, the stored angle.
+  NUVSettingRepository* repository = Session::TurntableSettings();
+  ASSERT_NE(repository, nullptr);
+  const float angle = -90.f;
+  ASSERT_TRUE(SUCCEEDED(repository->WriteSetting("TurntableAngleValue", &angle, 1)));
+  PlayerBar bar(*run_);
+  BarFrames frames(bar);
+  run_->Status().SetIndex(40);
+  run_->Status().SetDuration(20);
+  frames.Frame(ImVec2(-1, -1), false);
+  EXPECT_EQ(bar.ProgressShown(), "8 / 20 s \u00b7 36\u00b0");
 }
 
 // The editor sends whole seconds within the player's range only: the turntable itself takes

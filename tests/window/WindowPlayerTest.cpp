@@ -32,6 +32,7 @@
 #include "player/ViewRenderer.h"
 #include "render/BuiltinScene.h"
 #include "render/Renderer.h"
+#include "window/PlayerBar.h"
 #include "window/WindowPlayer.h"
 
 namespace nuvhost {
@@ -778,6 +779,116 @@ TEST_F(WindowPlayerTest, EveryControlOfTheBarWorksAtTheLeastSize) {
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 
+// Hovering each control of the bar shows its tooltip, which names its key; that key does what
+// the control does.
+TEST_F(WindowPlayerTest, TooltipsNameTheKeysThatDoTheSame) {
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  const struct {
+    const char* control;
+    const char* tooltip;  // a part of it, with the key
+    const char* key;      // the key as xdotool names it
+    const char* call;     // the turntable's call that both make
+  } cases[] = {
+      {"begin", "Go to the beginning (Home)", "Home", "OnGoToBegin"},
+      {"step-backward", "Step backward (Left)", "Left", "StepBackward"},
+      {"play-backward", "Play backward (b)", "b", "OnPlayBack"},
+      {"pause", "Pause (Space)", "space", "Pause"},
+      {"play", "Play (Space)", "space", "Play"},
+      {"step-forward", "Step forward (Right)", "Right", "StepForward"},
+      {"end", "Go to the end (End)", "End", "OnGoToEnd"},
+      {"slower", "(-)", "minus", "OnDecreaseSpeed"},
+      {"faster", "(+)", "plus", "OnIncreaseSpeed"},
+      {"loop", "Loop mode: once", "l", "OnChangeLoopMode"},
+      {"loop", "Loop mode: loop", "l", "OnChangeLoopMode"},
+      {"loop", "Loop mode: back and forth", "l", "OnChangeLoopMode"},
+      {"options", "Turntable settings (o)", "o", "OnSimulationOptions"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tooltip);
+    ASSERT_TRUE(NextLayout([&c](const Layout& l) { return l.contains(c.control); }));
+    const Rect r = layout_[c.control];
+    Xdo({"mousemove", std::to_string(r.cx()), std::to_string(r.cy())});
+    EXPECT_TRUE(NextLayout([&c](const Layout& l) {
+      for (const auto& [name, rect] : l)
+        if (name.rfind("tooltip/", 0) == 0 && name.find(c.tooltip) != std::string::npos)
+          return true;
+      return false;
+    })) << "no tooltip names the key";
+    const int before = Calls(c.call);
+    Xdo({"key", c.key});
+    Settle();
+    EXPECT_EQ(Calls(c.call), before + 1) << "the key does not do what the control does";
+  }
+  EXPECT_TRUE(layout_.contains("dialog")) << "o did not open the panel";
+  Xdo({"key", "Escape"});
+  Xdo({"mousemove", "40", "40"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// Ctrl+A selects all of the duration editor's text, so that what is typed replaces it.
+TEST_F(WindowPlayerTest, CtrlASelectsAllOfTheEditor) {
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Click("duration");
+  Xdo({"key", "ctrl+a"});
+  Xdo({"type", "12"});
+  Xdo({"key", "Return"});
+  Settle();
+  EXPECT_EQ(Calls("OnEditorChanged"), 1)
+      << "the text typed did not replace the old" << Read(PathOf("log"));
+  EXPECT_FALSE(layout_.contains("note")) << "refused: the text typed was added to the old";
+  EXPECT_TRUE(layout_.contains("play")) << "a of Ctrl+A reached the player's keys";
+  Xdo({"mousemove", "40", "40"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// Nothing on the bar moves as play turns into pause or the loop mode changes: the controls
+// keep their rectangles, and the pixels left of the loop button stay as they were while its
+// icon changes.
+TEST_F(WindowPlayerTest, TheBarKeepsStillAsItsButtonsChange) {
+  StartPlayer();
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
+  Layout playing = layout_;
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Layout paused = layout_;
+  EXPECT_EQ(paused["play"].x, playing["pause"].x);
+  EXPECT_EQ(paused["play"].w, playing["pause"].w);
+  playing.erase("pause");
+  paused.erase("play");
+  ASSERT_EQ(playing.size(), paused.size());
+  for (const auto& [name, r] : paused) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(playing.contains(name));
+    const Rect p = playing[name];
+    EXPECT_TRUE(p.x == r.x && p.y == r.y && p.w == r.w && p.h == r.h);
+  }
+
+  // The view stands still now; the pointer is away from the bar.
+  Settle();
+  const Rect bar = layout_["bar"], loop = layout_["loop"];
+  const Rect left{bar.x, bar.y, loop.x - bar.x, bar.h};
+  std::vector<unsigned char> before = Shot();
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE(mode);
+    Xdo({"key", "l"});
+    std::vector<unsigned char> after;
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    int changed = 0;
+    while (changed == 0 && Clock::now() < until) {
+      after = Shot();
+      changed = Differing(before, after, loop);
+    }
+    EXPECT_GT(changed, 10) << "the loop button's icon did not change";
+    EXPECT_EQ(Differing(before, after, left), 0) << "the bar left of the loop button changed";
+    before = std::move(after);
+  }
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
 // A model dropped on the window is read in the background: the one shown goes on turning, a
 // note says what loads, and the import's child runs meanwhile. Escape cancels the load, its
 // child ended, and neither quits nor changes the model; a second drop while one loads replaces
@@ -1146,6 +1257,34 @@ TEST(WindowPlayerModels, TheTurnFollowsANewUpAxis) {
   run.LoadModel(dir + "/corner.obj");
   PlayerActions::Do(run, Action::Play);
   EXPECT_TRUE(TurnsAbout(run, x));
+  run.Quit();
+}
+
+// The speed buttons say the duration they made, in steps of 2 s, as the editor shows it; at the
+// fastest a further press says the same again.
+TEST(WindowPlayerModels, SpeedButtonsTellTheNewDuration) {
+  nuvtestsupport::TempDir temp;
+  ASSERT_TRUE(temp.Make("nuvhost_window")) << temp.Error();
+  const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
+      "play", "--duration", "3", "--settings-dir", temp.Path(), "--modules", NUVHOST_MODULE_DIR});
+  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true);
+  run.Open();
+  PlayerBar bar(run);
+  using Action = PlayerActions::Action;
+  const struct {
+    Action action;
+    const char* note;
+    const char* editor;
+  } cases[] = {
+      {Action::SpeedDown, "Duration of a turn: 5 s", "5"},
+      {Action::SpeedUp, "Duration of a turn: 3 s", "3"},
+      {Action::SpeedUp, "Duration of a turn: 1 s", "1"},
+      {Action::SpeedUp, "Duration of a turn: 1 s", "1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bar.Do(c.action), c.note);
+    EXPECT_EQ(bar.EditorText(), c.editor);
+  }
   run.Quit();
 }
 

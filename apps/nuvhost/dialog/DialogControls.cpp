@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace nuvhost {
@@ -39,23 +40,36 @@ struct OpenBox {
   std::size_t rect;
 };
 
+void BeginBox(const std::string& title) {
+  ImGui::BeginGroup();
+  // Its title and what it holds keep the frame padding from its border, as text in a frame does.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + style.FramePadding.y);
+  ImGui::Indent(style.FramePadding.x);
+  ImGui::TextUnformatted(title.c_str());
+  ImGui::Indent();
+}
+
 void EndBox(const OpenBox& box, DialogControls::Rects& rects) {
+  const ImGuiStyle& style = ImGui::GetStyle();
   ImGui::Unindent();
+  ImGui::Unindent(style.FramePadding.x);
   ImGui::EndGroup();
   ImGui::EndDisabled();
-  const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 pad(style.ItemSpacing.x * 0.5f, style.ItemSpacing.y * 0.5f);
   const ImVec2 min(ImGui::GetItemRectMin().x - pad.x, ImGui::GetItemRectMin().y - pad.y);
   // Boxes reach across the dialog, a nested one short of its holder's edge, so that their
   // right edges line up whatever their contents' widths.
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x -
                       pad.x * 2.f * static_cast<float>(box.depth);
-  const ImVec2 max(std::max(ImGui::GetItemRectMax().x + pad.x, right),
-                   ImGui::GetItemRectMax().y + pad.y);
+  const ImVec2 max(std::max(ImGui::GetItemRectMax().x + pad.x + style.FramePadding.x, right),
+                   ImGui::GetItemRectMax().y + pad.y + style.FramePadding.y);
   ImGui::GetWindowDrawList()->AddRect(min, max, ImGui::GetColorU32(ImGuiCol_Border),
                                       style.FrameRounding);
   rects[box.rect].second = SettingsDialog::Rect{min.x, min.y, max.x - min.x, max.y - min.y};
-  ImGui::Dummy(ImVec2(0, pad.y));
+  // As wide as the box, so that the dialog makes room for its border.
+  ImGui::Dummy(
+      ImVec2(std::max(0.f, max.x - ImGui::GetCursorScreenPos().x), pad.y + style.FramePadding.y));
 }
 
 }  // namespace
@@ -76,7 +90,8 @@ DialogAction DialogControls::Draw(const std::vector<NUVToolkitControlInfo>& cont
                                   Rects& rects) {
   action_ = DialogAction();
   std::vector<OpenBox> boxes;
-  for (std::size_t i = 0; i < controls.size(); ++i) {
+  const std::size_t end = RowStart(controls);
+  for (std::size_t i = 0; i < end; ++i) {
     const NUVToolkitControlInfo& control = controls[i];
     while (!boxes.empty() && boxes.back().depth >= control.depth) {
       EndBox(boxes.back(), rects);
@@ -89,9 +104,7 @@ DialogAction DialogControls::Draw(const std::vector<NUVToolkitControlInfo>& cont
     if (control.kind == "GroupBox") {
       // A disabled group box disables what it holds.
       ImGui::BeginDisabled(!control.enabled);
-      ImGui::BeginGroup();
-      ImGui::TextUnformatted(control.label.c_str());
-      ImGui::Indent();
+      BeginBox(control.label);
       boxes.push_back({control.depth, rects.size()});
       rects.emplace_back(id, SettingsDialog::Rect{});
       continue;
@@ -106,6 +119,41 @@ DialogAction DialogControls::Draw(const std::vector<NUVToolkitControlInfo>& cont
   while (!boxes.empty()) {
     EndBox(boxes.back(), rects);
     boxes.pop_back();
+  }
+  return std::move(action_);
+}
+
+std::size_t DialogControls::RowStart(const std::vector<NUVToolkitControlInfo>& controls) {
+  std::size_t start = controls.size();
+  while (start > 0) {
+    const NUVToolkitControlInfo& control = controls[start - 1];
+    // Hidden controls take no place in the row; a box or any other control ends it.
+    if (control.depth != 0 || (control.shown && control.kind != "Button")) break;
+    --start;
+  }
+  return start;
+}
+
+DialogAction DialogControls::DrawRow(const std::vector<NUVToolkitControlInfo>& controls,
+                                     float width, Rects& rects) {
+  action_ = DialogAction();
+  bool first = true;
+  for (std::size_t i = RowStart(controls); i < controls.size(); ++i) {
+    const NUVToolkitControlInfo& control = controls[i];
+    if (!control.shown) continue;
+    if (!first) ImGui::SameLine();
+    first = false;
+    const std::string id =
+        control.name.empty() ? control.kind + "#" + std::to_string(i) : control.name;
+    ImGui::BeginDisabled(!control.enabled || control.event.empty());
+    if (ImGui::Button(Label(control.label, id).c_str(), ImVec2(width, 0))) {
+      DialogAction action;
+      action.kind = DialogAction::Kind::Raise;
+      action.name = control.event;
+      Act(std::move(action));
+    }
+    ImGui::EndDisabled();
+    rects.emplace_back(id, LastItemRect());
   }
   return std::move(action_);
 }

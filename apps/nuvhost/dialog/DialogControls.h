@@ -31,9 +31,17 @@ class DialogControls {
  public:
   using Rects = std::vector<std::pair<std::string, SettingsDialog::Rect>>;
 
-  // Draws `controls` (NUVToolkitAccess::Controls of the widget); adds each drawn control's
-  // rectangle to `rects` under its name. Answers the first thing the user did.
+  // Draws `controls` (NUVToolkitAccess::Controls of the widget) but the buttons of the row at
+  // their end; adds each drawn control's rectangle to `rects` under its name. Answers the first
+  // thing the user did.
   DialogAction Draw(const std::vector<NUVToolkitControlInfo>& controls, Rects& rects);
+  // Where the buttons that end the panel, outside any group box, begin: they go in one row
+  // with the standard buttons, as a dialog's buttons do. controls.size() for none.
+  static std::size_t RowStart(const std::vector<NUVToolkitControlInfo>& controls);
+  // Draws the shown buttons of the row (from RowStart) on one line, each `width` wide, from
+  // the cursor on. Answers the one pressed.
+  DialogAction DrawRow(const std::vector<NUVToolkitControlInfo>& controls, float width,
+                       Rects& rects);
 
   // Drops edits under way (another panel is drawn).
   void Forget() { editing_.clear(); }

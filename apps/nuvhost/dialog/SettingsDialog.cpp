@@ -4,6 +4,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
@@ -52,22 +55,44 @@ SettingsDialog::Rect CloseBox() {
   return {x, ImGui::GetWindowPos().y, side, ImGui::GetFontSize() + style.FramePadding.y * 2.f};
 }
 
-DialogAction StandardButtons(unsigned int shown, DialogControls::Rects& rects) {
-  DialogAction action;
-  bool first = true;
+// The text of a standard button, from the message catalogue.
+std::string StandardText(NUVVidFraDialog::StandardButton button) {
+  const std::string name = NUVToolkitAccess::StandardButtonNames(button);
+  return NUVMsgCatalogHost::Lookup("NUVVidWidget", name.c_str()).value_or(name);
+}
+
+// The row of buttons at the bottom right: the panel's own that end it, then the standard ones,
+// all as wide as the widest.
+DialogAction ButtonRow(const std::vector<NUVToolkitControlInfo>& controls, unsigned int shown,
+                       DialogControls& drawn, DialogControls::Rects& rects) {
+  std::vector<std::string> texts;
+  for (std::size_t i = DialogControls::RowStart(controls); i < controls.size(); ++i)
+    if (controls[i].shown) texts.push_back(controls[i].label);
+  const bool own = !texts.empty();
+  for (const NUVVidFraDialog::StandardButton button : kStandardButtons)
+    if (shown & button) texts.push_back(StandardText(button));
+  if (texts.empty()) return {};
+  const ImGuiStyle& style = ImGui::GetStyle();
+  float width = 0;
+  for (const std::string& text : texts)
+    width = std::max(width, ImGui::CalcTextSize(text.c_str(), nullptr, true).x);
+  width = std::ceil(width + style.FramePadding.x * 2);
+  const float row = width * static_cast<float>(texts.size()) +
+                    style.ItemSpacing.x * static_cast<float>(texts.size() - 1);
+  ImGui::Separator();
+  // Right-aligned in the room the rest of the panel takes; a wider row widens the panel.
+  const float right = ImGui::GetWindowContentRegionMax().x;
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - row));
+
+  DialogAction action = drawn.DrawRow(controls, width, rects);
+  bool first = !own;
   for (const NUVVidFraDialog::StandardButton button : kStandardButtons) {
     if (!(shown & button)) continue;
-    const std::string name = NUVToolkitAccess::StandardButtonNames(button);
-    const std::string text = NUVMsgCatalogHost::Lookup("NUVVidWidget", name.c_str()).value_or(name);
-    if (first)
-      ImGui::Separator();
-    else
-      ImGui::SameLine();
+    if (!first) ImGui::SameLine();
     first = false;
-    const std::string id = "StandardButton." + name;
-    std::string label = text;
-    label.append("###").append(id);
-    if (ImGui::Button(label.c_str()) && action.kind == DialogAction::Kind::None) {
+    const std::string id = "StandardButton." + NUVToolkitAccess::StandardButtonNames(button);
+    const std::string label = StandardText(button) + "###" + id;
+    if (ImGui::Button(label.c_str(), ImVec2(width, 0)) && action.kind == DialogAction::Kind::None) {
       action.kind = DialogAction::Kind::PressStandardButton;
       action.button = button;
     }
@@ -123,6 +148,8 @@ bool SettingsDialog::Draw() {
   if (!info.movable) flags |= ImGuiWindowFlags_NoMove;
   // A dialog that is not resizable keeps the size of what it shows.
   if (!info.resizable) flags |= ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize;
+  // Opaque: the turning view behind it would make its text hard to read.
+  ImGui::SetNextWindowBgAlpha(1.f);
   // Each time it appears, in the middle of the window.
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Appearing,
@@ -136,7 +163,7 @@ bool SettingsDialog::Draw() {
     const std::string label = info.title + "###" + info.name;
     if (ImGui::Begin(label.c_str(), &open, flags)) {
       action = controls_->Draw(controls, rects_);
-      DialogAction pressed = StandardButtons(info.standardButtons, rects_);
+      DialogAction pressed = ButtonRow(controls, info.standardButtons, *controls_, rects_);
       if (action.kind == DialogAction::Kind::None) action = std::move(pressed);
     }
     if (ImGui::GetCurrentWindowRead()->Hidden) {

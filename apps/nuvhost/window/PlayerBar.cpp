@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "NUVIMavletPlayerCusto.h"
+#include "NUVSettingRepository.h"
 #include "NUVString.h"
 #include "NUVUnicodeString.h"
 #include "player/PlayerRun.h"
@@ -19,6 +22,28 @@ namespace nuvhost {
 namespace {
 
 using Action = PlayerActions::Action;
+using Icon = BarIcons::Icon;
+
+// A duration as short as it can be written: "10", "7.5".
+std::string Seconds(float seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(seconds));
+  std::string shown = text;
+  if (shown.size() > 2 && shown.ends_with(".0")) shown.resize(shown.size() - 2);
+  return shown;
+}
+
+// The loop modes by the player's numbers, as the bar names them.
+const char* LoopName(int mode) {
+  switch (mode) {
+    case 2:
+      return "loop";
+    case 3:
+      return "back and forth";
+    default:
+      return "once";
+  }
+}
 
 WindowLayout::Rect LastItem() {
   const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
@@ -61,6 +86,26 @@ PlayerBar::PlayerBar(PlayerRun& run) : run_(run) {
 
 float PlayerBar::Height() {
   return ImGui::GetFrameHeight() + 2.0f * ImGui::GetStyle().WindowPadding.y;
+}
+
+float PlayerBar::ButtonWidth() {
+  return std::round(ImGui::GetFrameHeight() * 1.3f);
+}
+
+std::string PlayerBar::ProgressText(int index, float seconds, float degrees) {
+  const float share = static_cast<float>(std::clamp(index, 0, 100)) / 100.f;
+  return Seconds(share * seconds) + " / " + Seconds(seconds) + " s \u00b7 " +
+         std::to_string(std::lround(share * degrees)) + "\u00b0";
+}
+
+float PlayerBar::TurnDegrees() {
+  float degrees = 0.f;
+  NUVSettingRepository* repository = Session::TurntableSettings();
+  // A negative angle turns the other way; the bar tells how far.
+  if (repository && SUCCEEDED(repository->ReadSetting("TurntableAngleValue", &degrees, 1)) &&
+      degrees != 0.f)
+    return std::fabs(degrees);
+  return 360.f;
 }
 
 void PlayerBar::RefreshEditor() {
@@ -113,8 +158,12 @@ std::string PlayerBar::Do(Action action) {
   if (status == E_NOTIMPL) {
     if (const char* call = CallOf(action)) unimplemented_.insert(call);
   }
-  // The speed buttons change what the editor shows.
-  if (action == Action::SpeedDown || action == Action::SpeedUp) RefreshEditor();
+  // The speed buttons change what the editor shows, and say what they made of the turn.
+  if (action == Action::SpeedDown || action == Action::SpeedUp) {
+    RefreshEditor();
+    if (note.empty() && SUCCEEDED(status))
+      note = "Duration of a turn: " + Seconds(run_.Status().Duration()) + " s";
+  }
   return note;
 }
 
@@ -145,14 +194,27 @@ void PlayerBar::EnterEditor() {
   std::snprintf(editing_, sizeof editing_, "%s", editor_.c_str());
 }
 
-bool PlayerBar::Button(const char* name, const char* label, const char* call, const char* tooltip,
-                       WindowLayout& layout, float width) {
+void PlayerBar::Tooltip(const std::string& text, WindowLayout& layout) {
+  ImGui::BeginTooltip();
+  ImGui::TextUnformatted(text.c_str());
+  const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  layout.Add("tooltip/" + text, {at.x, at.y, size.x, size.y});
+  ImGui::EndTooltip();
+}
+
+bool PlayerBar::Button(const char* name, const char* id, Icon icon, const char* call,
+                       const std::string& tooltip, WindowLayout& layout) {
   const bool disabled = call && Disabled(call);
   if (disabled) ImGui::BeginDisabled();
-  const bool pressed = ImGui::Button(label, ImVec2(width, 0));
+  const bool pressed = ImGui::Button(id, ImVec2(ButtonWidth(), ImGui::GetFrameHeight()));
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  // The text colour, dimmed as the rest of a disabled button is.
+  BarIcons::Draw(*ImGui::GetWindowDrawList(), icon,
+                 ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2), ImGui::GetFontSize(),
+                 ImGui::GetColorU32(ImGuiCol_Text));
   if (disabled) ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s%s", tooltip, disabled ? " (not offered by the turntable)" : "");
+    Tooltip(tooltip + (disabled ? " - not offered by the turntable" : ""), layout);
   layout.Add(name, LastItem());
   ImGui::SameLine();
   return pressed && !disabled;
@@ -170,30 +232,33 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   ImGui::Begin("##player bar", nullptr, flags);
   layout.Add("bar", {0, height - barHeight, width, barHeight});
 
-  const auto button = [&](const char* name, const char* label, Action action, const char* tooltip,
-                          float width = 0) {
-    if (Button(name, label, CallOf(action), tooltip, layout, width)) pressed.action = action;
+  // Every button has the same width and an ID of its own whatever it shows, so that none of
+  // the bar's controls moves when play turns into pause or the loop mode changes.
+  const auto button = [&](const char* name, const char* id, Icon icon, Action action,
+                          const std::string& tooltip) {
+    if (Button(name, id, icon, CallOf(action), tooltip, layout)) pressed.action = action;
   };
-  button("begin", "|<<", Action::GoToBegin, "Go to the beginning");
-  button("step-backward", "|<", Action::StepBackward, "Step backward");
-  button("play-backward", "<", Action::PlayBack, "Play backward");
+  button("begin", "##begin", Icon::Begin, Action::GoToBegin, "Go to the beginning (Home)");
+  button("step-backward", "##step-backward", Icon::StepBackward, Action::StepBackward,
+         "Step backward (Left)");
+  button("play-backward", "##play-backward", Icon::PlayBackward, Action::PlayBack,
+         "Play backward (b)");
   const bool playing = run_.Status().Playing();
   // Named for what it does now, so that the layout tells the state too.
-  button(playing ? "pause" : "play", playing ? "||###play" : ">###play",
-         playing ? Action::Pause : Action::Play, playing ? "Pause" : "Play");
-  button("step-forward", ">|", Action::StepForward, "Step forward");
-  button("end", ">>|", Action::GoToEnd, "Go to the end");
-  button("slower", "-", Action::SpeedDown, "Slower");
-  button("faster", "+", Action::SpeedUp, "Faster");
-  const std::string loop = StatusLine::LoopName(run_.Status().LoopMode());
-  // The label changes with the mode; the ID and the width stay, so that the bar's other controls
-  // do not move with it.
-  float loopWidth = 0;
-  for (const int mode : {1, 2, 3})
-    loopWidth = std::max(loopWidth, ImGui::CalcTextSize(StatusLine::LoopName(mode).c_str()).x);
-  button("loop", (loop + "###loop").c_str(), Action::NextLoopMode,
-         "Loop mode: once, loop or back and forth",
-         loopWidth + ImGui::GetStyle().FramePadding.x * 2);
+  button(playing ? "pause" : "play", "##play", playing ? Icon::Pause : Icon::Play,
+         playing ? Action::Pause : Action::Play, playing ? "Pause (Space)" : "Play (Space)");
+  button("step-forward", "##step-forward", Icon::StepForward, Action::StepForward,
+         "Step forward (Right)");
+  button("end", "##end", Icon::End, Action::GoToEnd, "Go to the end (End)");
+  button("slower", "##slower", Icon::Slower, Action::SpeedDown, "Slower: longer turns (-)");
+  button("faster", "##faster", Icon::Faster, Action::SpeedUp, "Faster: shorter turns (+)");
+  const int mode = run_.Status().LoopMode();
+  button("loop", "##loop",
+         mode == 2   ? Icon::Loop
+         : mode == 3 ? Icon::Bounce
+                     : Icon::Once,
+         Action::NextLoopMode,
+         std::string("Loop mode: ") + LoopName(mode) + " - once, loop or back and forth (l)");
 
   // The duration editor.
   const bool editorDisabled = Disabled("GetEditorValue") || Disabled("OnEditorChanged");
@@ -206,8 +271,9 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   if (editorDisabled) ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     const std::pair<int, int> range = EditorRange();
-    ImGui::SetTooltip("Duration of a turn, %d to %d whole seconds: Enter sets it", range.first,
-                      range.second);
+    Tooltip("Duration of a turn, " + std::to_string(range.first) + " to " +
+                std::to_string(range.second) + " whole seconds: Enter sets it",
+            layout);
   }
   layout.Add("duration", LastItem());
   if (entered && !editorDisabled) EnterEditor();
@@ -218,14 +284,20 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   ImGui::TextUnformatted("s");
   ImGui::SameLine();
 
-  // The options button at the right end, the slider between: in a narrow window its percentage
-  // goes first, then it narrows down to its least, which the window's least width keeps.
+  // The options button at the right end, the slider between with the progress beside it: in a
+  // narrow window the progress text goes first, then the slider's percentage, then the slider
+  // narrows down to its least, which the window's least width keeps. The text keeps the room of
+  // its longest form, so that the slider does not twitch as it changes.
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float optionsWidth = ImGui::GetFrameHeight() + style.FramePadding.x * 2;
-  const float sliderWidth = ImGui::GetContentRegionAvail().x - optionsWidth - style.ItemSpacing.x;
+  const float optionsWidth = ButtonWidth();
+  const float room = ImGui::GetContentRegionAvail().x - optionsWidth - style.ItemSpacing.x;
   const float leastSlider = ImGui::GetFrameHeight() * 4;
   const float textSlider =
       ImGui::CalcTextSize("100 %").x + style.FramePadding.x * 2 + style.GrabMinSize * 2;
+  const float progressWidth =
+      std::ceil(ImGui::CalcTextSize(ProgressText(100, 88.8f, 888.f).c_str()).x);
+  const bool showProgress = room - progressWidth - style.ItemSpacing.x >= textSlider;
+  const float sliderWidth = showProgress ? room - progressWidth - style.ItemSpacing.x : room;
   minimumWidth_ = std::ceil(ImGui::GetCursorPosX() + leastSlider + style.ItemSpacing.x +
                             optionsWidth + style.WindowPadding.x);
   int index = run_.Status().Index();
@@ -241,21 +313,46 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   layout.Add("progress", LastItem());
   ImGui::SameLine();
 
+  progress_.clear();
+  if (showProgress) {
+    progress_ = ProgressText(run_.Status().Index(), run_.Status().Duration(), TurnDegrees());
+    const float start = ImGui::GetCursorPosX();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(progress_.c_str());
+    // The room the text keeps, not its width now.
+    WindowLayout::Rect room = LastItem();
+    room.w = progressWidth;
+    layout.Add("time", room);
+    if (ImGui::IsItemHovered())
+      Tooltip("Time into the turn / its duration, and the angle turned", layout);
+    ImGui::SameLine(start + progressWidth + style.ItemSpacing.x);
+  }
+
   const bool optionsDisabled = Disabled("OnSimulationOptions");
   if (optionsDisabled) ImGui::BeginDisabled();
-  const float side = ImGui::GetFrameHeight() - ImGui::GetStyle().FramePadding.y * 2;
-  const bool options =
-      icon_ != 0
-          // The UI takes the GL's texture names as its texture ids.
-          // NOLINTNEXTLINE(performance-no-int-to-ptr)
-          ? ImGui::ImageButton(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(icon_)),
-                               ImVec2(side, side),
-                               // The texture's rows run bottom first.
-                               ImVec2(0, 1), ImVec2(1, 0))
-          : ImGui::Button("...");
+  // A button of the same size as the others, the module's icon drawn on it.
+  const bool options = ImGui::Button("##options", ImVec2(optionsWidth, ImGui::GetFrameHeight()));
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+  const float side = ImGui::GetFrameHeight() - style.FramePadding.y * 2;
+  if (icon_ != 0) {
+    // The UI takes the GL's texture names as its texture ids; the texture's rows run bottom
+    // first.
+    ImGui::GetWindowDrawList()->AddImage(
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(icon_)),
+        ImVec2(centre.x - side / 2, centre.y - side / 2),
+        ImVec2(centre.x + side / 2, centre.y + side / 2), ImVec2(0, 1), ImVec2(1, 0),
+        ImGui::GetColorU32(ImVec4(1, 1, 1, 1)));
+  } else {
+    BarIcons::Draw(*ImGui::GetWindowDrawList(), Icon::Settings, centre, ImGui::GetFontSize(),
+                   ImGui::GetColorU32(ImGuiCol_Text));
+  }
   if (optionsDisabled) ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", tooltip_.empty() ? "Settings" : tooltip_.c_str());
+    Tooltip(std::string("Turntable settings (o)") + (tooltip_.empty() ? "" : "\n" + tooltip_) +
+                (optionsDisabled ? "\nnot offered by the turntable" : ""),
+            layout);
   layout.Add("options", LastItem());
   if (options && !optionsDisabled) pressed.options = true;
   ImGui::End();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "player/PlayerActions.h"
+#include "window/BarIcons.h"
 #include "window/WindowLayout.h"
 
 namespace nuvhost {
@@ -13,10 +14,12 @@ namespace nuvhost {
 class PlayerRun;
 
 // The player bar along the bottom of the window, drawn with Dear ImGui from what the module
-// says: the transport buttons, the loop mode, the duration editor (its text from
-// GetEditorValue, Enter sends OnEditorChanged), the progress slider (following the reported
-// index; dragging calls SetIndex) and the options button with the module's icon and tooltip.
-// A call the module answers E_NOTIMPL to is shown disabled from then on.
+// says: the transport buttons and the loop mode as icons of one width (so that nothing moves
+// as they change), the duration editor (its text from GetEditorValue, Enter sends
+// OnEditorChanged), the progress slider (following the reported index; dragging calls
+// SetIndex) with the time and the angle turned beside it, and the options button with the
+// module's icon and tooltip. Every button's tooltip names its key. A call the module answers
+// E_NOTIMPL to is shown disabled from then on.
 class PlayerBar {
  public:
   // What a press of the bar asks of its owner, which acts on it (binding again before a play
@@ -39,6 +42,8 @@ class PlayerBar {
   Pressed Draw(float width, float height, WindowLayout& layout);
   // Height of the bar in ImGui units.
   static float Height();
+  // Width of each of the bar's buttons in ImGui units.
+  static float ButtonWidth();
   // The narrowest window the bar shows all its controls in, whole and usable (ImGui units), as
   // the last Draw found it; 0 before. Narrower than its natural width, the slider's percentage
   // goes first, then the slider gives up room down to its least.
@@ -56,13 +61,23 @@ class PlayerBar {
   bool Disabled(const std::string& call) const { return unimplemented_.contains(call); }
   void Unimplemented(const std::string& call) { unimplemented_.insert(call); }
 
+  // What the bar shows beside the slider at `index` (0 to 100) of a run of `seconds` turning
+  // `degrees`: "2.4 / 10 s · 86°".
+  static std::string ProgressText(int index, float seconds, float degrees);
+  // The progress text of the last Draw; empty when the window was too narrow for it.
+  const std::string& ProgressShown() const { return progress_; }
+
   // The seconds of an editor's text that the bar sends: a whole number within `range`, from
   // first to second; nothing for any other text.
   static std::optional<int> EditorSeconds(const std::string& text, std::pair<int, int> range);
 
  private:
-  bool Button(const char* name, const char* label, const char* call, const char* tooltip,
-              WindowLayout& layout, float width = 0);
+  bool Button(const char* name, const char* id, BarIcons::Icon icon, const char* call,
+              const std::string& tooltip, WindowLayout& layout);
+  // Shows `text` as the hovered control's tooltip, in the layout as "tooltip/" + text.
+  static void Tooltip(const std::string& text, WindowLayout& layout);
+  // The degrees of one run, as the turntable keeps them.
+  static float TurnDegrees();
   void EnterEditor();
   // The editor's bounds in seconds: the player's GetMaxiPlayerMinMaxUnit, asked once, within
   // the bounds of the speed buttons and the panel.
@@ -77,6 +92,7 @@ class PlayerBar {
   std::optional<std::pair<int, int>> range_;  // EditorRange's, once asked
   std::string note_;
   float minimumWidth_ = 0;
+  std::string progress_;
   std::set<std::string> unimplemented_;
 };
 
