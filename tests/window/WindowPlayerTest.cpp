@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "XClient.h"
 #include "core/CommandLine.h"
 #include "core/HostError.h"
+#include "core/WindowBindings.h"
 #include "player/PlayerActions.h"
 #include "player/PlayerRun.h"
 #include "player/ViewRenderer.h"
@@ -1145,6 +1147,124 @@ TEST_F(WindowPlayerTest, FirstFrameOfAModelIsTheSameInEveryUnit) {
     EXPECT_LT(Differing(unit, shot(radius), view), view.w * view.h / 200) << radius;
   window->Detach();
   run.Quit();
+}
+
+// h, ? and F1 each show the help over the view, listing the window's bindings as --help does,
+// and close it again, as Escape does; typed into a text field, they are text.
+TEST_F(WindowPlayerTest, HelpShowsTheBindingsAndCloses) {
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::vector<unsigned char> without = Shot();
+  // The help's first frame only measures it (the UI shows a panel that fits itself from its
+  // second frame): shown once its rows lie within it.
+  const auto shown = [](const Layout& l) {
+    const auto help = l.find("help");
+    if (help == l.end() || help->second.h <= 0) return false;
+    for (const auto& [name, r] : l)
+      if (name.starts_with("help/") &&
+          (r.h <= 0 || r.y < help->second.y || r.y + r.h > help->second.y + help->second.h))
+        return false;
+    return true;
+  };
+  const auto hidden = [](const Layout& l) { return !l.contains("help"); };
+  for (const char* key : {"h", "question", "F1"}) {
+    SCOPED_TRACE(key);
+    Xdo({"key", key});
+    ASSERT_TRUE(NextLayout(shown));
+    const Rect help = layout_["help"];
+    std::vector<std::string> rows;
+    for (const auto& [name, r] : layout_)
+      if (name.starts_with("help/")) rows.push_back(name.substr(5));
+    std::vector<std::string> table;
+    for (const WindowBindings::Binding& binding : WindowBindings::All())
+      table.emplace_back(binding.input);
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(rows, table) << "the help does not list the bindings";
+    EXPECT_NE(std::string(CommandLine::Usage()).find(WindowBindings::Text()), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GT(Differing(without, Shot(), help), help.w * help.h / 4) << "no help on the screen";
+    Xdo({"key", "Escape"});
+    ASSERT_TRUE(NextLayout(hidden));
+    Xdo({"key", key});
+    ASSERT_TRUE(NextLayout(shown));
+    Xdo({"key", key});
+    ASSERT_TRUE(NextLayout(hidden));
+  }
+  Click("duration");
+  Xdo({"type", "h?"});
+  Xdo({"key", "F1"});
+  Settle();
+  EXPECT_FALSE(layout_.contains("help")) << "a key typed into the editor opened the help";
+  Xdo({"key", "Return"});
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// r puts the camera back where the turn starts from, after an orbit took it elsewhere.
+TEST_F(WindowPlayerTest, ResetGivesBackTheStartView) {
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Xdo({"key", "Home"});
+  // The view at the turn's beginning, once two shots agree.
+  std::vector<unsigned char> start = Shot();
+  for (int tries = 0; tries < 10; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<unsigned char> next = Shot();
+    const bool settled = Differing(start, next, layout_["view"]) == 0;
+    start = std::move(next);
+    if (settled) break;
+  }
+  Xdo({"mousemove", "300", "300", "mousedown", "1", "mousemove", "350", "330", "mousemove", "420",
+       "360", "mouseup", "1"});
+  ASSERT_TRUE(ViewChanges(start)) << "the drag did not move the camera";
+  Xdo({"mousemove", "400", "300", "key", "r"});
+  int left = -1;
+  for (int tries = 0; tries < 15 && (left < 0 || left >= 20); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    left = Differing(start, Shot(), layout_["view"]);
+  }
+  // The turn's own pose at its beginning may differ from the start view in the last bits: a
+  // few pixels along edges.
+  EXPECT_LT(left, 20) << "r does not give back the start view";
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// f and F11 each fill the screen with the window, and give it back its size and place.
+TEST_F(WindowPlayerTest, FullScreenAndBack) {
+  StartPlayer();
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  Xdo({"search", "--name", "nuvhost", "windowmove", "40", "30"});
+  const XClient::Geometry windowed{40, 30, 800, 600};
+  const auto geometry = [&](const XClient::Geometry& wanted) {
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!(x.GeometryOf(window) == wanted) && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return x.GeometryOf(window);
+  };
+  ASSERT_EQ(geometry(windowed), windowed);
+  for (const char* key : {"f", "F11"}) {
+    SCOPED_TRACE(key);
+    Xdo({"mousemove", "400", "300", "key", key});
+    EXPECT_EQ(geometry({0, 0, 1280, 1024}), (XClient::Geometry{0, 0, 1280, 1024}));
+    ASSERT_TRUE(NextLayout([](const Layout& l) {
+      const auto bar = l.find("bar");
+      return bar != l.end() && bar->second.w == 1280 && bar->second.y + bar->second.h == 1024;
+    })) << "the bar is not laid out along the screen's bottom";
+    Xdo({"key", key});
+    EXPECT_EQ(geometry(windowed), windowed);
+    ASSERT_TRUE(NextLayout([](const Layout& l) {
+      const auto bar = l.find("bar");
+      return bar != l.end() && bar->second.w == 800;
+    }));
+  }
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 
 // --window without a display is an error that says so, and so is a model that cannot be read

@@ -76,6 +76,15 @@ unsigned long XClient::FindWindow(const std::string& part) {
   return 0;
 }
 
+XClient::Geometry XClient::GeometryOf(unsigned long window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display_, window, &attributes)) return {};
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
 std::pair<int, int> XClient::MinimumSize(unsigned long window) {
   XSizeHints hints{};
   long supplied = 0;

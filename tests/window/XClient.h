@@ -22,6 +22,13 @@ class XClient {
   // The window's name (WM_NAME), empty for none.
   std::string NameOf(unsigned long window);
 
+  // Where the window is on the screen and its size: x, y, width, height; all 0 for none.
+  struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Geometry&) const = default;
+  };
+  Geometry GeometryOf(unsigned long window);
+
   // The least size the window asks of a window manager (WM_NORMAL_HINTS); 0 x 0 for none.
   std::pair<int, int> MinimumSize(unsigned long window);
 

@@ -4,11 +4,13 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "core/NumberWords.h"
+#include "core/WindowBindings.h"
 
 namespace nuvhost {
 
@@ -123,8 +125,9 @@ const char kUsage[] =
     "  --clock virtual|real        clock of a script (default virtual)\n"
     "  --up +X|-X|+Y|-Y|+Z|-Z      the model's up axis (play, record; default: the one the file\n"
     "                              declares, else +Z for STL, 3MF and AMF, +Y for the rest)\n"
-    "  --no-grid --no-axes         leave out the ground grid or the world axes (play, record)\n"
-    "\n"
+    "  --no-grid --no-axes         leave out the ground grid or the world axes (play, record)\n";
+
+const char kStatus[] =
     "exit status: 0 success, 2 usage or script error, 1 any other failure (a model of many\n"
     "that failed), 128+N after signal N\n";
 
@@ -686,7 +689,11 @@ Invocation CommandLine::Parse(std::span<const std::string> args) {
 }
 
 const char* CommandLine::Usage() {
-  return kUsage;
+  // The window's keys come from the table its help overlay shows.
+  static const std::string text =
+      std::string(kUsage) + "\nkeys and mouse of the window (h, ? or F1 there shows them):\n" +
+      WindowBindings::Text() + "\n" + kStatus;
+  return text.c_str();
 }
 
 }  // namespace nuvhost

@@ -138,6 +138,8 @@ struct WindowPlayer::Input {
   // The keys pressed or repeated in the events handed to the UI this frame: the player's,
   // unless the UI takes the keyboard.
   std::vector<int> keys;
+  // The characters typed, for the keys that are a character whatever the keyboard (?).
+  std::vector<unsigned> chars;
   std::vector<std::string> drops;
   bool any = false;
   int frames = kFramesAfterInput;  // still to draw
@@ -317,6 +319,7 @@ void WindowPlayer::Attach(PlayerRun& run) {
   run.SetReportListener(
       [this](PlayerReports::Kind, int) { input_->frames = std::max(input_->frames, 1); });
   LoadIcon();
+  KeepStartView();
   if (!run.ModelError().empty()) {
     // The command line's model is not shown: the view is empty, and says why.
     note_ = ErrorWords::Printable(run.ModelError());
@@ -451,6 +454,10 @@ void WindowPlayer::TakeInput() {
       return;
     }
   }
+  const std::vector<unsigned> chars = std::move(input.chars);
+  input.chars.clear();
+  for (const unsigned c : chars)
+    if (c == '?' && !io.WantCaptureKeyboard) help_.Toggle();
   // A click anywhere is seen: the note goes.
   for (const bool clicked : io.MouseClicked)
     if (clicked) DismissNote();
@@ -477,8 +484,12 @@ void WindowPlayer::TakeInput() {
 
 bool WindowPlayer::Key(int key) {
   if (key == GLFW_KEY_ESCAPE) {
-    // What came last goes first: a load under way, then the note, then the panel, then the
-    // player.
+    // What came last goes first: the help, a load under way, then the note, then the panel,
+    // then the player.
+    if (help_.IsOpen()) {
+      help_.Close();
+      return true;
+    }
     if (load_) {
       load_.reset();
       return true;
@@ -497,6 +508,17 @@ bool WindowPlayer::Key(int key) {
       return false;
     case GLFW_KEY_O:
       OpenSettings();
+      return true;
+    case GLFW_KEY_H:
+    case GLFW_KEY_F1:
+      help_.Toggle();
+      return true;
+    case GLFW_KEY_F:
+    case GLFW_KEY_F11:
+      ToggleFullScreen();
+      return true;
+    case GLFW_KEY_R:
+      ResetView();
       return true;
     case GLFW_KEY_LEFT:
       Act(Action::StepBackward);
@@ -544,7 +566,10 @@ void WindowPlayer::Act(Action action) {
   const std::string note = bar_->Do(action);
   if (!note.empty()) note_ = note;
   // The turn is bound to the new up axis's start view.
-  if (action == Action::NextUp) viewMoved_ = false;
+  if (action == Action::NextUp) {
+    viewMoved_ = false;
+    KeepStartView();
+  }
 }
 
 void WindowPlayer::OpenSettings() {
@@ -597,6 +622,53 @@ void WindowPlayer::FrameModel() {
   viewer->Redraw();
 }
 
+void WindowPlayer::KeepStartView() {
+  NUVViewer* viewer = run_->Viewer();
+  const NUV3DViewpoint* viewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
+  if (viewpoint) startView_ = PoseOf(*viewpoint);
+}
+
+void WindowPlayer::ResetView() {
+  NUVViewer* viewer = run_->Viewer();
+  NUV3DViewpoint* viewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
+  if (!viewpoint || !startView_) return;
+  // As for a drag: the turn owns the camera while it plays, and plays on bound to this view.
+  if (run_->Status().Playing()) Act(Action::Pause);
+  startView_->ApplyTo(*viewpoint);
+  viewMoved_ = true;
+  viewer->Redraw();
+}
+
+void WindowPlayer::ToggleFullScreen() {
+  if (glfwGetWindowMonitor(window_)) {
+    glfwSetWindowMonitor(window_, nullptr, windowedX_, windowedY_, windowedWidth_, windowedHeight_,
+                         0);
+    return;
+  }
+  glfwGetWindowPos(window_, &windowedX_, &windowedY_);
+  glfwGetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+  // The monitor the window's centre is on, else the primary one.
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  const int cx = windowedX_ + windowedWidth_ / 2, cy = windowedY_ + windowedHeight_ / 2;
+  for (int i = 0; i < count; ++i) {
+    int x = 0, y = 0;
+    glfwGetMonitorPos(monitors[i], &x, &y);
+    const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+    if (mode && cx >= x && cx < x + mode->width && cy >= y && cy < y + mode->height) {
+      monitor = monitors[i];
+      break;
+    }
+  }
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  if (!mode) {
+    note_ = "full screen: no monitor to fill";
+    return;
+  }
+  glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
 void WindowPlayer::StartLoad(const std::string& path) {
   // The one under way first, its child ended: one import at a time.
   load_.reset();
@@ -622,6 +694,7 @@ void WindowPlayer::FinishLoad() {
   sceneStale_ = true;
   model_ = path;
   viewMoved_ = false;
+  KeepStartView();
   SetTitle();
   Act(Action::Play);
 }
@@ -685,6 +758,7 @@ void WindowPlayer::FeedUi() {
         break;
       }
       case Input::UiEvent::Char:
+        input.chars.push_back(static_cast<unsigned>(event.a));
         ImGui_ImplGlfw_CharCallback(window_, static_cast<unsigned>(event.a));
         break;
       case Input::UiEvent::Button:
@@ -754,6 +828,7 @@ void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
   layout_.Add("window", {0, 0, width, height});
   layout_.Add("view", {0, 0, width, height - PlayerBar::Height()});
   const PlayerBar::Pressed pressed = bar_->Draw(width, height, layout_);
+  help_.Draw(width, height - PlayerBar::Height(), layout_);
   if (dialog_->Draw()) {
     if (const std::optional<SettingsDialog::Rect> bounds = dialog_->Bounds())
       layout_.Add("dialog", {bounds->x, bounds->y, bounds->w, bounds->h});

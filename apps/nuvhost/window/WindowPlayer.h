@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/CameraPose.h"
 #include "core/CommandLine.h"
 #include "player/PlayerActions.h"
 #include "render/Camera.h"
 #include "render/Renderer.h"
+#include "window/HelpOverlay.h"
 #include "window/WindowLayout.h"
 
 struct GLFWwindow;
@@ -27,11 +30,13 @@ class SettingsDialog;
 // the player bar runs along the bottom, the settings panel opens as a dialog over the view, the
 // mouse moves the camera (left drag orbits, middle or shift drag pans, the wheel zooms, a
 // double click frames the model), the keys are the terminal player's (space, b, arrows,
-// Home/End, + and -, l, o, u, g, a, q; Escape cancels a load, else dismisses the note, else
-// closes the panel, else quits), and a model file dropped on the window is read in the
-// background, the one shown playing on meanwhile, and then played in its place. A note (an
-// error, what a key did) goes at a click, at Escape or after kNoteMs. Redraws follow the viewer's
-// redraw requests and input; while nothing happens the process sleeps until the next time-out.
+// Home/End, + and -, l, o, u, g, a, q) and the window's own (r resets the view, f or F11 goes
+// full screen and back, h, ? or F1 shows the help; Escape closes the help, else cancels a load,
+// else dismisses the note, else closes the panel, else quits), all listed in WindowBindings,
+// and a model file dropped on the window is read in the background, the one shown playing on
+// meanwhile, and then played in its place. A note (an error, what a key did) goes at a click, at
+// Escape or after kNoteMs. Redraws follow the viewer's redraw requests and input; while nothing
+// happens the process sleeps until the next time-out.
 class WindowPlayer {
  public:
   // How long a note stays, on the window's clock.
@@ -81,6 +86,11 @@ class WindowPlayer {
   void OpenSettings();
   void MoveCamera(double dx, double dy, float wheel);
   void FrameModel();
+  // The view the model was shown from (its start view, or that of a new up axis), kept for r.
+  void KeepStartView();
+  void ResetView();
+  // Full screen on the monitor the window is on, or back to the size and place it had.
+  void ToggleFullScreen();
   // Reads a model in the background, in place of a load under way; FinishLoad shows it once read.
   void StartLoad(const std::string& path);
   void FinishLoad();
@@ -125,6 +135,9 @@ class WindowPlayer {
   bool printLayout_ = false;
   bool layoutPrinted_ = false;
   bool viewMoved_ = false;
+  HelpOverlay help_;
+  std::optional<CameraPose> startView_;
+  int windowedX_ = 0, windowedY_ = 0, windowedWidth_ = 0, windowedHeight_ = 0;
   bool quit_ = false;
   int quitSignal_ = 0;
   int framebufferWidth_ = 0;
