@@ -23,12 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "Base64.h"
 #include "ExpectNear.h"
 #include "TempFolder.h"
 #include "render/GltfReader.h"
 #include "render/ModelImport.h"
 
 namespace {
+
+using nuvtestsupport::Base64;
 
 using nlohmann::json;
 using nuvhost::render::GltfReader;
@@ -39,21 +42,6 @@ using nuvhost::render::Vertex;
 
 constexpr int kByte = 5120, kUnsignedByte = 5121, kShort = 5122, kUnsignedShort = 5123,
               kUnsignedInt = 5125, kFloat = 5126;
-
-std::string Base64(const std::string& bytes) {
-  static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 2]);
-    out += table[(v >> 18) & 63];
-    out += table[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? table[v & 63] : '=';
-  }
-  return out;
-}
 
 // A glTF model being made: one buffer, a view and an accessor for each array added, and the
 // rest of the JSON as the test writes it.

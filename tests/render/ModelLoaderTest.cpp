@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Base64.h"
 #include "FramingCheck.h"
 #include "TempFolder.h"
 #include "render/ModelImport.h"
@@ -18,6 +19,8 @@
 #include "render/PngFrameWriter.h"
 
 namespace {
+
+using nuvtestsupport::Base64;
 
 using nuvhost::render::ImportLimits;
 using nuvhost::render::ImportProgress;
@@ -97,21 +100,6 @@ std::string RedPly() {
   for (const auto& q : kQuads)
     out << "4 " << q[0] << ' ' << q[1] << ' ' << q[2] << ' ' << q[3] << '\n';
   return out.str();
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 2]);
-    out += table[(v >> 18) & 63];
-    out += table[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? table[v & 63] : '=';
-  }
-  return out;
 }
 
 // The box as glTF, placed by `nodes`, the scene's nodes those of `roots`.

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "Base64.h"
 #include "TempFolder.h"
 #include "render/ModelLoader.h"
 
 namespace {
+
+using nuvtestsupport::Base64;
 
 using nuvhost::render::ModelLoader;
 using nuvhost::render::Scene;
@@ -117,21 +120,6 @@ std::string X(const Rig& rig) {
       << ";; }\n Frame Upper {\n  FrameTransformMatrix { " << Rig::Numbers(Rig::Upper())
       << ";; }\n }\n}\n";
   return out.str();
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 2]);
-    out += table[(v >> 18) & 63];
-    out += table[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? table[v & 63] : '=';
-  }
-  return out;
 }
 
 // glTF names its joints by node, so the rig's names are those of its nodes; its offsets are

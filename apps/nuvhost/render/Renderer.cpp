@@ -34,6 +34,15 @@ const void* BufferOffset(std::size_t bytes) {
   return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): see above
 }
 
+// One attribute of the vertex array bound, read from the array buffer bound: `components` of
+// `type` every `stride` bytes from `offset`.
+void SetAttribute(const GlFunctions& gl, unsigned index, int components, GLenum type,
+                  bool normalised, std::size_t stride, std::size_t offset) {
+  gl.EnableVertexAttribArray(index);
+  gl.VertexAttribPointer(index, components, type, normalised ? GL_TRUE : GL_FALSE,
+                         static_cast<GLsizei>(stride), BufferOffset(offset));
+}
+
 using glm::vec3;
 
 constexpr float kPi = 3.14159265358979f;
@@ -232,19 +241,14 @@ void GroupByTexture(const std::vector<Vertex>& corners, const std::vector<std::u
 // buffers; a model without textures leaves its coordinates at the default.
 void SetModelAttributes(const GlFunctions& gl, unsigned corners, unsigned uv) {
   gl.BindBuffer(GL_ARRAY_BUFFER, corners);
-  gl.EnableVertexAttribArray(kPosition);
-  gl.VertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(ModelVertex),
-                         BufferOffset(offsetof(ModelVertex, position)));
-  gl.EnableVertexAttribArray(kNormal);
-  gl.VertexAttribPointer(kNormal, 3, GL_SHORT, GL_TRUE, sizeof(ModelVertex),
-                         BufferOffset(offsetof(ModelVertex, normal)));
-  gl.EnableVertexAttribArray(kColour);
-  gl.VertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ModelVertex),
-                         BufferOffset(offsetof(ModelVertex, colour)));
+  SetAttribute(gl, kPosition, 3, GL_FLOAT, false, sizeof(ModelVertex),
+               offsetof(ModelVertex, position));
+  SetAttribute(gl, kNormal, 3, GL_SHORT, true, sizeof(ModelVertex), offsetof(ModelVertex, normal));
+  SetAttribute(gl, kColour, 4, GL_UNSIGNED_BYTE, true, sizeof(ModelVertex),
+               offsetof(ModelVertex, colour));
   if (uv != 0) {
     gl.BindBuffer(GL_ARRAY_BUFFER, uv);
-    gl.EnableVertexAttribArray(kUv);
-    gl.VertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), BufferOffset(0));
+    SetAttribute(gl, kUv, 2, GL_FLOAT, false, 2 * sizeof(float), 0);
   } else {
     gl.DisableVertexAttribArray(kUv);
   }
@@ -252,18 +256,13 @@ void SetModelAttributes(const GlFunctions& gl, unsigned corners, unsigned uv) {
 }
 
 void SetOverlayAttributes(const GlFunctions& gl) {
-  gl.EnableVertexAttribArray(kPosition);
-  gl.VertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
-                         BufferOffset(offsetof(OverlayVertex, position)));
-  gl.EnableVertexAttribArray(kOther);
-  gl.VertexAttribPointer(kOther, 3, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
-                         BufferOffset(offsetof(OverlayVertex, other)));
-  gl.EnableVertexAttribArray(kColour);
-  gl.VertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(OverlayVertex),
-                         BufferOffset(offsetof(OverlayVertex, colour)));
-  gl.EnableVertexAttribArray(kSide);
-  gl.VertexAttribPointer(kSide, 1, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
-                         BufferOffset(offsetof(OverlayVertex, side)));
+  SetAttribute(gl, kPosition, 3, GL_FLOAT, false, sizeof(OverlayVertex),
+               offsetof(OverlayVertex, position));
+  SetAttribute(gl, kOther, 3, GL_FLOAT, false, sizeof(OverlayVertex),
+               offsetof(OverlayVertex, other));
+  SetAttribute(gl, kColour, 4, GL_UNSIGNED_BYTE, true, sizeof(OverlayVertex),
+               offsetof(OverlayVertex, colour));
+  SetAttribute(gl, kSide, 1, GL_FLOAT, false, sizeof(OverlayVertex), offsetof(OverlayVertex, side));
 }
 
 // The one place that says which GLs get paced draws: software rasterisers that bin a whole
@@ -647,12 +646,8 @@ void Renderer::SetScene(const Scene& scene) {
   gl_->BindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
   gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
                   pointCount_ > 0 ? scene.Points().data() : nullptr, GL_STATIC_DRAW);
-  gl_->EnableVertexAttribArray(kPosition);
-  gl_->VertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                           BufferOffset(offsetof(Vertex, position)));
-  gl_->EnableVertexAttribArray(kColour);
-  gl_->VertexAttribPointer(kColour, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                           BufferOffset(offsetof(Vertex, colour)));
+  SetAttribute(*gl_, kPosition, 3, GL_FLOAT, false, sizeof(Vertex), offsetof(Vertex, position));
+  SetAttribute(*gl_, kColour, 3, GL_FLOAT, false, sizeof(Vertex), offsetof(Vertex, colour));
   gl_->BindVertexArray(0);
   gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
   {
