@@ -17,10 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <glm/common.hpp>
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
-#include <glm/vec2.hpp>
 #include <limits>
 #include <map>
 #include <memory>
@@ -118,45 +116,6 @@ bool HasUvTransforms(const aiScene* model) {
   }
   return false;
 }
-
-// A glTF material's texture transform (offset, rotation, scale: uv' = offset + rotation *
-// (scale * uv), rotating (1, 0) towards (cos r, -sin r), in the file's coordinates, whose V runs
-// down the image) as a map of the importer's texture coordinates, whose V it has turned to run
-// up. The importer hands the transform over in its own terms, about the image's centre and
-// with V up; taken back to the file's offset, rotation and scale here.
-class GltfUvTransform {
- public:
-  GltfUvTransform() = default;
-  explicit GltfUvTransform(const aiMaterial* material) {
-    if (material == nullptr) return;
-    aiUVTransform t;
-    if (material->Get(AI_MATKEY_UVTRANSFORM(aiTextureType_BASE_COLOR, 0), t) != aiReturn_SUCCESS &&
-        material->Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), t) != aiReturn_SUCCESS)
-      return;
-    const double rotation = -static_cast<double>(t.mRotation);
-    const glm::dvec2 scale(t.mScaling.x, t.mScaling.y);
-    if (!std::isfinite(rotation) || !std::isfinite(scale.x) || !std::isfinite(scale.y) ||
-        !std::isfinite(t.mTranslation.x) || !std::isfinite(t.mTranslation.y))
-      return;
-    cos_ = std::cos(rotation);
-    sin_ = std::sin(rotation);
-    scale_ = scale;
-    offset_ = {t.mTranslation.x - 0.5 * scale.x * (1.0 - cos_ + sin_),
-               0.5 * scale.y * (sin_ + cos_ - 1.0) + 1.0 - scale.y - t.mTranslation.y};
-  }
-
-  glm::vec2 operator()(float u, float v) const {
-    const glm::dvec2 file = glm::dvec2(u, 1.0 - v) * scale_;
-    const glm::dvec2 moved =
-        offset_ + glm::dvec2(cos_ * file.x + sin_ * file.y, -sin_ * file.x + cos_ * file.y);
-    return {static_cast<float>(moved.x), static_cast<float>(1.0 - moved.y)};
-  }
-
- private:
-  double cos_ = 1.0, sin_ = 0.0;
-  glm::dvec2 scale_{1.0};
-  glm::dvec2 offset_{0.0};
-};
 
 // The base-colour textures of a model's materials, each read once, into the scene; the files
 // that could not be read are kept for one warning.
@@ -402,12 +361,11 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   // clouds (meshes of vertices without faces), and every index is checked below.
   // The materials' texture-coordinate transforms (offset, scale, rotation) are applied to the
   // coordinates: Collada's and FBX's by the importer, in a set of their own where one set serves
-  // textures with different transforms; glTF's below, as the format defines them. The
-  // importer's step takes time even where there is nothing to do, so it runs only where there
-  // is.
-  const bool gltf = IsGltf(path);
+  // textures with different transforms (glTF, whose reader applies its own, never comes here).
+  // The importer's step takes time even where there is nothing to do, so it runs only where
+  // there is.
   const aiScene* read = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType);
-  if (read != nullptr && !gltf && HasUvTransforms(read))
+  if (read != nullptr && HasUvTransforms(read))
     read = importer.ApplyPostProcessing(aiProcess_TransformUVCoords);
   std::unique_ptr<aiScene> owned(read != nullptr ? importer.GetOrphanedScene() : nullptr);
   const aiScene* model = owned.get();
@@ -485,7 +443,6 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
                                      : nullptr;
     const unsigned channel = MaterialTextures::ChannelOf(material, mesh);
     const int texture = mesh->HasTextureCoords(channel) ? textures.Of(mesh->mMaterialIndex) : -1;
-    const GltfUvTransform uvTransform = gltf ? GltfUvTransform(material) : GltfUvTransform();
     const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
     // A mirroring transform would turn the faces inside out: their winding is turned back.
     const bool mirrored = glm::determinant(glm::dmat3(instance.transform)) < 0.0;
@@ -521,9 +478,8 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       v.colour[2] = colour.b;
       if (texture >= 0) {
         const aiVector3D& uv = mesh->mTextureCoords[channel][index];
-        const glm::vec2 moved = uvTransform(uv.x, uv.y);
-        v.uv[0] = moved.x;
-        v.uv[1] = moved.y;
+        v.uv[0] = uv.x;
+        v.uv[1] = uv.y;
         v.texture = texture;
       }
       return v;
