@@ -104,6 +104,9 @@ TEST_F(BatchRecord, ModelThatFailsIsReportedAndTheOthersAreRecorded) {
 // A user's write-protected output is refused as a shell's redirection refuses it, and the
 // other models are recorded, his writable output replaced.
 TEST_F(BatchRecord, WriteProtectedOutputAloneIsRefused) {
+  if (!UnprivilegedMayRun(NUVHOST_BINARY))
+    GTEST_SKIP() << "the unprivileged user may not run " << NUVHOST_BINARY
+                 << ": a folder on its way is closed to others";
   std::filesystem::create_directories(PathOf("out"));
   const std::string kept = Write("out/c.gif", "old");
   const std::string replaced = Write("out/x.gif", "old");

@@ -62,6 +62,22 @@ inline pid_t StartUnprivileged(std::vector<std::string> words, const std::string
   ::_exit(127);
 }
 
+// Whether the user StartUnprivileged runs as may run `program`: a build in a folder closed to
+// others (a clone in a private temporary folder) is out of his reach.
+inline bool UnprivilegedMayRun(const std::string& program) {
+  if (::geteuid() != 0) return true;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0)
+      ::_exit(2);
+    ::_exit(::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // When we are root, gives `files` to the user StartUnprivileged runs as and lets him make files
 // in `folders`; false when that fails.
 inline bool GiveToUnprivileged(const std::vector<std::string>& files,

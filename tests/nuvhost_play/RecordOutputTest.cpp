@@ -467,6 +467,9 @@ class RecordStopped : public RecordProcesses, public testing::WithParamInterface
 // A file its user may not write (0444) is refused, as a shell's redirection refuses it: one line
 // naming it, status 1, and the file as it was.
 TEST_F(RecordProcesses, WriteProtectedFileIsRefusedAndLeftAsItWas) {
+  if (!UnprivilegedMayRun(NUVHOST_BINARY))
+    GTEST_SKIP() << "the unprivileged user may not run " << NUVHOST_BINARY
+                 << ": a folder on its way is closed to others";
   const std::string path = Write("out.gif", "old");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   ASSERT_TRUE(GiveToUnprivileged({path}, {dir_.string(), SettingsDir()}));
