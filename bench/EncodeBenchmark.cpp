@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "encode/VideoSink.h"
+#include "encode/WebPSink.h"
 #include "record/RunFrames.h"
-#include "record/VideoSink.h"
-#include "record/WebPSink.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ const std::vector<std::vector<std::uint8_t>>& Frames() {
   return frames;
 }
 
-std::unique_ptr<nuvhost::FileSink> Sink(int format, const std::string& dir) {
-  using nuvhost::VideoSink;
+std::unique_ptr<nuvhost::encode::FileSink> Sink(int format, const std::string& dir) {
+  using nuvhost::encode::VideoSink;
   switch (format) {
     case 0:
       return std::make_unique<VideoSink>(dir + "/turn.mp4", VideoSink::Codec::H264, kWidth, kHeight,
@@ -68,7 +68,8 @@ std::unique_ptr<nuvhost::FileSink> Sink(int format, const std::string& dir) {
       return std::make_unique<VideoSink>(dir + "/turn.webm", VideoSink::Codec::Vp9, kWidth, kHeight,
                                          false, 75);
     default:
-      return std::make_unique<nuvhost::WebPSink>(dir + "/turn.webp", kWidth, kHeight, false, 75);
+      return std::make_unique<nuvhost::encode::WebPSink>(dir + "/turn.webp", kWidth, kHeight, false,
+                                                         75);
   }
 }
 

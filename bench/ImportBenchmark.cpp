@@ -22,13 +22,13 @@
 #include "GridModel.h"
 #include "GridTimes.h"
 #include "InOwnProcess.h"
-#include "render/ModelImport.h"
+#include "model/ModelImport.h"
 
 namespace {
 
-using nuvhost::render::ImportLimits;
-using nuvhost::render::ModelImport;
-using nuvhost::render::Scene;
+using nuvhost::model::ImportLimits;
+using nuvhost::model::ModelImport;
+using nuvhost::model::Scene;
 
 constexpr double kGrowthBound = 5.0;
 

@@ -19,15 +19,15 @@
 #include "GridModel.h"
 #include "GridTimes.h"
 #include "InOwnProcess.h"
-#include "render/ObjReader.h"
-#include "render/StlReader.h"
+#include "model/ObjReader.h"
+#include "model/StlReader.h"
 
 namespace {
 
-using nuvhost::render::ObjReader;
-using nuvhost::render::ReadMesh;
-using nuvhost::render::ReadResult;
-using nuvhost::render::StlReader;
+using nuvhost::model::ObjReader;
+using nuvhost::model::ReadMesh;
+using nuvhost::model::ReadResult;
+using nuvhost::model::StlReader;
 
 // Above 4: the hash table of 1 M triangles fits the last cache level, that of 4 M does not.
 constexpr double kGrowthBound = 6.0;

@@ -28,9 +28,9 @@
 #include "TempDir.h"
 #include "core/CommandLine.h"
 #include "core/HostError.h"
+#include "encode/GifWriter.h"
 #include "player/PlayerRun.h"
 #include "record/RecordCommand.h"
-#include "render/GifWriter.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ bool RoomForTheWorkers(benchmark::State& state) {
   double load[1] = {0.};
   if (processors < kThreadsForTheRatio || ::getloadavg(load, 1) != 1) return false;
   state.counters["load_average"] = load[0];
-  return load[0] + nuvhost::render::GifWriter::DefaultThreads() <= static_cast<double>(processors);
+  return load[0] + nuvhost::encode::GifWriter::DefaultThreads() <= static_cast<double>(processors);
 }
 
 // The best seconds per second of turn of a GIF coded on the calling thread alone, by image
@@ -185,7 +185,7 @@ void BM_RecordTenSecondTurn(benchmark::State& state) {
   if (!folder && threads != 1 && singleThreadBest[fullHd ? 1 : 0] > 0.) {
     ratio = best.value / singleThreadBest[fullHd ? 1 : 0];
     state.counters["share_of_one_thread"] = ratio;
-    state.counters["encode_threads"] = nuvhost::render::GifWriter::DefaultThreads();
+    state.counters["encode_threads"] = nuvhost::encode::GifWriter::DefaultThreads();
   }
   // The bounds are those of 640x480; 1080p is measured, not bounded.
   if (fullHd) return;

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "TempDir.h"
-#include "render/GltfReader.h"
+#include "model/GltfReader.h"
 
 namespace {
 
-using nuvhost::render::GltfReader;
-using nuvhost::render::Scene;
+using nuvhost::model::GltfReader;
+using nuvhost::model::Scene;
 
 void Require(bool holds, const char* what) {
   if (holds) return;

@@ -10,15 +10,15 @@
 #include <string>
 
 #include "TempDir.h"
-#include "render/ObjReader.h"
-#include "render/StlReader.h"
+#include "model/ObjReader.h"
+#include "model/StlReader.h"
 
 namespace {
 
-using nuvhost::render::ObjReader;
-using nuvhost::render::ReadMesh;
-using nuvhost::render::ReadResult;
-using nuvhost::render::StlReader;
+using nuvhost::model::ObjReader;
+using nuvhost::model::ReadMesh;
+using nuvhost::model::ReadResult;
+using nuvhost::model::StlReader;
 
 void Require(bool holds, const char* what) {
   if (holds) return;

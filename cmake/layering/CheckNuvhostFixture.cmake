@@ -12,8 +12,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/ExpectReports.cmake)
 expect_reports("${status}" "${output}" "includes against the layers"
   "(includes [^:]+|is not in the layer table)"
   LINES
-  "dialog/Ask.h:3: includes window/Frame.h: window/ is not below dialog/ in the layer table, dialog/ may include only dialog/, session/, core/, render/"
-  "render/Scene.cpp:5: includes ../HostApplication.h: app/ is not below render/ in the layer table, render/ may include only render/"
-  "session/Log.cpp:4: includes terminal/Keys.h: terminal/ is not below session/ in the layer table, session/ may include only session/, core/, render/"
-  "terminal/Keys.h:5: includes record/Run.h: record/ is not below terminal/ in the layer table, terminal/ may include only terminal/, player/, session/, render/, core/"
+  "dialog/Ask.h:3: includes window/Frame.h: window/ is not below dialog/ in the layer table, dialog/ may include only dialog/, session/, core/, model/"
+  "model/Scene.cpp:5: includes ../HostApplication.h: app/ is not below model/ in the layer table, model/ may include only model/"
+  "session/Log.cpp:4: includes terminal/Keys.h: terminal/ is not below session/ in the layer table, session/ may include only session/, core/, model/"
+  "terminal/Keys.h:5: includes record/Run.h: record/ is not below terminal/ in the layer table, terminal/ may include only terminal/, player/, encode/, session/, render/, core/, model/"
   "gadget/Thing.h: gadget/ is not in the layer table ${layers}: give it a line there")

@@ -512,7 +512,7 @@ TEST(CommandLine, UpAxisGridAndAxes) {
   EXPECT_TRUE(defaults.showAxes);
   const Invocation got = CommandLine::Parse(
       Args{"record", "m.stl", "-o", "x.gif", "--no-axes", "--up", "-y", "--no-grid"});
-  EXPECT_EQ(got.up, render::UpDirection(1, true));
+  EXPECT_EQ(got.up, model::UpDirection(1, true));
   EXPECT_FALSE(got.showGrid);
   EXPECT_FALSE(got.showAxes);
   EXPECT_EQ(CommandLine::Parse(Args{"play", "--no-axes"}).showGrid, true);

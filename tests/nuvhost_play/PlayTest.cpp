@@ -233,7 +233,7 @@ TEST_F(TerminalKeys, KeysChangeTheUpAxisTheGridAndTheAxes) {
                                          run_->Renderer()->Frame().end());
   EXPECT_TRUE(Press('u'));
   EXPECT_EQ(player_->Note(), "up axis -Z") << "the built-in scene is +Z up";
-  const render::Camera camera = ViewScene::CameraOf(*viewer.GetMain3DViewpoint());
+  const model::Camera camera = ViewScene::CameraOf(*viewer.GetMain3DViewpoint());
   EXPECT_LT(camera.up[2], -0.5f);
   EXPECT_LT(camera.origin[2], 0.f) << "seen from above, the minus way";
   auto frame = [&] {
@@ -264,9 +264,9 @@ TEST_F(TerminalKeys, AViewFromHighAboveOrBelowTurnsAboutTheUpAxis) {
     SCOPED_TRACE(elevation);
     Start({"--elevation", elevation});
     const auto camera = [&] { return ViewScene::CameraOf(*run_->Viewer()->GetMain3DViewpoint()); };
-    const render::Camera start = camera();
+    const model::Camera start = camera();
     NUVApplicationHost::Advance(1500);
-    const render::Camera turned = camera();
+    const model::Camera turned = camera();
     EXPECT_GT(std::hypot(turned.origin[0] - start.origin[0], turned.origin[1] - start.origin[1]),
               0.5f)
         << "it turns";

@@ -18,8 +18,8 @@
 #include "ChildProcess.h"
 #include "PlayFixture.h"
 #include "ScaledGlobe.h"
+#include "model/BuiltinScene.h"
 #include "player/ViewScene.h"
-#include "render/BuiltinScene.h"
 
 namespace nuvhost {
 namespace {
@@ -166,7 +166,7 @@ TEST_F(RecordLook, StrayVertexIsLeftOutWithOneWarning) {
 // How far off a sphere of radius 1 is framed through a field of view of `fov` degrees.
 float SeenFrom(float fov) {
   return 1.f /
-         std::sin(std::atan(std::tan(0.5f * fov * 3.14159265f / 180.f) * render::Scene::kFill));
+         std::sin(std::atan(std::tan(0.5f * fov * 3.14159265f / 180.f) * model::Scene::kFill));
 }
 
 struct FramingCase {
@@ -190,7 +190,7 @@ const FramingCase framingData[] = {
 class Framings : public testing::TestWithParam<FramingCase> {};
 
 TEST_P(Framings, PlaceTheStartCamera) {
-  const render::Scene scene = render::MakeBuiltinScene();
+  const model::Scene scene = model::MakeBuiltinScene();
   const CameraPose base = ViewScene::StartCamera(scene, 640, 480);
   const CameraPose pose = ViewScene::StartCamera(scene, 640, 480, GetParam().framing);
   EXPECT_NEAR(std::asin(-pose.sight[2]) * 180.f / 3.14159265f, GetParam().elevation, 1e-3);
@@ -302,7 +302,7 @@ TEST_P(SphereFill, TheSphereFillsTheNarrowerSideThroughoutTheTurn) {
             0)
       << err;
   const int narrower = std::min(c.width, c.height);
-  const double expected = double{render::Scene::kFill} * narrower;
+  const double expected = double{model::Scene::kFill} * narrower;
   int frames = 0;
   for (int i = 0;; i += 3, ++frames) {
     char name[32];

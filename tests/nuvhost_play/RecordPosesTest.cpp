@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "PlayFixture.h"
-#include "record/FrameSink.h"
+#include "encode/FrameSink.h"
 #include "record/PoseFrames.h"
 
 namespace nuvhost {
 namespace {
 
 // Each frame's first byte says which redraw it was.
-class PoseSink : public FrameSink {
+class PoseSink : public encode::FrameSink {
  public:
   bool AddFrame(std::span<const std::uint8_t> rgba, int delayMs) override {
     frames.push_back(rgba[0]);

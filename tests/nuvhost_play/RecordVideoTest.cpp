@@ -21,8 +21,8 @@
 #include "../render/FileSizeLimit.h"
 #include "ChildProcess.h"
 #include "PlayFixture.h"
+#include "encode/WebPSink.h"
 #include "record/RecordOutput.h"
-#include "record/WebPSink.h"
 
 namespace nuvhost {
 namespace {
@@ -320,7 +320,8 @@ TEST_F(PlayFixture, WebPFramesKeepToTheirOwnPicturesAsTheySlowlyChange) {
     const std::string path = PathOf("ramp.webp");
     std::vector<std::vector<std::uint8_t>> pictures;
     {
-      WebPSink sink(path, kRampWidth, kRampHeight, transparent, RecordOutput::kDefaultQuality);
+      encode::WebPSink sink(path, kRampWidth, kRampHeight, transparent,
+                            RecordOutput::kDefaultQuality);
       for (int i = 0; i < 60; ++i) {
         pictures.push_back(Ramp(i, transparent));
         ASSERT_TRUE(sink.AddFrame(pictures.back(), 34)) << sink.Error();
@@ -348,7 +349,7 @@ TEST_F(PlayFixture, WebPFramesThatChangeNothingLengthenTheOneBefore) {
     SCOPED_TRACE(c.name);
     const std::string path = PathOf("still.webp");
     {
-      WebPSink sink(path, kRampWidth, kRampHeight, false, RecordOutput::kDefaultQuality);
+      encode::WebPSink sink(path, kRampWidth, kRampHeight, false, RecordOutput::kDefaultQuality);
       for (const int picture : c.pictures)
         ASSERT_TRUE(sink.AddFrame(Ramp(picture, false), c.delayMs)) << sink.Error();
       ASSERT_TRUE(sink.Finish()) << sink.Error();

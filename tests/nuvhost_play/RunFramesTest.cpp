@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "record/FrameSink.h"
+#include "encode/FrameSink.h"
 #include "record/RunFrames.h"
 
 namespace nuvhost {
 namespace {
 
 // Each frame's first two bytes say which redraw it was; the delays as given.
-class RecordingSink : public FrameSink {
+class RecordingSink : public encode::FrameSink {
  public:
   bool AddFrame(std::span<const std::uint8_t> rgba, int delayMs) override {
     if (failAt_ == static_cast<int>(frames.size())) {
@@ -44,10 +44,10 @@ class RecordingSink : public FrameSink {
 };
 
 // A camera turned by `degrees` about Z around the origin, from (0, -10, 5).
-render::Camera Turned(double degrees) {
+model::Camera Turned(double degrees) {
   const double a = degrees * 3.14159265358979323846 / 180.;
   const double x = 0., y = -10.;
-  render::Camera camera;
+  model::Camera camera;
   camera.origin[0] = static_cast<float>(x * std::cos(a) - y * std::sin(a));
   camera.origin[1] = static_cast<float>(x * std::sin(a) + y * std::cos(a));
   camera.origin[2] = 5.f;

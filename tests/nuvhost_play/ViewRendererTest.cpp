@@ -65,7 +65,7 @@ class TurnRendering : public PlayFixture {
     invocation_ = Parse(words);
     PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true);
     run.Open();
-    run.Renderer()->SetListener([this](const render::Camera&, std::span<const std::uint8_t> rgba) {
+    run.Renderer()->SetListener([this](const model::Camera&, std::span<const std::uint8_t> rgba) {
       frames_.emplace_back(rgba.begin(), rgba.end());
       times_.push_back(NUVApplicationHost::Now());
     });
@@ -164,7 +164,7 @@ class ModelFraming : public PlayFixture,
 
 TEST_P(ModelFraming, ModelIsReadAndFramedByTheStartCamera) {
   const std::string path = Write(GetParam().first, GetParam().second());
-  render::Scene scene = ViewScene::Load(path);
+  model::Scene scene = ViewScene::Load(path);
   ASSERT_EQ(scene.TriangleCount(), 12u);
   // Centred on load, away from the origin as the box is in the file.
   const glm::vec3 centre = scene.Centre();
@@ -177,7 +177,7 @@ TEST_P(ModelFraming, ModelIsReadAndFramedByTheStartCamera) {
   const glm::vec3 sight(pose.sight[0], pose.sight[1], pose.sight[2]);
   EXPECT_LT(glm::distance(origin + sight * pose.focus, centre), 1e-3f);
   // The image is wider than high: the vertical field of view is the narrower one.
-  const float halfView = glm::radians(render::Scene::kFieldOfViewDegrees) / 2;
+  const float halfView = glm::radians(model::Scene::kFieldOfViewDegrees) / 2;
   EXPECT_LT(scene.Radius() / glm::distance(origin, centre), std::sin(halfView));
   EXPECT_GT(glm::dot(origin - centre, scene.Up()), 0.f) << "seen from above";
 

@@ -6,15 +6,15 @@
 #include <limits>
 #include <vector>
 
-#include "render/DetailLevel.h"
+#include "model/DetailLevel.h"
 #include "render/Renderer.h"
 
 namespace {
 
-using nuvhost::render::DetailLevel;
+using nuvhost::model::DetailLevel;
+using nuvhost::model::Scene;
+using nuvhost::model::Vertex;
 using nuvhost::render::Renderer;
-using nuvhost::render::Scene;
-using nuvhost::render::Vertex;
 
 float Wave(float x, float y) {
   return 0.1f * std::sin(6.0f * x) * std::cos(6.0f * y);
@@ -123,7 +123,7 @@ TEST(DetailLevel, BuildsNoCopyWhereItIsNotWorthIt) {
   Scene small;
   AddGrid(small, 300);  // 180 000 triangles, below the least
   Scene textured;
-  nuvhost::render::Texture texture;
+  nuvhost::model::Texture texture;
   texture.width = texture.height = 1;
   texture.rgba.assign(4, 255);
   textured.AddTexture(texture);

@@ -6,11 +6,11 @@
 #include <csignal>
 #include <mutex>
 
-#include "render/FramePipeline.h"
+#include "encode/FramePipeline.h"
 
 namespace {
 
-using nuvhost::render::FramePipeline;
+using nuvhost::encode::FramePipeline;
 
 std::vector<std::uint8_t> Pixels(int frame) {
   return std::vector<std::uint8_t>(16, static_cast<std::uint8_t>(frame));

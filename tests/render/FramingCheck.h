@@ -7,12 +7,12 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
-#include "render/Scene.h"
+#include "model/Scene.h"
 
 // Checks that a start camera looks straight at the scene's bounding-sphere centre, from above,
 // with the whole sphere inside the view at that aspect, filling its narrower side but for the
 // margin, and an up direction nearest to the scene's up axis.
-inline void ExpectFramed(const nuvhost::render::Scene& scene, const nuvhost::render::Camera& camera,
+inline void ExpectFramed(const nuvhost::model::Scene& scene, const nuvhost::model::Camera& camera,
                          float aspect) {
   // In double, so that a model of any size a float holds can be checked.
   const glm::dvec3 origin(camera.origin[0], camera.origin[1], camera.origin[2]);
@@ -27,13 +27,13 @@ inline void ExpectFramed(const nuvhost::render::Scene& scene, const nuvhost::ren
   EXPECT_NEAR(glm::distance(target, centre), 0.0, 1e-4 * (std::min(1.0, radius) + radius));
 
   const double distance = glm::distance(origin, centre);
-  const double halfVertical = glm::radians(nuvhost::render::Scene::kFieldOfViewDegrees) * 0.5;
+  const double halfVertical = glm::radians(nuvhost::model::Scene::kFieldOfViewDegrees) * 0.5;
   const double halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
   const double half = std::min(halfVertical, halfHorizontal);
   EXPECT_LT(radius / distance, std::sin(half)) << "the bounding sphere sticks out of the view";
   // The sphere's outline on the image plane spans the set share of the narrower side.
-  EXPECT_NEAR(std::tan(std::asin(radius / distance)) / std::tan(half),
-              nuvhost::render::Scene::kFill, 1e-4);
+  EXPECT_NEAR(std::tan(std::asin(radius / distance)) / std::tan(half), nuvhost::model::Scene::kFill,
+              1e-4);
   EXPECT_GT(distance - radius, 0.0) << "the camera is inside the bounding sphere";
 
   const glm::dvec3 worldUp(scene.Up());

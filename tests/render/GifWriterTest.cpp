@@ -7,13 +7,13 @@
 
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
-#include "render/BuiltinScene.h"
-#include "render/GifWriter.h"
+#include "encode/GifWriter.h"
+#include "model/BuiltinScene.h"
 #include "render/Renderer.h"
 
 namespace {
 
-using nuvhost::render::GifWriter;
+using nuvhost::encode::GifWriter;
 
 constexpr int kWidth = 64, kHeight = 48;
 
@@ -150,7 +150,7 @@ TEST_F(GifWriting, KeepsTheColoursOfARenderedFrame) {
   const int width = 320, height = 240;
   nuvhost::render::Renderer renderer(width, height);
   ASSERT_TRUE(renderer.Ok()) << renderer.Error();
-  const auto scene = nuvhost::render::MakeBuiltinScene();
+  const auto scene = nuvhost::model::MakeBuiltinScene();
   renderer.SetScene(scene);
   const std::vector<std::uint8_t> frame = renderer.Render(scene.StartCamera(4.0f / 3.0f));
   ASSERT_FALSE(frame.empty());

@@ -26,19 +26,19 @@
 #include "Base64.h"
 #include "ExpectNear.h"
 #include "TempFolder.h"
-#include "render/GltfReader.h"
-#include "render/ModelImport.h"
+#include "model/GltfReader.h"
+#include "model/ModelImport.h"
 
 namespace {
 
 using nuvtestsupport::Base64;
 
 using nlohmann::json;
-using nuvhost::render::GltfReader;
-using nuvhost::render::ImportLimits;
-using nuvhost::render::ModelImport;
-using nuvhost::render::Scene;
-using nuvhost::render::Vertex;
+using nuvhost::model::GltfReader;
+using nuvhost::model::ImportLimits;
+using nuvhost::model::ModelImport;
+using nuvhost::model::Scene;
+using nuvhost::model::Vertex;
 
 constexpr int kByte = 5120, kUnsignedByte = 5121, kShort = 5122, kUnsignedShort = 5123,
               kUnsignedInt = 5125, kFloat = 5126;

@@ -10,14 +10,14 @@
 #include <iterator>
 #include <string>
 
-#include "render/ImportAnswer.h"
+#include "model/ImportAnswer.h"
 
 namespace {
 
-using nuvhost::render::ImportAnswer;
-using nuvhost::render::Scene;
-using nuvhost::render::UpDirection;
-using nuvhost::render::Vertex;
+using nuvhost::model::ImportAnswer;
+using nuvhost::model::Scene;
+using nuvhost::model::UpDirection;
+using nuvhost::model::Vertex;
 
 std::string Corners(const Vertex* corners, std::size_t count) {
   return std::string(reinterpret_cast<const char*>(corners), count * sizeof(Vertex));
@@ -222,7 +222,7 @@ std::string Textured(std::int32_t index, const std::string& textures, const std:
 }
 
 std::string OnePixel() {
-  nuvhost::render::Texture texture;
+  nuvhost::model::Texture texture;
   texture.width = texture.height = 1;
   texture.rgba = {10, 20, 30, 255};
   return ImportAnswer::TextureBytes(texture);

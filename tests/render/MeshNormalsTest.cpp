@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "render/MeshNormals.h"
+#include "model/MeshNormals.h"
 
 namespace {
 
 using glm::vec3;
-using nuvhost::render::MeshNormals;
-using nuvhost::render::Vertex;
+using nuvhost::model::MeshNormals;
+using nuvhost::model::Vertex;
 
 Vertex At(vec3 p, vec3 n = vec3(0.0f)) {
   return {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {1, 1, 1}};

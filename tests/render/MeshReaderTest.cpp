@@ -15,15 +15,15 @@
 
 #include "GridModel.h"
 #include "TempFolder.h"
-#include "render/ObjReader.h"
-#include "render/StlReader.h"
+#include "model/ObjReader.h"
+#include "model/StlReader.h"
 
 namespace {
 
-using nuvhost::render::ObjReader;
-using nuvhost::render::ReadMesh;
-using nuvhost::render::ReadResult;
-using nuvhost::render::StlReader;
+using nuvhost::model::ObjReader;
+using nuvhost::model::ReadMesh;
+using nuvhost::model::ReadResult;
+using nuvhost::model::StlReader;
 
 const glm::vec3 kColour(0.25f, 0.5f, 0.75f);
 

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "render/MipmapChain.h"
+#include "model/MipmapChain.h"
 
 namespace {
 
-using nuvhost::render::MipmapChain;
-using nuvhost::render::Texture;
+using nuvhost::model::MipmapChain;
+using nuvhost::model::Texture;
 
 // A texture of one row of opaque grey pixels of these codes.
 Texture Row(std::initializer_list<std::uint8_t> greys) {

@@ -14,22 +14,22 @@
 #include "Base64.h"
 #include "FramingCheck.h"
 #include "TempFolder.h"
-#include "render/ModelImport.h"
-#include "render/ModelLoader.h"
-#include "render/PngFrameWriter.h"
+#include "encode/PngFrameWriter.h"
+#include "model/ModelImport.h"
+#include "model/ModelLoader.h"
 
 namespace {
 
 using nuvtestsupport::Base64;
 
-using nuvhost::render::ImportLimits;
-using nuvhost::render::ImportProgress;
-using nuvhost::render::ModelImport;
-using nuvhost::render::ModelLoader;
-using nuvhost::render::PngFrameWriter;
-using nuvhost::render::Scene;
-using nuvhost::render::Texture;
-using nuvhost::render::Vertex;
+using nuvhost::encode::PngFrameWriter;
+using nuvhost::model::ImportLimits;
+using nuvhost::model::ImportProgress;
+using nuvhost::model::ModelImport;
+using nuvhost::model::ModelLoader;
+using nuvhost::model::Scene;
+using nuvhost::model::Texture;
+using nuvhost::model::Vertex;
 
 // A box x [-1, 1], y [0, 4], z [-1, 1]: tall along Y, so a file read as Y-up stands upright.
 const float kCorners[8][3] = {{-1, 0, -1}, {1, 0, -1}, {1, 4, -1}, {-1, 4, -1},

@@ -7,11 +7,11 @@
 #include <functional>
 
 #include "TempFolder.h"
-#include "render/OutputFile.h"
+#include "encode/OutputFile.h"
 
 namespace {
 
-using nuvhost::render::OutputFile;
+using nuvhost::encode::OutputFile;
 
 class OutputFiles : public TempFolder {
  protected:

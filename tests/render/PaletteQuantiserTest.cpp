@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "render/PaletteQuantiser.h"
+#include "encode/PaletteQuantiser.h"
 
 namespace {
 
-using nuvhost::render::PaletteQuantiser;
+using nuvhost::encode::PaletteQuantiser;
 
 // Mean and worst absolute error per channel of the quantised frame.
 void Errors(const std::vector<std::uint8_t>& rgba, const std::vector<std::uint8_t>& palette,

@@ -6,11 +6,11 @@
 
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
-#include "render/PngFrameWriter.h"
+#include "encode/PngFrameWriter.h"
 
 namespace {
 
-using nuvhost::render::PngFrameWriter;
+using nuvhost::encode::PngFrameWriter;
 
 constexpr int kWidth = 40, kHeight = 30;
 

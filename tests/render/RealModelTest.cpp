@@ -8,17 +8,17 @@
 #include <sstream>
 
 #include "TempFolder.h"
-#include "render/ModelImport.h"
+#include "model/ModelImport.h"
 #include "render/Renderer.h"
 
 namespace {
 
-using nuvhost::render::ImportLimits;
-using nuvhost::render::ModelImport;
+using nuvhost::model::ImportLimits;
+using nuvhost::model::ModelImport;
+using nuvhost::model::Scene;
+using nuvhost::model::UpDirection;
+using nuvhost::model::Vertex;
 using nuvhost::render::Renderer;
-using nuvhost::render::Scene;
-using nuvhost::render::UpDirection;
-using nuvhost::render::Vertex;
 
 constexpr int kWidth = 240, kHeight = 180;
 constexpr float kAspect = static_cast<float>(kWidth) / kHeight;

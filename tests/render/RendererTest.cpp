@@ -7,19 +7,19 @@
 
 #include "ScaledGlobe.h"
 #include "TempFolder.h"
-#include "render/BuiltinScene.h"
-#include "render/ModelLoader.h"
+#include "model/BuiltinScene.h"
+#include "model/ModelLoader.h"
 #include "render/Renderer.h"
 
 namespace {
 
-using nuvhost::render::Camera;
-using nuvhost::render::MakeBuiltinScene;
+using nuvhost::model::Camera;
+using nuvhost::model::MakeBuiltinScene;
+using nuvhost::model::Scene;
+using nuvhost::model::Texture;
+using nuvhost::model::UpDirection;
+using nuvhost::model::Vertex;
 using nuvhost::render::Renderer;
-using nuvhost::render::Scene;
-using nuvhost::render::Texture;
-using nuvhost::render::UpDirection;
-using nuvhost::render::Vertex;
 
 constexpr int kWidth = 320, kHeight = 240;
 constexpr float kAspect = static_cast<float>(kWidth) / kHeight;
@@ -294,7 +294,7 @@ TEST_F(BuiltinSceneFrames, LeaveOutTheGridAndTheAxesWhenAsked) {
 // The ground lies under the model seen with its up axis upwards, for each of the six: the
 // ground fills the bottom of the start view and the top corners stay clear.
 TEST(Renderer, PutsTheGroundUnderTheModelForEachUpDirection) {
-  nuvhost::render::UpDirection up(0, false);
+  nuvhost::model::UpDirection up(0, false);
   for (int i = 0; i < 6; ++i, up = up.Next()) {
     SCOPED_TRACE(up.Name());
     Scene scene;
@@ -678,7 +678,7 @@ class ModelInAnyUnit : public TempFolder, public ::testing::WithParamInterface<i
     const std::string path = Write("globe.obj", nuvtestsupport::ScaledGlobeObj(radius));
     Scene scene;
     std::string error;
-    EXPECT_TRUE(nuvhost::render::ModelLoader::Load(path, scene, error)) << error;
+    EXPECT_TRUE(nuvhost::model::ModelLoader::Load(path, scene, error)) << error;
     Renderer renderer(kWidth, kHeight);
     EXPECT_TRUE(renderer.Ok()) << renderer.Error();
     renderer.SetScene(scene);

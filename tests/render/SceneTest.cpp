@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "FramingCheck.h"
-#include "render/BuiltinScene.h"
-#include "render/Scene.h"
+#include "model/BuiltinScene.h"
+#include "model/Scene.h"
 
 namespace {
 
-using nuvhost::render::MakeBuiltinScene;
-using nuvhost::render::Scene;
-using nuvhost::render::UpDirection;
-using nuvhost::render::Vertex;
+using nuvhost::model::MakeBuiltinScene;
+using nuvhost::model::Scene;
+using nuvhost::model::UpDirection;
+using nuvhost::model::Vertex;
 
 Scene Box(glm::vec3 lo, glm::vec3 hi, int upAxis, bool negative = false) {
   Scene scene;
@@ -155,7 +155,7 @@ TEST(Scene, DropsTrianglesThatCannotBeDrawnAndMendsNormals) {
 // when all its corners take the same one the scene has, with finite coordinates.
 TEST(Scene, TakesTexturesOfTheirSizeAndTrianglesOnlyWhollyTextured) {
   Scene scene;
-  nuvhost::render::Texture texture;
+  nuvhost::model::Texture texture;
   texture.width = 2;
   texture.height = 1;
   texture.rgba.assign(7, 0);
@@ -188,7 +188,7 @@ TEST(Scene, TakesTexturesOfTheirSizeAndTrianglesOnlyWhollyTextured) {
 // keep theirs; the bounds are those of the corners drawn.
 TEST(Scene, TakesSharedVerticesWithTheChecksOfSingleTriangles) {
   Scene scene;
-  nuvhost::render::Texture texture;
+  nuvhost::model::Texture texture;
   texture.width = texture.height = 1;
   texture.rgba.assign(4, 255);
   ASSERT_EQ(scene.AddTexture(texture), 0);

@@ -11,14 +11,14 @@
 
 #include "Base64.h"
 #include "TempFolder.h"
-#include "render/ModelLoader.h"
+#include "model/ModelLoader.h"
 
 namespace {
 
 using nuvtestsupport::Base64;
 
-using nuvhost::render::ModelLoader;
-using nuvhost::render::Scene;
+using nuvhost::model::ModelLoader;
+using nuvhost::model::Scene;
 
 // A box x [-1, 1], y [0, 4], z [-1, 1], counter-clockwise from outside, each corner's normal
 // pointing away from the box's centre.

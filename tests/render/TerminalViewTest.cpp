@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "render/BuiltinScene.h"
+#include "encode/TerminalView.h"
+#include "model/BuiltinScene.h"
 #include "render/Renderer.h"
-#include "render/TerminalView.h"
 
 namespace {
 
-using nuvhost::render::TerminalMode;
-using nuvhost::render::TerminalView;
+using nuvhost::encode::TerminalMode;
+using nuvhost::encode::TerminalView;
 
 class TerminalFrames : public ::testing::Test {
  protected:
   void SetUp() override {
     nuvhost::render::Renderer renderer(kWidth, kHeight, 1);
     ASSERT_TRUE(renderer.Ok()) << renderer.Error();
-    const auto scene = nuvhost::render::MakeBuiltinScene();
+    const auto scene = nuvhost::model::MakeBuiltinScene();
     renderer.SetScene(scene);
     frame_ = renderer.Render(scene.StartCamera(static_cast<float>(kWidth) / kHeight));
     ASSERT_FALSE(frame_.empty());

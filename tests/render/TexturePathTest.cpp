@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "render/ModelLoader.h"
-#include "render/PngFrameWriter.h"
-#include "render/TexturePath.h"
+#include "encode/PngFrameWriter.h"
+#include "model/ModelLoader.h"
+#include "model/TexturePath.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using nuvhost::render::ModelLoader;
-using nuvhost::render::PngFrameWriter;
-using nuvhost::render::Scene;
-using nuvhost::render::TexturePath;
-using nuvhost::render::Vertex;
+using nuvhost::encode::PngFrameWriter;
+using nuvhost::model::ModelLoader;
+using nuvhost::model::Scene;
+using nuvhost::model::TexturePath;
+using nuvhost::model::Vertex;
 
 // The model's folder is model/ in the test's folder; ROOT stands for the test's folder.
 const struct {

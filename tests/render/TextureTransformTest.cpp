@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "render/ModelImport.h"
-#include "render/PngFrameWriter.h"
+#include "encode/PngFrameWriter.h"
+#include "model/ModelImport.h"
 #include "render/Renderer.h"
 
 namespace {
 
-using nuvhost::render::Camera;
-using nuvhost::render::ImportLimits;
-using nuvhost::render::ModelImport;
-using nuvhost::render::PngFrameWriter;
+using nuvhost::encode::PngFrameWriter;
+using nuvhost::model::Camera;
+using nuvhost::model::ImportLimits;
+using nuvhost::model::ModelImport;
+using nuvhost::model::Scene;
 using nuvhost::render::Renderer;
-using nuvhost::render::Scene;
 
 constexpr int kWidth = 160, kHeight = 160;
 

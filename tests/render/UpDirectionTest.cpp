@@ -2,11 +2,11 @@
 
 #include <set>
 
-#include "render/UpDirection.h"
+#include "model/UpDirection.h"
 
 namespace {
 
-using nuvhost::render::UpDirection;
+using nuvhost::model::UpDirection;
 
 const struct {
   const char* name;

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/VertexSharing.h"
+#include "model/VertexSharing.h"
 
 namespace {
 
-using nuvhost::render::Vertex;
-using nuvhost::render::VertexSharing;
+using nuvhost::model::Vertex;
+using nuvhost::model::VertexSharing;
 
 Vertex At(float x, float y = 0.0f) {
   return {{x, y, 0}, {0, 0, 1}, {1, 1, 1}};

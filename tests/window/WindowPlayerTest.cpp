@@ -29,10 +29,10 @@
 #include "core/CommandLine.h"
 #include "core/HostError.h"
 #include "core/WindowBindings.h"
+#include "model/BuiltinScene.h"
 #include "player/PlayerActions.h"
 #include "player/PlayerRun.h"
 #include "player/ViewRenderer.h"
-#include "render/BuiltinScene.h"
 #include "render/Renderer.h"
 #include "window/PlayerBar.h"
 #include "window/WindowPlayer.h"
@@ -1088,7 +1088,7 @@ TEST_F(WindowPlayerTest, ViewIsTheOffScreenPicture) {
     offScreen.SetLook(view.GetLook());
     offScreen.ShowGrid(view.GridShown());
     offScreen.ShowAxes(view.AxesShown());
-    offScreen.SetScene(render::MakeBuiltinScene());
+    offScreen.SetScene(model::MakeBuiltinScene());
     rgba = offScreen.Render(view.FrameCamera());
     ASSERT_FALSE(rgba.empty()) << offScreen.Error();
   }
@@ -1331,7 +1331,7 @@ TEST(WindowPlayerModels, LoadModelKeepsTheSceneOnFailure) {
 // angle to the axis.
 bool TurnsAbout(PlayerRun& run, const glm::vec3& up) {
   const auto sight = [&run] {
-    const render::Camera camera = ViewScene::CameraOf(*run.Viewer()->GetMain3DViewpoint());
+    const model::Camera camera = ViewScene::CameraOf(*run.Viewer()->GetMain3DViewpoint());
     return glm::vec3(camera.sight[0], camera.sight[1], camera.sight[2]);
   };
   const glm::vec3 before = sight();

@@ -93,7 +93,7 @@ void CameraPose::ApplyTo(NUV3DViewpoint& viewpoint) const {
                                 NUVMathDirectionf(up[0], up[1], up[2]), focus);
 }
 
-CameraPose CameraPose::Of(const render::Camera& camera) {
+CameraPose CameraPose::Of(const model::Camera& camera) {
   CameraPose pose;
   for (int i = 0; i < 3; ++i) {
     pose.origin[i] = camera.origin[i];

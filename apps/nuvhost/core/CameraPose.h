@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/Camera.h"
+#include "model/Camera.h"
 
 class NUV3DViewpoint;
 
@@ -32,7 +32,7 @@ struct CameraPose {
   static constexpr double kParallelDegrees = 0.1;
 
   // The pose of a renderer's camera.
-  static CameraPose Of(const render::Camera& camera);
+  static CameraPose Of(const model::Camera& camera);
 
   // Sets the whole camera of `viewpoint` at once, outside any update, telling no observer.
   void ApplyTo(NUV3DViewpoint& viewpoint) const;

@@ -252,7 +252,7 @@ class Parser {
       } else if (arg == "--up" || arg == "--no-grid" || arg == "--no-axes") {
         if (arg == "--up") {
           const std::string& word = Value(arg);
-          result.up = render::UpDirection::Parse(word);
+          result.up = model::UpDirection::Parse(word);
           if (!result.up || (word.front() != '+' && word.front() != '-'))
             throw HostError::Usage("--up: " + Quote(word) + " is not +X, -X, +Y, -Y, +Z or -Z");
         } else if (arg == "--no-grid") {

@@ -9,7 +9,7 @@
 #include "core/CameraPose.h"
 #include "core/RecordFormat.h"
 #include "core/ShardSpec.h"
-#include "render/UpDirection.h"
+#include "model/UpDirection.h"
 
 namespace nuvhost {
 
@@ -91,7 +91,7 @@ struct Invocation {
   std::string firstLookOption;  // the first of these framing options given
   // play, record: how the model is seen. No --up: the axis the file declares, else that of its
   // format's convention.
-  std::optional<render::UpDirection> up;
+  std::optional<model::UpDirection> up;
   bool showGrid = true;         // --no-grid
   bool showAxes = true;         // --no-axes
   std::string firstViewOption;  // the first of --up, --no-grid, --no-axes given

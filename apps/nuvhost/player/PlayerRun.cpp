@@ -36,12 +36,12 @@ SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock
 PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
                      render::Renderer::ProcAddress window, bool emptyOnBadModel)
     : invocation_(invocation) {
-  render::ImportLimits limits;
+  model::ImportLimits limits;
   limits.seconds = invocation.importSeconds;
   if (invocation.importMemoryMb) limits.memoryMb = *invocation.importMemoryMb;
   // Textures no finer than the image can show.
-  limits.textureSide = render::ImportLimits::TextureSideFor(invocation.width, invocation.height);
-  render::Scene scene;
+  limits.textureSide = model::ImportLimits::TextureSideFor(invocation.width, invocation.height);
+  model::Scene scene;
   try {
     scene = ViewScene::Load(invocation.model, limits);
   } catch (const HostError& error) {
@@ -107,7 +107,7 @@ bool PlayerRun::ToggleAxes() {
   return renderer_->AxesShown();
 }
 
-render::UpDirection PlayerRun::NextUp() {
+model::UpDirection PlayerRun::NextUp() {
   if (!renderer_) return scene_.GetUp();
   scene_.SetUp(scene_.GetUp().Next());
   renderer_->SetUp(scene_);
@@ -262,17 +262,17 @@ void PlayerRun::LoadModel(const std::string& path) {
   ShowModel(ViewScene::Load(path, ModelLimits()));
 }
 
-render::ImportLimits PlayerRun::ModelLimits() const {
-  render::ImportLimits limits;
+model::ImportLimits PlayerRun::ModelLimits() const {
+  model::ImportLimits limits;
   limits.seconds = invocation_.importSeconds;
   if (invocation_.importMemoryMb) limits.memoryMb = *invocation_.importMemoryMb;
   limits.textureSide =
-      render::ImportLimits::TextureSideFor(renderer_ ? renderer_->Width() : invocation_.width,
-                                           renderer_ ? renderer_->Height() : invocation_.height);
+      model::ImportLimits::TextureSideFor(renderer_ ? renderer_->Width() : invocation_.width,
+                                          renderer_ ? renderer_->Height() : invocation_.height);
   return limits;
 }
 
-void PlayerRun::ShowModel(render::Scene scene) {
+void PlayerRun::ShowModel(model::Scene scene) {
   if (invocation_.up) scene.SetUp(*invocation_.up);
   scene_ = std::move(scene);
   if (renderer_) {

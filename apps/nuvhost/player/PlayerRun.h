@@ -85,15 +85,15 @@ class PlayerRun {
   // answers what is now.
   // The scene drawn (kept with a renderer only): its up axis and bounds, the geometry being
   // released once the GL holds it.
-  const render::Scene& GetScene() const { return scene_; }
+  const model::Scene& GetScene() const { return scene_; }
   // Reads another model (in the importer's child process, as the command line's is read) and
   // shows it from its own start view, the turntable bound to that view. Throws a HostError
   // (failure) when it cannot be read; the scene shown is then kept.
   void LoadModel(const std::string& path);
   // LoadModel in two halves, so that the reading may run elsewhere: the limits of an import now,
   // and the scene read shown.
-  render::ImportLimits ModelLimits() const;
-  void ShowModel(render::Scene scene);
+  model::ImportLimits ModelLimits() const;
+  void ShowModel(model::Scene scene);
   // Why the command line's model is not shown (emptyOnBadModel); empty when it is.
   const std::string& ModelError() const { return modelError_; }
   // Makes both Init calls again, so that the turntable binds to the view as it is now (after
@@ -102,7 +102,7 @@ class PlayerRun {
 
   bool ToggleGrid();
   bool ToggleAxes();
-  render::UpDirection NextUp();
+  model::UpDirection NextUp();
 
  private:
   void OnReport(PlayerReports::Kind kind, int value);
@@ -119,7 +119,7 @@ class PlayerRun {
   std::unique_ptr<Session> session_;
   std::unique_ptr<ViewRenderer> renderer_;
   // What the renderer shows: kept (with a renderer only) so that its up axis can be changed.
-  render::Scene scene_;
+  model::Scene scene_;
   ViewFraming framing_;               // of the start view, kept for a new up axis
   PlayerReports* reports_ = nullptr;  // one reference of ours
   NUVViewer* viewer_ = nullptr;

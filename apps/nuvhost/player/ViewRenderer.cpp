@@ -8,11 +8,11 @@
 
 namespace nuvhost {
 
-ViewRenderer::ViewRenderer(render::Scene& scene, int width, int height, int samples,
+ViewRenderer::ViewRenderer(model::Scene& scene, int width, int height, int samples,
                            const render::Renderer::Look& look)
     : ViewRenderer(scene, std::make_unique<render::Renderer>(width, height, samples), look) {}
 
-ViewRenderer::ViewRenderer(render::Scene& scene, std::unique_ptr<render::Renderer> renderer,
+ViewRenderer::ViewRenderer(model::Scene& scene, std::unique_ptr<render::Renderer> renderer,
                            const render::Renderer::Look& look)
     : width_(renderer->Width()), height_(renderer->Height()), renderer_(std::move(renderer)) {
   if (!renderer_->OnScreen())

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "render/Camera.h"
+#include "model/Camera.h"
+#include "model/Scene.h"
 #include "render/Renderer.h"
-#include "render/Scene.h"
 
 class NUVViewer;
 
@@ -23,7 +23,7 @@ class ViewRenderer {
   // Called after each frame drawn by a Redraw, with its camera and its pixels (RGBA, top row
   // first, Width() x Height()).
   using Listener =
-      std::function<void(const render::Camera& camera, std::span<const std::uint8_t> rgba)>;
+      std::function<void(const model::Camera& camera, std::span<const std::uint8_t> rgba)>;
 
   // Takes the scene and draws one frame of it, so that what the GL does on its first frame
   // (compiling its shaders) is done before any clock runs. The scene's geometry is let go once
@@ -31,12 +31,12 @@ class ViewRenderer {
   // the scene keeps its up axis and bounds. Throws a HostError (failure) when off-screen
   // rendering is not possible at this size.
   // samples: multisampling per pixel; look: background, field of view and lights.
-  ViewRenderer(render::Scene& scene, int width, int height, int samples = 4,
+  ViewRenderer(model::Scene& scene, int width, int height, int samples = 4,
                const render::Renderer::Look& look = {});
   // The same on a window's renderer (render::Renderer's on-screen form): a Redraw then only
   // takes the camera and tells the listener (with no pixels), and the window's owner draws with
   // Draw when it makes its frame.
-  ViewRenderer(render::Scene& scene, std::unique_ptr<render::Renderer> renderer,
+  ViewRenderer(model::Scene& scene, std::unique_ptr<render::Renderer> renderer,
                const render::Renderer::Look& look = {});
   // Detaches from the viewer.
   ~ViewRenderer();
@@ -52,10 +52,10 @@ class ViewRenderer {
 
   // The scene drawn from now on (its up axis, the grid under it), and whether the grid and the
   // axes are drawn; the next Redraw shows them.
-  void SetScene(const render::Scene& scene) { renderer_->SetScene(scene); }
+  void SetScene(const model::Scene& scene) { renderer_->SetScene(scene); }
   // The scene set last, drawn for the up axis and the bounds of `scene` (which may hold no
   // geometry).
-  void SetUp(const render::Scene& scene) { renderer_->SetUp(scene); }
+  void SetUp(const model::Scene& scene) { renderer_->SetUp(scene); }
   void ShowGrid(bool show) { renderer_->ShowGrid(show); }
   void ShowAxes(bool show) { renderer_->ShowAxes(show); }
   bool GridShown() const { return renderer_->GridShown(); }
@@ -71,7 +71,7 @@ class ViewRenderer {
   int Width() const { return width_; }
   int Height() const { return height_; }
   std::span<const std::uint8_t> Frame() const { return frame_; }
-  const render::Camera& FrameCamera() const { return camera_; }
+  const model::Camera& FrameCamera() const { return camera_; }
   int FramesDrawn() const { return drawn_; }
   // The first frame that could not be drawn, or empty.
   const std::string& Error() const { return error_; }
@@ -83,7 +83,7 @@ class ViewRenderer {
   int height_;
   std::unique_ptr<render::Renderer> renderer_;
   std::vector<std::uint8_t> frame_;
-  render::Camera camera_;
+  model::Camera camera_;
   NUVViewer* viewer_ = nullptr;  // one reference of ours while attached
   Listener listener_;
   int drawn_ = 0;

@@ -9,23 +9,23 @@
 #include "NUV3DViewpoint.h"
 #include "core/ErrorWords.h"
 #include "core/HostError.h"
-#include "render/BuiltinScene.h"
-#include "render/ModelImport.h"
+#include "model/BuiltinScene.h"
+#include "model/ModelImport.h"
 
 namespace nuvhost {
 
-render::Scene ViewScene::Load(const std::string& path, const render::ImportLimits& limits) {
-  if (path.empty()) return render::MakeBuiltinScene();
-  render::Scene scene;
+model::Scene ViewScene::Load(const std::string& path, const model::ImportLimits& limits) {
+  if (path.empty()) return model::MakeBuiltinScene();
+  model::Scene scene;
   std::string error, warning;
-  render::ImportLimits watched = limits;
+  model::ImportLimits watched = limits;
   // A line that says how far a slow import has come, on a terminal only, redrawn in place and
   // wiped at the end; a quick one shows nothing.
   bool shown = false;
   if (!watched.onProgress && ::isatty(STDERR_FILENO)) {
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
-    watched.onProgress = [&, start, last](const render::ImportProgress& progress) mutable {
+    watched.onProgress = [&, start, last](const model::ImportProgress& progress) mutable {
       const auto now = std::chrono::steady_clock::now();
       if (now - start < std::chrono::milliseconds(500) ||
           (shown && now - last < std::chrono::milliseconds(100)))
@@ -37,7 +37,7 @@ render::Scene ViewScene::Load(const std::string& path, const render::ImportLimit
       std::fflush(stderr);
     };
   }
-  const bool loaded = render::ModelImport::Load(path, watched, scene, error, &warning);
+  const bool loaded = model::ModelImport::Load(path, watched, scene, error, &warning);
   if (shown) std::fputs("\r\x1b[K", stderr);
   if (!loaded) throw HostError::Failure(error);
   if (!warning.empty())
@@ -45,9 +45,9 @@ render::Scene ViewScene::Load(const std::string& path, const render::ImportLimit
   return scene;
 }
 
-CameraPose ViewScene::StartCamera(const render::Scene& scene, int width, int height,
+CameraPose ViewScene::StartCamera(const model::Scene& scene, int width, int height,
                                   const ViewFraming& framing) {
-  const render::Camera camera =
+  const model::Camera camera =
       scene.StartCamera(static_cast<float>(width) / static_cast<float>(height), framing.elevation,
                         framing.zoom, framing.fieldOfView, framing.azimuth);
   CameraPose pose = CameraPose::Of(camera);
@@ -60,11 +60,11 @@ CameraPose ViewScene::StartCamera(const render::Scene& scene, int width, int hei
   return pose;
 }
 
-render::Camera ViewScene::CameraOf(const NUV3DViewpoint& viewpoint) {
+model::Camera ViewScene::CameraOf(const NUV3DViewpoint& viewpoint) {
   const NUVMathPointf origin = viewpoint.GetOrigin();
   const NUVMathDirectionf sight = viewpoint.GetSightDirection();
   const NUVMathDirectionf up = viewpoint.GetUpDirection();
-  render::Camera camera;
+  model::Camera camera;
   camera.origin[0] = origin.x;
   camera.origin[1] = origin.y;
   camera.origin[2] = origin.z;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "record/FrameSink.h"
+#include "encode/FrameSink.h"
 #include "record/RunFrames.h"
 
 namespace nuvhost {
@@ -18,7 +18,7 @@ double PoseFrames::TurnSeconds(int frames) {
   return static_cast<double>(std::max(frames, 1)) * StepMs(frames) / 1000.;
 }
 
-PoseFrames::PoseFrames(FrameSink& sink, int frames, double playMs)
+PoseFrames::PoseFrames(encode::FrameSink& sink, int frames, double playMs)
     : sink_(sink), frames_(std::max(frames, 1)), stepMs_(StepMs(frames)), playMs_(playMs) {}
 
 void PoseFrames::Redraw(std::uint64_t clockMs, std::span<const std::uint8_t> rgba) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace nuvhost {
+#include "encode/FrameSink.h"
 
-class FrameSink;
+namespace nuvhost {
 
 // The frames of `record --frames N`: N poses evenly spaced over one turn, at k * angle / N for
 // k = 0 to N - 1, so that a full turn does not show its first pose again at its end. The
@@ -24,7 +24,7 @@ class PoseFrames {
   // How long the turn of `frames` poses takes, in seconds.
   static double TurnSeconds(int frames);
 
-  PoseFrames(FrameSink& sink, int frames, double playMs);
+  PoseFrames(encode::FrameSink& sink, int frames, double playMs);
 
   // A redraw at clock time clockMs; the first one starts the turn.
   void Redraw(std::uint64_t clockMs, std::span<const std::uint8_t> rgba);
@@ -46,7 +46,7 @@ class PoseFrames {
   }
   bool WriteLatest();
 
-  FrameSink& sink_;
+  encode::FrameSink& sink_;
   int frames_;
   int stepMs_;
   double playMs_;

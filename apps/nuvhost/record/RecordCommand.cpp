@@ -10,6 +10,7 @@
 #include "core/CommandLine.h"
 #include "core/ErrorWords.h"
 #include "core/HostError.h"
+#include "encode/GifWriter.h"
 #include "player/PlayerRun.h"
 #include "player/SignalPipe.h"
 #include "record/PoseFrames.h"
@@ -17,7 +18,6 @@
 #include "record/RecordOutput.h"
 #include "record/RunEnd.h"
 #include "record/RunFrames.h"
-#include "render/GifWriter.h"
 
 namespace nuvhost {
 
@@ -42,7 +42,7 @@ void RecordCommand::Run() {
         invocation_.output, invocation_.width, invocation_.height,
         invocation_.background && invocation_.background->transparent,
         invocation_.quality.value_or(RecordOutput::kDefaultQuality),
-        invocation_.encodeThreads.value_or(render::GifWriter::DefaultThreads()), invocation_.sheet);
+        invocation_.encodeThreads.value_or(encode::GifWriter::DefaultThreads()), invocation_.sheet);
   } catch (const HostError&) {
     if (stopped())
       throw HostError(128 + stopSignal, invocation_.output +
@@ -73,7 +73,7 @@ void RecordCommand::Run() {
     ProgressBar progress(stderr, progress_, "recording");
     run.SetReportListener([&end](PlayerReports::Kind kind, int value) { end.Report(kind, value); });
     run.Renderer()->SetListener(
-        [&](const render::Camera& camera, std::span<const std::uint8_t> rgba) {
+        [&](const model::Camera& camera, std::span<const std::uint8_t> rgba) {
           if (poses) {
             poses->Redraw(NUVApplicationHost::Now(), rgba);
             progress.Update(poses->Progress(), std::to_string(written()) + " frames");

@@ -4,19 +4,19 @@
 
 #include "core/HostError.h"
 #include "core/RecordFormat.h"
-#include "record/SheetSink.h"
-#include "record/VideoSink.h"
-#include "record/WebPSink.h"
-#include "render/GifWriter.h"
-#include "render/OutputFile.h"
-#include "render/PngFrameWriter.h"
+#include "encode/GifWriter.h"
+#include "encode/OutputFile.h"
+#include "encode/PngFrameWriter.h"
+#include "encode/SheetSink.h"
+#include "encode/VideoSink.h"
+#include "encode/WebPSink.h"
 
 namespace nuvhost {
 
 RecordOutput::RecordOutput(const std::string& path, int width, int height, bool alpha, int quality,
                            int encodeThreads, std::optional<Invocation::Sheet> sheet)
     : path_(path) {
-  using render::OutputFile;
+  using encode::OutputFile;
   if (IsFolder(path)) {
     std::string folder = path;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -26,7 +26,7 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
       throw HostError::Usage(path + ": PNG frames go into a folder, and this is " +
                              OutputFile::Describe(target.kind, target.path));
     }
-    pngs_ = std::make_unique<render::PngFrameWriter>(path, width, height);
+    pngs_ = std::make_unique<encode::PngFrameWriter>(path, width, height);
     pngs_->EncodeThreads(encodeThreads);
   } else {
     const OutputFile::Target target = OutputFile::Resolve(path);
@@ -44,21 +44,23 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
     }
     switch (RecordFormat::Of(path, sheet.has_value())) {
       case RecordFormat::Kind::Png:
-        encoded_ = std::make_unique<SheetSink>(path, width, height, sheet->columns, sheet->rows);
+        encoded_ =
+            std::make_unique<encode::SheetSink>(path, width, height, sheet->columns, sheet->rows);
         break;
       case RecordFormat::Kind::Mp4:
-        encoded_ = std::make_unique<VideoSink>(path, VideoSink::Codec::H264, width, height, false,
-                                               quality, encodeThreads);
+        encoded_ = std::make_unique<encode::VideoSink>(path, encode::VideoSink::Codec::H264, width,
+                                                       height, false, quality, encodeThreads);
         break;
       case RecordFormat::Kind::WebM:
-        encoded_ = std::make_unique<VideoSink>(path, VideoSink::Codec::Vp9, width, height, alpha,
-                                               quality, encodeThreads);
+        encoded_ = std::make_unique<encode::VideoSink>(path, encode::VideoSink::Codec::Vp9, width,
+                                                       height, alpha, quality, encodeThreads);
         break;
       case RecordFormat::Kind::WebP:
-        encoded_ = std::make_unique<WebPSink>(path, width, height, alpha, quality, encodeThreads);
+        encoded_ =
+            std::make_unique<encode::WebPSink>(path, width, height, alpha, quality, encodeThreads);
         break;
       default:
-        gif_ = std::make_unique<render::GifWriter>(path, width, height);
+        gif_ = std::make_unique<encode::GifWriter>(path, width, height);
         gif_->KeepAlpha(alpha);
         gif_->EncodeThreads(encodeThreads);
         break;

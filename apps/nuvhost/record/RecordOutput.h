@@ -4,15 +4,15 @@
 #include <string>
 
 #include "core/CommandLine.h"
-#include "record/FileSink.h"
-#include "record/FrameSink.h"
+#include "encode/FileSink.h"
+#include "encode/FrameSink.h"
 
 namespace nuvhost {
 
-namespace render {
+namespace encode {
 class GifWriter;
 class PngFrameWriter;
-}  // namespace render
+}  // namespace encode
 
 // The file `record` writes: by the path's extension an animated GIF that loops for ever, an MP4
 // or WebM video or an animated WebP, or, for a path ending in '/', a folder of numbered PNG
@@ -20,7 +20,7 @@ class PngFrameWriter;
 // replaces a regular file only once it is complete, and
 // is streamed to a character device, a FIFO, a socket or, for "-", standard output; PNG frames
 // go to a folder only. The missing folders of either are made.
-class RecordOutput : public FrameSink {
+class RecordOutput : public encode::FrameSink {
  public:
   // Throws a HostError naming the path when the output cannot be started: a usage error for a
   // destination of the wrong kind (PNG frames onto anything but a folder, a block device), a
@@ -47,9 +47,9 @@ class RecordOutput : public FrameSink {
 
  private:
   std::string path_;
-  std::unique_ptr<render::GifWriter> gif_;
-  std::unique_ptr<render::PngFrameWriter> pngs_;
-  std::unique_ptr<FileSink> encoded_;  // a video or a WebP
+  std::unique_ptr<encode::GifWriter> gif_;
+  std::unique_ptr<encode::PngFrameWriter> pngs_;
+  std::unique_ptr<encode::FileSink> encoded_;  // a video or a WebP
 };
 
 }  // namespace nuvhost

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "record/FrameSink.h"
+#include "encode/FrameSink.h"
 
 namespace nuvhost {
 
@@ -25,10 +25,10 @@ double Length(const float (&a)[3]) {
 
 }  // namespace
 
-RunFrames::RunFrames(FrameSink& sink, double runMs, int runs)
+RunFrames::RunFrames(encode::FrameSink& sink, double runMs, int runs)
     : sink_(sink), runMs_(runMs), runs_(std::max(runs, 1)) {}
 
-bool RunFrames::SamePose(const render::Camera& a, const render::Camera& b) {
+bool RunFrames::SamePose(const model::Camera& a, const model::Camera& b) {
   // A turn by 360 degrees in single precision lands within a few ulps of where it began; far
   // below what a pixel shows.
   const double scale = std::max({1., Length(a.origin), static_cast<double>(a.focus)});
@@ -39,7 +39,7 @@ bool RunFrames::SamePose(const render::Camera& a, const render::Camera& b) {
              tolerance * scale;
 }
 
-void RunFrames::Redraw(std::uint64_t clockMs, const render::Camera& camera,
+void RunFrames::Redraw(std::uint64_t clockMs, const model::Camera& camera,
                        std::span<const std::uint8_t> rgba) {
   if (!error_.empty()) return;
   if (!started_) {

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "render/Camera.h"
+#include "encode/FrameSink.h"
+#include "model/Camera.h"
 
 namespace nuvhost {
-
-class FrameSink;
 
 // Turns the redraws of a recorded run into frames with delays. A frame shows from its redraw
 // until the next one; times are those of the virtual clock, except that the turntable notices
@@ -24,15 +23,15 @@ class FrameSink;
 // 10 instead.
 class RunFrames {
  public:
-  static constexpr int kTickMs = 34;
+  static constexpr int kTickMs = encode::FrameSink::kTickMs;
   static constexpr int kShortestMs = 20;
 
   // runMs: the duration of one run; runs: how many runs the recording holds (1, or 2 for a
   // back-and-forth cycle).
-  RunFrames(FrameSink& sink, double runMs, int runs);
+  RunFrames(encode::FrameSink& sink, double runMs, int runs);
 
   // A redraw at clock time clockMs.
-  void Redraw(std::uint64_t clockMs, const render::Camera& camera,
+  void Redraw(std::uint64_t clockMs, const model::Camera& camera,
               std::span<const std::uint8_t> rgba);
   // The next run of the recording begins now (the turn goes back the other way).
   void NextRun();
@@ -48,14 +47,14 @@ class RunFrames {
   const std::string& Error() const { return error_; }
 
   // Whether two cameras show the same view, up to the rounding of a turn by whole turns.
-  static bool SamePose(const render::Camera& a, const render::Camera& b);
+  static bool SamePose(const model::Camera& a, const model::Camera& b);
 
  private:
   // The pending frame shows until untilMs: it is held, or merged into the held one.
   bool Emit(double untilMs);
   bool WriteHeld();
 
-  FrameSink& sink_;
+  encode::FrameSink& sink_;
   double runMs_;
   int runs_;
   int run_ = 0;
@@ -66,8 +65,8 @@ class RunFrames {
   std::vector<std::uint8_t> held_;  // shown for heldMs_, not yet written
   bool hasHeld_ = false;
   int heldMs_ = 0;
-  render::Camera pendingCamera_;
-  render::Camera firstCamera_;
+  model::Camera pendingCamera_;
+  model::Camera firstCamera_;
   std::int64_t writtenMs_ = 0;
   int written_ = 0;
   std::string error_;

@@ -19,11 +19,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "render/DetailLevel.h"
+#include "model/DetailLevel.h"
+#include "model/MipmapChain.h"
+#include "model/VertexSharing.h"
 #include "render/LeakCheck.h"
-#include "render/MipmapChain.h"
 #include "render/ShaderProgram.h"
-#include "render/VertexSharing.h"
 
 namespace nuvhost::render {
 
@@ -148,8 +148,8 @@ struct Overlay {
 };
 
 // A cone pointing along axis, for the tip of an axis arrow.
-void AddTip(Scene& tips, vec3 base, vec3 axis, vec3 side1, vec3 side2, float radius, float length,
-            vec3 colour) {
+void AddTip(model::Scene& tips, vec3 base, vec3 axis, vec3 side1, vec3 side2, float radius,
+            float length, vec3 colour) {
   const int segments = 16;
   const vec3 apex = base + axis * length;
   for (int i = 0; i < segments; ++i) {
@@ -160,7 +160,7 @@ void AddTip(Scene& tips, vec3 base, vec3 axis, vec3 side1, vec3 side2, float rad
     const float slope = radius / length;
     const vec3 n0 = glm::normalize(d0 + axis * slope), n1 = glm::normalize(d1 + axis * slope);
     auto corner = [&](vec3 p, vec3 n) {
-      return Vertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {colour.r, colour.g, colour.b}};
+      return model::Vertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {colour.r, colour.g, colour.b}};
     };
     tips.AddTriangle(corner(base + d0 * radius, n0), corner(base + d1 * radius, n1),
                      corner(apex, glm::normalize(n0 + n1)));
@@ -189,7 +189,7 @@ std::uint8_t ColourByte(float value) {
   return static_cast<std::uint8_t>(std::lround(v * 255.0f));
 }
 
-ModelVertex Compact(const Vertex& v) {
+ModelVertex Compact(const model::Vertex& v) {
   // The normal scaled to unit length first, so that a short one keeps its precision.
   const float length =
       std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
@@ -207,9 +207,9 @@ constexpr std::size_t kUploadPiece = 65536;
 
 // Orders the triangles' indices by the texture they take (none first), keeping their order
 // within each, and says where each texture's run begins.
-void GroupByTexture(const std::vector<Vertex>& corners, const std::vector<std::uint32_t>& firsts,
-                    std::vector<std::uint32_t>& indices, std::size_t textures,
-                    std::vector<Renderer::TextureRange>& ranges) {
+void GroupByTexture(const std::vector<model::Vertex>& corners,
+                    const std::vector<std::uint32_t>& firsts, std::vector<std::uint32_t>& indices,
+                    std::size_t textures, std::vector<Renderer::TextureRange>& ranges) {
   ranges.clear();
   std::vector<std::size_t> count(textures + 1, 0);
   auto slot = [&](std::size_t triangle) {
@@ -482,14 +482,14 @@ void Renderer::SetUpMultisampling(int samples) {
   samples_ = samples;
 }
 
-std::size_t Renderer::UploadCorners(const std::vector<Vertex>& vertices, bool textured,
+std::size_t Renderer::UploadCorners(const std::vector<model::Vertex>& vertices, bool textured,
                                     unsigned buffer, unsigned uvBuffer,
                                     std::vector<std::uint32_t>& shared,
                                     std::vector<std::uint32_t>& firsts) {
   // Equal vertices shared, so that each is lit once per frame: the software GL transforms and
   // lights vertices on one thread, and that is what costs most in a large model (a scene built
   // triangle by triangle holds each corner apart).
-  VertexSharing::Shares shares = VertexSharing::Of(vertices);
+  model::VertexSharing::Shares shares = model::VertexSharing::Of(vertices);
   shared = std::move(shares.shared);
   firsts = std::move(shares.firsts);
   const std::size_t count = firsts.size();
@@ -520,21 +520,22 @@ std::size_t Renderer::UploadCorners(const std::vector<Vertex>& vertices, bool te
   return count;
 }
 
-void Renderer::SetDetailLevel(const Scene& scene) {
+void Renderer::SetDetailLevel(const model::Scene& scene) {
   for (int i = 0; i < 3; ++i) modelCentre_[i] = scene.Centre()[i];
   modelRadius_ = scene.Radius();
   detailIndexCount_ = 0;
   detailCell_ = 0.0f;
   // Fine enough for the samples at the model's nearest point as the start view frames it; a
   // closer view draws the model itself.
-  const Camera start = scene.StartCamera(static_cast<float>(width_) / static_cast<float>(height_),
-                                         Scene::kElevationDegrees, 1.0f, look_.fieldOfView);
-  const float cell = DetailLevel::CellFor(
+  const model::Camera start =
+      scene.StartCamera(static_cast<float>(width_) / static_cast<float>(height_),
+                        model::Scene::kElevationDegrees, 1.0f, look_.fieldOfView);
+  const float cell = model::DetailLevel::CellFor(
       NearestDistance(modelCentre_, modelRadius_, glm::dvec3(ToVec(start.origin))),
       look_.fieldOfView, height_);
-  std::vector<Vertex> vertices;
+  std::vector<model::Vertex> vertices;
   std::vector<std::uint32_t> indices;
-  if (!DetailLevel::Build(scene, cell, vertices, indices)) {
+  if (!model::DetailLevel::Build(scene, cell, vertices, indices)) {
     if (detailBuffers_[0] != 0) gl_->DeleteBuffers(2, detailBuffers_);
     detailBuffers_[0] = detailBuffers_[1] = 0;
     return;
@@ -542,7 +543,7 @@ void Renderer::SetDetailLevel(const Scene& scene) {
   if (detailBuffers_[0] == 0) gl_->GenBuffers(2, detailBuffers_);
   std::vector<std::uint32_t> shared, firsts;
   UploadCorners(vertices, false, detailBuffers_[0], 0, shared, firsts);
-  std::vector<Vertex>().swap(vertices);
+  std::vector<model::Vertex>().swap(vertices);
   for (std::uint32_t& index : indices) index = shared[index];
   // The indices' buffer is the vertex array's: bound while it is.
   gl_->BindVertexArray(detailArrays_);
@@ -556,7 +557,7 @@ void Renderer::SetDetailLevel(const Scene& scene) {
   detailCell_ = cell;
 }
 
-void Renderer::SetScene(const Scene& scene) {
+void Renderer::SetScene(const model::Scene& scene) {
   if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
   // The model in buffer objects, drawn by index.
   if (!textures_.empty())
@@ -567,24 +568,25 @@ void Renderer::SetScene(const Scene& scene) {
     GLint maxSide = 0;
     gl_->GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     for (std::size_t i = 0; i < textures_.size(); ++i) {
-      const Texture& texture = scene.Textures()[i];
+      const model::Texture& texture = scene.Textures()[i];
       gl_->BindTexture(GL_TEXTURE_2D, textures_[i]);
       gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
       // Within what this GL takes, as the import reduces them to what the output shows.
-      Texture fitted;
+      model::Texture fitted;
       const bool fits = maxSide <= 0 || (texture.width <= maxSide && texture.height <= maxSide);
       if (!fits)
-        fitted = MipmapChain::Fit(texture.rgba.data(), texture.width, texture.height, maxSide);
-      const Texture* level = fits ? &texture : &fitted;
+        fitted =
+            model::MipmapChain::Fit(texture.rgba.data(), texture.width, texture.height, maxSide);
+      const model::Texture* level = fits ? &texture : &fitted;
       // As sRGB: the GL gives the shader linear values, and filters them so.
       gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, level->width, level->height, 0, GL_RGBA,
                       GL_UNSIGNED_BYTE, level->rgba.data());
       // The smaller levels averaged in linear light, the colour being sRGB-encoded (the GL's own
       // would average the codes and darken fine patterns seen from afar); each made from the
       // one before and let go once the GL has it, so that only two are held at a time.
-      Texture below;
+      model::Texture below;
       for (GLint l = 1; level->width > 1 || level->height > 1; ++l) {
-        Texture next = MipmapChain::Half(*level);
+        model::Texture next = model::MipmapChain::Half(*level);
         gl_->TexImage2D(GL_TEXTURE_2D, l, GL_SRGB8_ALPHA8, next.width, next.height, 0, GL_RGBA,
                         GL_UNSIGNED_BYTE, next.rgba.data());
         below = std::move(next);
@@ -644,15 +646,17 @@ void Renderer::SetScene(const Scene& scene) {
   if (pointBuffer_ == 0) gl_->GenBuffers(1, &pointBuffer_);
   gl_->BindVertexArray(pointArrays_);
   gl_->BindBuffer(GL_ARRAY_BUFFER, pointBuffer_);
-  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pointCount_ * sizeof(Vertex)),
+  gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pointCount_ * sizeof(model::Vertex)),
                   pointCount_ > 0 ? scene.Points().data() : nullptr, GL_STATIC_DRAW);
-  SetAttribute(*gl_, kPosition, 3, GL_FLOAT, false, sizeof(Vertex), offsetof(Vertex, position));
-  SetAttribute(*gl_, kColour, 3, GL_FLOAT, false, sizeof(Vertex), offsetof(Vertex, colour));
+  SetAttribute(*gl_, kPosition, 3, GL_FLOAT, false, sizeof(model::Vertex),
+               offsetof(model::Vertex, position));
+  SetAttribute(*gl_, kColour, 3, GL_FLOAT, false, sizeof(model::Vertex),
+               offsetof(model::Vertex, colour));
   gl_->BindVertexArray(0);
   gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
   {
     Overlay segments;
-    const std::vector<Vertex>& ends = scene.Lines();
+    const std::vector<model::Vertex>& ends = scene.Lines();
     for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
       segments.AddSegment(ToVec(ends[i].position), ToVec(ends[i + 1].position),
                           ToVec(ends[i].colour), ToVec(ends[i + 1].colour));
@@ -670,12 +674,12 @@ void Renderer::SetScene(const Scene& scene) {
   SetSurroundings(scene);
 }
 
-void Renderer::SetUp(const Scene& scene) {
+void Renderer::SetUp(const model::Scene& scene) {
   if (!Ok() || !MakeCurrent(ownBuffer_.data())) return;
   SetSurroundings(scene);
 }
 
-void Renderer::SetSurroundings(const Scene& scene) {
+void Renderer::SetSurroundings(const model::Scene& scene) {
   upAxis_ = scene.UpAxis();
   upSign_ = scene.GetUp().Sign();
   lights_.Place(scene.Up(), scene.Front(), scene.Right());
@@ -713,7 +717,7 @@ void Renderer::SetSurroundings(const Scene& scene) {
 
   // The axes from the world origin, long enough to stick out of the model.
   const float axisLength = std::max(radius * 1.2f, step * 2.0f);
-  Scene tips;
+  model::Scene tips;
   Overlay axes;
   vec3 axesLo(0.0f), axesHi(0.0f);
   for (int axis = 0; axis < 3; ++axis) {
@@ -736,7 +740,7 @@ void Renderer::SetSurroundings(const Scene& scene) {
   UploadOverlay(grid_, grid.corners, grid.indices);
   UploadOverlay(axes_, axes.corners, axes.indices);
   std::vector<ModelVertex> tipCorners;
-  for (const Vertex& v : tips.Vertices()) tipCorners.push_back(Compact(v));
+  for (const model::Vertex& v : tips.Vertices()) tipCorners.push_back(Compact(v));
   UploadOverlay(tips_, tipCorners, tips.Indices());
 
   // Near and far planes come from a sphere round everything drawn.
@@ -857,7 +861,7 @@ void Renderer::DrawPointsAndLines(const float* viewProjection) {
   gl_->BindVertexArray(0);
 }
 
-std::vector<std::uint8_t> Renderer::Render(const Camera& camera) {
+std::vector<std::uint8_t> Renderer::Render(const model::Camera& camera) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) *
                                  static_cast<std::size_t>(height_) * 4);
   std::string error;
@@ -865,7 +869,8 @@ std::vector<std::uint8_t> Renderer::Render(const Camera& camera) {
   return rgba;
 }
 
-bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::string& lastError) {
+bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
+                      std::string& lastError) {
   if (!Ok()) {
     lastError = error_.empty() ? "the renderer is not set up" : error_;
     return false;
@@ -981,8 +986,9 @@ bool Renderer::Render(const Camera& camera, std::span<std::uint8_t> rgba, std::s
     // The coarser copy while the view's samples at the model's nearest point are no finer than
     // its cells.
     const float nearest = NearestDistance(modelCentre_, modelRadius_, eye);
-    drewCoarseCopy_ = detailIndexCount_ > 0 &&
-                      DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
+    drewCoarseCopy_ =
+        detailIndexCount_ > 0 &&
+        model::DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
     DrawModel(drewCoarseCopy_);
     DrawPointsAndLines(glm::value_ptr(viewProjection));
     gl_->UseProgram(0);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "render/Camera.h"
-#include "render/Scene.h"
+#include "model/Camera.h"
+#include "model/Scene.h"
 #include "render/StudioLights.h"
 
 namespace nuvhost::render {
@@ -40,7 +40,7 @@ class Renderer {
     // RGBA, sRGB-encoded as the frame is (the frame's encoding of the colour in linear light is
     // the colour itself); alpha 0 for a transparent one.
     float background[4] = {0.13f, 0.14f, 0.17f, 1.0f};
-    float fieldOfView = Scene::kFieldOfViewDegrees;  // vertical, in degrees
+    float fieldOfView = model::Scene::kFieldOfViewDegrees;  // vertical, in degrees
     Lights lights = Lights::InScene;
     Shading shading = Shading::Lit;
   };
@@ -69,10 +69,10 @@ class Renderer {
 
   // Uploads the scene's geometry, the ground grid under it and the axes once, so that a frame
   // only replays them.
-  void SetScene(const Scene& scene);
+  void SetScene(const model::Scene& scene);
   // Draws the scene set last for the up axis and the bounds of `scene`, which need hold no
   // geometry (see Scene::ReleaseGeometry): the grid, the axes and the lights follow them.
-  void SetUp(const Scene& scene);
+  void SetUp(const model::Scene& scene);
 
   // Whether frames show the ground grid (with its plane) and the world axes; both at first.
   void ShowGrid(bool show) { showGrid_ = show; }
@@ -83,9 +83,9 @@ class Renderer {
   // Draws one frame into rgba: Width() * Height() * 4 bytes, top row first. False, with the
   // reason in lastError, for a buffer of the wrong size, a camera with values that are not
   // finite or a zero sight direction, or a renderer that is not Ok().
-  bool Render(const Camera& camera, std::span<std::uint8_t> rgba, std::string& lastError);
+  bool Render(const model::Camera& camera, std::span<std::uint8_t> rgba, std::string& lastError);
   // The same into a new buffer; empty on failure.
-  std::vector<std::uint8_t> Render(const Camera& camera);
+  std::vector<std::uint8_t> Render(const model::Camera& camera);
   // Whether the last frame drew a large model's coarser copy (DetailLevel) in its place.
   bool DrewCoarseCopy() const { return drewCoarseCopy_; }
 
@@ -130,12 +130,12 @@ class Renderer {
   void UploadOverlay(MeshArrays& arrays, const std::vector<Corner>& corners,
                      const std::vector<std::uint32_t>& indices);
   // Everything but the model: the lights, the ground grid and plane, the axes, the depth range.
-  void SetSurroundings(const Scene& scene);
+  void SetSurroundings(const model::Scene& scene);
   // Uploads the shared, compacted corners of a model and gives the number of distinct ones.
-  std::size_t UploadCorners(const std::vector<Vertex>& vertices, bool textured, unsigned buffer,
-                            unsigned uvBuffer, std::vector<std::uint32_t>& shared,
+  std::size_t UploadCorners(const std::vector<model::Vertex>& vertices, bool textured,
+                            unsigned buffer, unsigned uvBuffer, std::vector<std::uint32_t>& shared,
                             std::vector<std::uint32_t>& firsts);
-  void SetDetailLevel(const Scene& scene);
+  void SetDetailLevel(const model::Scene& scene);
   // The model, or its coarser copy.
   void DrawModel(bool detail);
   // The fences of the last two paced draws, older first.

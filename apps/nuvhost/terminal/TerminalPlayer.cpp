@@ -225,9 +225,9 @@ void TerminalPlayer::Layout(int columns, int rows) {
   ViewRenderer* renderer = run_.Renderer();
   int viewColumns = columns_, viewRows = rows_ - 1 - static_cast<int>(help_.size());
   if (renderer)
-    render::TerminalView::Fit(renderer->Width(), renderer->Height(), viewColumns, viewRows);
+    encode::TerminalView::Fit(renderer->Width(), renderer->Height(), viewColumns, viewRows);
   view_ =
-      std::make_unique<render::TerminalView>(viewColumns, viewRows, mode_, cellWidth_, cellHeight_);
+      std::make_unique<encode::TerminalView>(viewColumns, viewRows, mode_, cellWidth_, cellHeight_);
   clear_ = true;
 }
 
@@ -298,7 +298,7 @@ void TerminalPlayer::Leave() {
 }
 
 void TerminalPlayer::Loop(SignalPipe& signals) {
-  mode_ = DetectSixels() ? render::TerminalMode::Sixels : render::TerminalMode::Symbols;
+  mode_ = DetectSixels() ? encode::TerminalMode::Sixels : encode::TerminalMode::Symbols;
   const auto size = [this](int& columns, int& rows) {
     winsize window{};
     columns = 80;
@@ -320,7 +320,7 @@ void TerminalPlayer::Loop(SignalPipe& signals) {
   bool dirty = true;
   if (ViewRenderer* renderer = run_.Renderer())
     renderer->SetListener(
-        [&dirty](const render::Camera&, std::span<const std::uint8_t>) { dirty = true; });
+        [&dirty](const model::Camera&, std::span<const std::uint8_t>) { dirty = true; });
 
   KeyDecoder keys;
   bool input = true;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "NUVStatus.h"
-#include "render/TerminalView.h"
+#include "encode/TerminalView.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/SettingsForm.h"
 
@@ -76,13 +76,13 @@ class TerminalPlayer {
   bool quit_ = false;               // a signal to quit came while the form was open
   int quitSignal_ = 0;              // the signal that quit
   bool resized_ = false;            // the terminal's size changed while the form was open
-  render::TerminalMode mode_ = render::TerminalMode::Symbols;
+  encode::TerminalMode mode_ = encode::TerminalMode::Symbols;
   int cellWidth_ = 10;
   int cellHeight_ = 20;
   std::vector<std::string> help_;  // the key help's lines at this width
   int columns_ = 0;
   int rows_ = 0;
-  std::unique_ptr<render::TerminalView> view_;
+  std::unique_ptr<encode::TerminalView> view_;
   std::string note_;
   bool clear_ = true;
 };

@@ -8,12 +8,12 @@
 
 namespace nuvhost {
 
-BackgroundLoad::BackgroundLoad(std::string path, render::ImportLimits limits,
+BackgroundLoad::BackgroundLoad(std::string path, model::ImportLimits limits,
                                std::function<void()> done)
     : path_(std::move(path)) {
   limits.cancelled = [this] { return cancelled_.load(std::memory_order_relaxed); };
   // The window shows how long it takes: no progress line on the terminal besides.
-  if (!limits.onProgress) limits.onProgress = [](const render::ImportProgress&) {};
+  if (!limits.onProgress) limits.onProgress = [](const model::ImportProgress&) {};
   thread_ = std::thread([this, limits = std::move(limits), done = std::move(done)] {
     try {
       scene_ = ViewScene::Load(path_, limits);
@@ -36,7 +36,7 @@ void BackgroundLoad::Cancel() {
   if (thread_.joinable()) thread_.join();
 }
 
-std::optional<render::Scene> BackgroundLoad::Take(std::string& error) {
+std::optional<model::Scene> BackgroundLoad::Take(std::string& error) {
   if (thread_.joinable()) thread_.join();
   error = error_;
   return std::move(scene_);

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "render/ModelImport.h"
-#include "render/Scene.h"
+#include "model/ModelImport.h"
+#include "model/Scene.h"
 
 namespace nuvhost {
 
@@ -19,7 +19,7 @@ class BackgroundLoad {
  public:
   // Starts reading path within limits; done() is called on the reading thread once it ends,
   // to wake the window.
-  BackgroundLoad(std::string path, render::ImportLimits limits, std::function<void()> done);
+  BackgroundLoad(std::string path, model::ImportLimits limits, std::function<void()> done);
   ~BackgroundLoad();
   BackgroundLoad(const BackgroundLoad&) = delete;
   BackgroundLoad& operator=(const BackgroundLoad&) = delete;
@@ -27,14 +27,14 @@ class BackgroundLoad {
   const std::string& Path() const { return path_; }
   bool Done() const { return done_.load(std::memory_order_acquire); }
   // Once Done: the scene read, or nothing with the error (one line naming the file).
-  std::optional<render::Scene> Take(std::string& error);
+  std::optional<model::Scene> Take(std::string& error);
   void Cancel();
 
  private:
   std::string path_;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> done_{false};
-  std::optional<render::Scene> scene_;
+  std::optional<model::Scene> scene_;
   std::string error_;
   std::thread thread_;
 };

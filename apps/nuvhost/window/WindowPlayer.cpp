@@ -28,13 +28,13 @@
 #include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "dialog/SettingsDialog.h"
+#include "model/TextureReader.h"
 #include "player/PlayerActions.h"
 #include "player/PlayerRun.h"
 #include "player/SignalPipe.h"
 #include "player/ViewScene.h"
 #include "render/GlFunctions.h"
 #include "render/LeakCheck.h"
-#include "render/TextureReader.h"
 #include "session/Session.h"
 #include "window/BackgroundLoad.h"
 #include "window/OrbitControls.h"
@@ -73,7 +73,7 @@ WindowLayout::Rect LastItemRect() {
 }
 
 CameraPose PoseOf(const NUV3DViewpoint& viewpoint) {
-  const render::Camera camera = ViewScene::CameraOf(viewpoint);
+  const model::Camera camera = ViewScene::CameraOf(viewpoint);
   return CameraPose::Of(camera);
 }
 
@@ -311,7 +311,7 @@ void WindowPlayer::Attach(PlayerRun& run) {
   bar_ = std::make_unique<PlayerBar>(run);
   dialog_ = std::make_unique<SettingsDialog>(run.GetSession());
   if (ViewRenderer* renderer = run.Renderer())
-    renderer->SetListener([this](const render::Camera&, std::span<const std::uint8_t>) {
+    renderer->SetListener([this](const model::Camera&, std::span<const std::uint8_t>) {
       sceneStale_ = true;
       input_->frames = std::max(input_->frames, 1);
     });
@@ -347,8 +347,8 @@ void WindowPlayer::LoadIcon() {
   const std::string file = experience.iconFileName.CastToCharPtr();
   if (file.empty() || icon_ != 0) return;
   std::string reason;
-  const std::optional<render::Texture> image =
-      render::TextureReader::Read(NUVPlatformFiles::ResourceDirectory() + "/" + file, reason);
+  const std::optional<model::Texture> image =
+      model::TextureReader::Read(NUVPlatformFiles::ResourceDirectory() + "/" + file, reason);
   render::GlFunctions gl;
   std::string missing;
   if (!image || !gl.Load(ProcAddress, missing)) return;
@@ -586,11 +586,11 @@ void WindowPlayer::MoveCamera(double dx, double dy, float wheel) {
   if (!viewpoint) return;
   // The turn owns the camera while it plays: moving it pauses the turn first.
   if (run_->Status().Playing()) Act(Action::Pause);
-  const render::Scene& scene = run_->GetScene();
+  const model::Scene& scene = run_->GetScene();
   const glm::vec3 sceneUp = scene.Up();
   const float up[3] = {sceneUp.x, sceneUp.y, sceneUp.z};
   const OrbitControls controls(up, run_->Renderer() ? run_->Renderer()->GetLook().fieldOfView
-                                                    : render::Scene::kFieldOfViewDegrees);
+                                                    : model::Scene::kFieldOfViewDegrees);
   int width = 0, height = 0;
   glfwGetWindowSize(window_, &width, &height);
   CameraPose pose = PoseOf(*viewpoint);
@@ -611,12 +611,12 @@ void WindowPlayer::FrameModel() {
   NUV3DViewpoint* viewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
   if (!viewpoint) return;
   if (run_->Status().Playing()) Act(Action::Pause);
-  const render::Scene& scene = run_->GetScene();
+  const model::Scene& scene = run_->GetScene();
   const glm::vec3 sceneUp = scene.Up(), centre = scene.Centre();
   const float up[3] = {sceneUp.x, sceneUp.y, sceneUp.z};
   const float at[3] = {centre.x, centre.y, centre.z};
   const OrbitControls controls(up, run_->Renderer() ? run_->Renderer()->GetLook().fieldOfView
-                                                    : render::Scene::kFieldOfViewDegrees);
+                                                    : model::Scene::kFieldOfViewDegrees);
   controls.Frame(PoseOf(*viewpoint), at, scene.Radius() * 1.1f).ApplyTo(*viewpoint);
   viewMoved_ = true;
   viewer->Redraw();
@@ -679,7 +679,7 @@ void WindowPlayer::StartLoad(const std::string& path) {
 
 void WindowPlayer::FinishLoad() {
   std::string error;
-  std::optional<render::Scene> scene = load_->Take(error);
+  std::optional<model::Scene> scene = load_->Take(error);
   const std::string path = load_->Path();
   load_.reset();
   try {
@@ -886,7 +886,7 @@ bool WindowPlayer::SceneUnchanged(ViewRenderer& renderer, NUVViewer& viewer) con
     return false;
   const NUV3DViewpoint* viewpoint = viewer.GetMain3DViewpoint();
   if (!viewpoint) return false;
-  const render::Camera now = ViewScene::CameraOf(*viewpoint);
+  const model::Camera now = ViewScene::CameraOf(*viewpoint);
   const auto same = [](const float* a, const float* b, int n) { return std::equal(a, a + n, b); };
   const render::Renderer::Look& look = renderer.GetLook();
   return same(now.origin, cachedCamera_.origin, 3) && same(now.sight, cachedCamera_.sight, 3) &&

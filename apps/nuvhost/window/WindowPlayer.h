@@ -8,8 +8,8 @@
 
 #include "core/CameraPose.h"
 #include "core/CommandLine.h"
+#include "model/Camera.h"
 #include "player/PlayerActions.h"
-#include "render/Camera.h"
 #include "render/Renderer.h"
 #include "window/HelpOverlay.h"
 #include "window/WindowLayout.h"
@@ -126,7 +126,7 @@ class WindowPlayer {
   int minimumHeight_ = 0;
   bool sceneStale_ = true;  // the viewer asked for a redraw, or the scene changed
   int framesSeen_ = -1;     // the renderer's frame count at the picture kept
-  render::Camera cachedCamera_;
+  model::Camera cachedCamera_;
   render::Renderer::Look cachedLook_;
   std::string model_;  // the model shown; empty for the built-in scene
   std::string note_;   // the last message for the person, shown over the bar

@@ -4,4 +4,4 @@
 #include <vector>
 
 #include "HostPlatform/NUVString.h"
-#include "render/Scene.h"
+#include "model/Scene.h"

@@ -1,4 +1,4 @@
-// The terminal is above the session; core/ and render/ are below it.
+// The terminal is above the session; core/ and model/ are below it.
 #include "core/Words.h"
-#include "render/Scene.h"
+#include "model/Scene.h"
 #include "terminal/Keys.h"

@@ -1,0 +1,336 @@
+#include "encode/VideoSink.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <mutex>
+
+namespace nuvhost::encode {
+
+namespace {
+
+constexpr int kIoBufferBytes = 1 << 16;
+
+// FFmpeg's messages would go to standard error, where the progress bar and our own one-line
+// errors are: the last error it logs is kept instead, as the reason of a failure.
+std::mutex logMutex;
+std::string lastLogError;
+
+void KeepLogError(void* context, int level, const char* format, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  char line[512];
+  int prefix = 0;  // av_log_format_line keeps its own state for whole lines; not needed here
+  av_log_format_line(context, level, format, args, line, sizeof line, &prefix);
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // The "[libx264 @ 0x...] " prefix says nothing to a person.
+  if (const auto close = text.find("] "); text.starts_with("[") && close != std::string::npos)
+    text.erase(0, close + 2);
+  const std::lock_guard<std::mutex> lock(logMutex);
+  lastLogError = text;
+}
+
+std::string TakeLogError() {
+  const std::lock_guard<std::mutex> lock(logMutex);
+  std::string text;
+  text.swap(lastLogError);
+  return text;
+}
+
+std::string Reason(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// The temporary file, opened again to be read back.
+struct ReadBack {
+  int fd = -1;
+};
+
+int ReadBytes(void* opaque, std::uint8_t* bytes, int size) {
+  const auto* back = static_cast<ReadBack*>(opaque);
+  for (;;) {
+    const ssize_t got = ::read(back->fd, bytes, static_cast<std::size_t>(size));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return AVERROR(errno);
+    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
+  }
+}
+
+std::int64_t SeekBack(void* opaque, std::int64_t offset, int whence) {
+  const auto* back = static_cast<ReadBack*>(opaque);
+  if (whence & AVSEEK_SIZE) return -1;
+  const off_t at = ::lseek(back->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : at;
+}
+
+}  // namespace
+
+int VideoSink::OpenToReadBack(AVFormatContext* format, AVIOContext** io, const char* /*url*/,
+                              int flags, AVDictionary** /*options*/) {
+  auto* self = static_cast<VideoSink*>(format->opaque);
+  // Nothing but reading back the file being written.
+  if ((flags & AVIO_FLAG_WRITE) || self->file_.TemporaryPath().empty()) return AVERROR(EPERM);
+  // What the file holds buffered goes to the disk first.
+  if (self->file_.Seek(0, SEEK_CUR) < 0) return AVERROR(EIO);
+  auto* back = new ReadBack;
+  back->fd = ::open(self->file_.TemporaryPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (back->fd < 0) {
+    const int error = errno;
+    delete back;
+    return AVERROR(error);
+  }
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+  *io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, back, ReadBytes, nullptr, SeekBack)
+               : nullptr;
+  if (!*io) {
+    av_free(buffer);
+    ::close(back->fd);
+    delete back;
+    return AVERROR(ENOMEM);
+  }
+  return 0;
+}
+
+int VideoSink::CloseReadBack(AVFormatContext* format, AVIOContext* io) {
+  if (!io) return 0;
+  // The muxer's own output is ours to free, not its.
+  auto* self = static_cast<VideoSink*>(format->opaque);
+  if (io == self->io_) return 0;
+  auto* back = static_cast<ReadBack*>(io->opaque);
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+  if (back) {
+    ::close(back->fd);
+    delete back;
+  }
+  return 0;
+}
+
+int VideoSink::ConstantRateFactor(Codec codec, int quality) {
+  const double q = std::clamp(quality, 0, 100);
+  return codec == Codec::H264 ? static_cast<int>(std::lround(51. - 0.38 * q))
+                              : static_cast<int>(std::lround(63. - 0.43 * q));
+}
+
+VideoSink::VideoSink(std::string path, Codec codec, int width, int height, bool alpha, int quality,
+                     int threads)
+    : path_(std::move(path)), codec_(codec), width_(width), height_(height) {
+  static std::once_flag logOnce;
+  std::call_once(logOnce, [] { av_log_set_callback(KeepLogError); });
+  TakeLogError();  // what an earlier run logged is not this one's reason
+  if (!file_.Open(path_)) {
+    error_ = file_.Error();
+    return;
+  }
+  Start(width, height, alpha && codec == Codec::Vp9, quality, std::max(threads, 1));
+}
+
+bool VideoSink::Start(int width, int height, bool alpha, int quality, int threads) {
+  const bool h264 = codec_ == Codec::H264;
+  if (h264 && (width % 2 != 0 || height % 2 != 0))
+    return Fail("an MP4 video needs an even width and height (--size)", 0);
+  int code = avformat_alloc_output_context2(&format_, nullptr, h264 ? "mp4" : "webm", nullptr);
+  if (code < 0 || !format_) return Fail("cannot start the video", code);
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+  if (!buffer) return Fail("cannot start the video", AVERROR(ENOMEM));
+  // A stream cannot go back: no seek callback tells the muxer so.
+  io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, WritePacket,
+                           file_.Streaming() ? nullptr : SeekTo);
+  if (!io_) {
+    av_free(buffer);
+    return Fail("cannot start the video", AVERROR(ENOMEM));
+  }
+  format_->pb = io_;
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // A WebM's identifiers would otherwise be random: the same frames make the same file.
+  if (!h264) format_->flags |= AVFMT_FLAG_BITEXACT;
+  format_->opaque = this;
+  format_->io_open = OpenToReadBack;
+  format_->io_close2 = CloseReadBack;
+
+  const char* encoderName = h264 ? "libx264" : "libvpx-vp9";
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+  if (!encoder)
+    return Fail(std::string("cannot start the video: FFmpeg has no ") + encoderName + " encoder",
+                0);
+  stream_ = avformat_new_stream(format_, nullptr);
+  encoder_ = avcodec_alloc_context3(encoder);
+  frame_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  if (!stream_ || !encoder_ || !frame_ || !packet_)
+    return Fail("cannot start the video", AVERROR(ENOMEM));
+
+  const AVPixelFormat pixels = alpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+  encoder_->width = width;
+  encoder_->height = height;
+  encoder_->pix_fmt = pixels;
+  // One tick per unit of time: the turn's own frame rate, 1000/34 per second.
+  encoder_->time_base = AVRational{kTickMs, 1000};
+  encoder_->framerate = AVRational{1000, kTickMs};
+  encoder_->sample_aspect_ratio = AVRational{1, 1};
+  encoder_->color_range = AVCOL_RANGE_MPEG;
+  encoder_->colorspace = AVCOL_SPC_BT709;
+  encoder_->color_primaries = AVCOL_PRI_BT709;
+  encoder_->color_trc = AVCOL_TRC_BT709;
+  encoder_->bit_rate = 0;  // constant quality
+  encoder_->thread_count = h264 ? kX264Threads : std::max(threads, 2);
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const std::string crf = std::to_string(ConstantRateFactor(codec_, quality));
+  av_opt_set(encoder_->priv_data, "crf", crf.c_str(), 0);
+  if (h264) {
+    av_opt_set(encoder_->priv_data, "preset", "medium", 0);
+  } else {
+    // libvpx's slowest settings are its defaults; these keep a turn's encode within seconds.
+    av_opt_set(encoder_->priv_data, "deadline", "good", 0);
+    av_opt_set(encoder_->priv_data, "cpu-used", "4", 0);
+    av_opt_set(encoder_->priv_data, "row-mt", "1", 0);
+    // Tiles of at least 256 pixels, as many as the width takes up to 4: fixed by the picture,
+    // not the threads.
+    av_opt_set(encoder_->priv_data, "tile-columns", "2", 0);
+  }
+  code = avcodec_open2(encoder_, encoder, nullptr);
+  if (code < 0) return Fail("cannot start the " + std::string(encoderName) + " encoder", code);
+  code = avcodec_parameters_from_context(stream_->codecpar, encoder_);
+  if (code < 0) return Fail("cannot start the video", code);
+  stream_->time_base = encoder_->time_base;
+  stream_->avg_frame_rate = encoder_->framerate;
+  stream_->r_frame_rate = encoder_->framerate;
+
+  AVDictionary* options = nullptr;
+  if (h264)
+    av_dict_set(&options, "movflags",
+                file_.Streaming() ? "frag_keyframe+empty_moov+default_base_moof" : "faststart", 0);
+  code = avformat_write_header(format_, &options);
+  av_dict_free(&options);
+  if (code < 0) return Fail("cannot write the video", code);
+
+  frame_->format = pixels;
+  frame_->width = width;
+  frame_->height = height;
+  code = av_frame_get_buffer(frame_, 0);
+  if (code < 0) return Fail("cannot start the video", code);
+  // The conversion in slices, one per thread.
+  scale_ = sws_alloc_context();
+  if (!scale_) return Fail("cannot start the video (no RGBA conversion)", AVERROR(ENOMEM));
+  av_opt_set_int(scale_, "srcw", width, 0);
+  av_opt_set_int(scale_, "srch", height, 0);
+  av_opt_set_int(scale_, "src_format", AV_PIX_FMT_RGBA, 0);
+  av_opt_set_int(scale_, "dstw", width, 0);
+  av_opt_set_int(scale_, "dsth", height, 0);
+  av_opt_set_int(scale_, "dst_format", pixels, 0);
+  av_opt_set_int(scale_, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
+  av_opt_set_int(scale_, "threads", threads, 0);
+  code = sws_init_context(scale_, nullptr, nullptr);
+  if (code < 0) return Fail("cannot start the video (no RGBA conversion)", code);
+  // Limited-range BT.709, as the stream says.
+  sws_setColorspaceDetails(scale_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                           sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+  return true;
+}
+
+VideoSink::~VideoSink() {
+  if (scale_) sws_freeContext(scale_);
+  av_frame_free(&frame_);
+  av_packet_free(&packet_);
+  avcodec_free_context(&encoder_);
+  if (format_) avformat_free_context(format_);
+  if (io_) av_freep(&io_->buffer);
+  avio_context_free(&io_);
+  // The OutputFile removes the temporary file of a run not finished.
+}
+
+bool VideoSink::Fail(const std::string& what, int code) {
+  if (!error_.empty()) return false;
+  if (!file_.Ok()) {
+    error_ = file_.Error();
+  } else {
+    std::string reason = TakeLogError();
+    if (reason.empty() && code < 0) reason = Reason(code);
+    error_ = Name() + ": " + what + (reason.empty() ? "" : " (" + reason + ")");
+  }
+  return false;
+}
+
+int VideoSink::WritePacket(void* opaque, std::uint8_t* bytes, int size) {
+  auto* self = static_cast<VideoSink*>(opaque);
+  return self->file_.Write(bytes, static_cast<std::size_t>(size)) ? size : AVERROR(EIO);
+}
+
+std::int64_t VideoSink::SeekTo(void* opaque, std::int64_t offset, int whence) {
+  auto* self = static_cast<VideoSink*>(opaque);
+  if (whence & AVSEEK_SIZE) return -1;  // not needed to write
+  const off_t at = self->file_.Seek(static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(EIO) : at;
+}
+
+bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
+  if (!error_.empty() || finished_) return false;
+  if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4)
+    return Fail("a frame of the wrong size", 0);
+  int code = av_frame_make_writable(frame_);
+  if (code < 0) return Fail("cannot encode the video", code);
+  const std::uint8_t* source[1] = {rgba.data()};
+  const int stride[1] = {width_ * 4};
+  sws_scale(scale_, source, stride, 0, height_, frame_->data, frame_->linesize);
+  // A frame starts at the tick nearest its start in the run, after the frame before.
+  const auto tick = [](std::int64_t ms) {
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(ms) / kTickMs));
+  };
+  const std::int64_t pts = std::max(nextPts_, tick(startMs_));
+  startMs_ += std::max(delayMs, 0);
+  nextPts_ = std::max(pts + 1, tick(startMs_));
+  durations_[pts] = nextPts_ - pts;
+  frame_->pts = pts;
+  if (!Encode(frame_)) return false;
+  ++frames_;
+  return true;
+}
+
+bool VideoSink::Encode(AVFrame* frame) {
+  int code = avcodec_send_frame(encoder_, frame);
+  if (code < 0) return Fail("cannot encode the video", code);
+  for (;;) {
+    code = avcodec_receive_packet(encoder_, packet_);
+    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+    if (code < 0) return Fail("cannot encode the video", code);
+    // The encoder does not carry how long each frame shows; the muxer needs it for the last.
+    if (const auto duration = durations_.find(packet_->pts); duration != durations_.end()) {
+      packet_->duration = duration->second;
+      durations_.erase(duration);
+    }
+    packet_->stream_index = stream_->index;
+    av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+    code = av_interleaved_write_frame(format_, packet_);
+    av_packet_unref(packet_);
+    if (code < 0) return Fail("cannot write the video", code);
+  }
+}
+
+bool VideoSink::Finish() {
+  if (!error_.empty() || finished_) return false;
+  if (frames_ == 0) return Fail("no frame to write", 0);
+  if (!Encode(nullptr)) return false;
+  const int code = av_write_trailer(format_);
+  if (code < 0) return Fail("cannot write the video", code);
+  avio_flush(io_);
+  if (io_->error < 0) return Fail("cannot write the video", io_->error);
+  if (!file_.Commit()) return Fail("cannot write the video", 0);
+  finished_ = true;
+  return true;
+}
+
+}  // namespace nuvhost::encode

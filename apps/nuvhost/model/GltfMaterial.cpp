@@ -1,0 +1,80 @@
+#include "model/GltfMaterial.h"
+
+#include <cmath>
+
+#include "model/TinyGltf.h"
+
+namespace nuvhost::model {
+
+namespace {
+
+double Finite(double value, double otherwise) {
+  return std::isfinite(value) ? value : otherwise;
+}
+
+double NumberIn(const tinygltf::Value& object, const char* key, double otherwise) {
+  if (!object.Has(key)) return otherwise;
+  const tinygltf::Value& value = object.Get(key);
+  return value.IsNumber() ? Finite(value.GetNumberAsDouble(), otherwise) : otherwise;
+}
+
+glm::dvec2 PairIn(const tinygltf::Value& object, const char* key, glm::dvec2 otherwise) {
+  if (!object.Has(key)) return otherwise;
+  const tinygltf::Value& value = object.Get(key);
+  if (!value.IsArray() || value.ArrayLen() != 2 || !value.Get(0).IsNumber() ||
+      !value.Get(1).IsNumber())
+    return otherwise;
+  return {Finite(value.Get(0).GetNumberAsDouble(), otherwise.x),
+          Finite(value.Get(1).GetNumberAsDouble(), otherwise.y)};
+}
+
+// A texture reference with its transform, which may name a set of coordinates of its own.
+template <typename Info>
+GltfTextureSlot SlotOf(const Info& info) {
+  GltfTextureSlot slot;
+  slot.texture = info.index;
+  slot.texCoord = info.texCoord;
+  const auto found = info.extensions.find("KHR_texture_transform");
+  if (found == info.extensions.end() || !found->second.IsObject()) return slot;
+  const tinygltf::Value& transform = found->second;
+  slot.offset = PairIn(transform, "offset", slot.offset);
+  slot.scale = PairIn(transform, "scale", slot.scale);
+  slot.rotation = NumberIn(transform, "rotation", 0.0);
+  if (transform.Has("texCoord") && transform.Get("texCoord").IsInt())
+    slot.texCoord = transform.Get("texCoord").GetNumberAsInt();
+  return slot;
+}
+
+}  // namespace
+
+glm::vec2 GltfTextureSlot::Map(double u, double v) const {
+  const double x = u * scale.x, y = v * scale.y;
+  const double c = std::cos(rotation), s = std::sin(rotation);
+  const double movedU = offset.x + c * x + s * y;
+  const double movedV = offset.y - s * x + c * y;
+  return {static_cast<float>(movedU), static_cast<float>(1.0 - movedV)};
+}
+
+GltfMaterial GltfMaterial::Of(const tinygltf::Model& model, int index) {
+  GltfMaterial material;
+  if (index < 0 || static_cast<std::size_t>(index) >= model.materials.size()) return material;
+  const tinygltf::Material& m = model.materials[static_cast<std::size_t>(index)];
+  const tinygltf::PbrMetallicRoughness& pbr = m.pbrMetallicRoughness;
+  for (std::size_t i = 0; i < 4 && i < pbr.baseColorFactor.size(); ++i)
+    material.baseColourFactor[static_cast<int>(i)] = Finite(pbr.baseColorFactor[i], 1.0);
+  material.baseColour = SlotOf(pbr.baseColorTexture);
+  material.metallicFactor = Finite(pbr.metallicFactor, 1.0);
+  material.roughnessFactor = Finite(pbr.roughnessFactor, 1.0);
+  material.metallicRoughness = SlotOf(pbr.metallicRoughnessTexture);
+  material.normal = SlotOf(m.normalTexture);
+  material.occlusion = SlotOf(m.occlusionTexture);
+  for (std::size_t i = 0; i < 3 && i < m.emissiveFactor.size(); ++i)
+    material.emissiveFactor[static_cast<int>(i)] = Finite(m.emissiveFactor[i], 0.0);
+  material.emissive = SlotOf(m.emissiveTexture);
+  if (!m.alphaMode.empty()) material.alphaMode = m.alphaMode;
+  material.alphaCutoff = Finite(m.alphaCutoff, 0.5);
+  material.doubleSided = m.doubleSided;
+  return material;
+}
+
+}  // namespace nuvhost::model

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <string>
+
+#include "model/TinyGltfName.h"
+
+namespace tinygltf {
+class Model;
+}
+
+namespace nuvhost::model {
+
+// One texture a glTF material draws with: which of the file's textures, which set of texture
+// coordinates, and how KHR_texture_transform moves them.
+struct GltfTextureSlot {
+  int texture = -1;  // none
+  int texCoord = 0;
+  glm::dvec2 offset{0.0};
+  double rotation = 0.0;
+  glm::dvec2 scale{1.0};
+
+  // Coordinates as the file gives them (V running down the image) moved by the transform, as the
+  // scene takes them (V running up): offset + rotation * (scale * uv), where a rotation r turns
+  // (1, 0) towards (cos r, -sin r).
+  glm::vec2 Map(double u, double v) const;
+};
+
+// What a glTF material says of a surface (the metal-roughness model, as the file gives it), its
+// references checked when they are used. The scene takes the base colour alone for now; the rest
+// is kept for a renderer that draws it.
+struct GltfMaterial {
+  glm::dvec4 baseColourFactor{1.0};
+  GltfTextureSlot baseColour;
+  double metallicFactor = 1.0;
+  double roughnessFactor = 1.0;
+  GltfTextureSlot metallicRoughness;
+  GltfTextureSlot normal;
+  GltfTextureSlot occlusion;
+  glm::dvec3 emissiveFactor{0.0};
+  GltfTextureSlot emissive;
+  std::string alphaMode = "OPAQUE";
+  double alphaCutoff = 0.5;
+  bool doubleSided = false;
+
+  // Material `index` of the model, or the format's default material for one it does not have.
+  static GltfMaterial Of(const tinygltf::Model& model, int index);
+};
+
+}  // namespace nuvhost::model
