@@ -18,7 +18,7 @@ files() {  # PREFIX: its files and links, relative, sorted
 component_of() {  # PATH: the install component it belongs to
   case $1 in
     */libHostPlatform.so) echo Development ;;
-    */libHostPlatform.so.* | */libNUVRbaTurntable.so | */libNUVRbaTurntable.so.*) echo Runtime ;;
+    */libHostPlatform.so.* | */NUVRbaTurntable/modules/libNUVRbaTurntable.so) echo Runtime ;;
     share/NUVRbaTurntable/resources/*) echo Runtime ;;
     include/NUVRbaTurntable/* | */cmake/NUVRbaTurntable/* | */pkgconfig/nuvrbaturntable.pc) echo Development ;;
     bin/nuvhost | share/man/man1/nuvhost.1.gz) echo Application ;;
