@@ -45,7 +45,7 @@ lintian --fail-on error,warning --tag-display-limit 0 "$changes" >"$work/lintian
 # 2. What each package holds (its files and links, the folders left out).
 deb() {  # NAME: the path of that binary package
   local file
-  file=$(ls "$packages/$1"_*.deb 2>/dev/null | head -n 1)
+  file=$(find "$packages" -maxdepth 1 -name "$1_*.deb" | head -n 1)
   [ -n "$file" ] || fail "no package $1 was built (built: $(cd "$packages" && ls ./*.deb))"
   echo "$file"
 }
@@ -115,9 +115,10 @@ for library in libHostPlatform libNUVRbaTurntable; do
   done <<<"$paths"
 done
 
-"$cmake" -S "$source/examples/minimal-host" -B "$work/example" -DCMAKE_PREFIX_PATH="$root/usr" \
-  >"$work/example.out" 2>&1 && "$cmake" --build "$work/example" >>"$work/example.out" 2>&1 ||
+if ! { "$cmake" -S "$source/examples/minimal-host" -B "$work/example" \
+  -DCMAKE_PREFIX_PATH="$root/usr" && "$cmake" --build "$work/example"; } >"$work/example.out" 2>&1; then
   fail "the example does not build against the packages: $(tail -n 15 "$work/example.out")"
+fi
 mkdir -p "$work/example-settings"
 env -u NUV_MODULE_PATH -u LD_LIBRARY_PATH NUV_SETTINGS_DIR="$work/example-settings" \
   "$work/example/minimal-host" >"$work/example-run.out" 2>&1 ||
