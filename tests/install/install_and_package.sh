@@ -34,7 +34,8 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
   fail "cmake --install failed (see $work/install.log)"
 for file in bin/nuvhost include/NUVRbaTurntable/host/NUVIMavletPlayerCusto.h \
-  share/NUVRbaTurntable/resources/NUVRbaTurntableWidget.sypstyle share/man/man1/nuvhost.1.gz; do
+  share/NUVRbaTurntable/resources/NUVRbaTurntableWidget.sypstyle share/man/man1/nuvhost.1.gz \
+  share/applications/nuvhost.desktop share/icons/hicolor/64x64/apps/nuvhost.png; do
   [ -e "$prefix/$file" ] || fail "the install lacks $file"
 done
 # The manual page goes compressed (gzip -9n), and nothing of it uncompressed.
@@ -89,6 +90,8 @@ case $man in *$'\n'*) fail "$deb holds more than one manual page: $man" ;; esac
 case $man in */share/man/man1/nuvhost.1.gz) ;; *)
   fail "$deb holds the manual page as '$man', not share/man/man1/nuvhost.1.gz alone" ;;
 esac
+[ -n "$(cd "$work/extracted" && find . -path '*/share/applications/nuvhost.desktop')" ] ||
+  fail "$deb holds no share/applications/nuvhost.desktop"
 mkdir -p "$work/alone" "$work/home"
 cp -a "$work/extracted" "$work/alone/root"
 root=$work/alone/root
