@@ -863,23 +863,41 @@ TEST_F(WindowPlayerTest, TooltipsNameTheKeysThatDoTheSame) {
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 
-// Ctrl+A selects all of the duration editor's text, so that what is typed replaces it.
-// Off for now: under load (six copies of it at once) Ctrl+A sometimes leaves the old text, and
-// the typed one is added to it; waiting after the click makes it more frequent. The cause is not
-// found yet, and a check that fails by chance would hide every other.
-TEST_F(WindowPlayerTest, DISABLED_CtrlASelectsAllOfTheEditor) {
+// Ctrl+A selects all of the duration editor's text, so that what is typed replaces it, with or
+// without a pause after the click, and however the X events of Ctrl+A come: Ctrl may be let go
+// before A, and a loaded machine reads both in one go.
+TEST_F(WindowPlayerTest, CtrlASelectsAllOfTheEditor) {
   StartPlayer();
   Xdo({"key", "space"});
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
-  Click("duration");
-  Xdo({"key", "ctrl+a"});
-  Xdo({"type", "12"});
-  Xdo({"key", "Return"});
-  Settle();
-  EXPECT_EQ(Calls("OnEditorChanged"), 1)
-      << "the text typed did not replace the old" << Read(PathOf("log"));
-  EXPECT_FALSE(layout_.contains("note")) << "refused: the text typed was added to the old";
-  EXPECT_TRUE(layout_.contains("play")) << "a of Ctrl+A reached the player's keys";
+  enum class Way { AsItComes, AfterAPause, ReadAtOnce };
+  int sent = 0;
+  for (const Way way : {Way::AsItComes, Way::AfterAPause, Way::ReadAtOnce}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Click("duration");
+    if (way == Way::AfterAPause) Settle();
+    if (way == Way::ReadAtOnce) {
+      // As a hand does it: Ctrl held first, then A pressed and Ctrl let go before A, these
+      // three read in one go (the player stopped while X queues them).
+      Xdo({"keydown", "ctrl"});
+      Settle();
+      ASSERT_EQ(::kill(pid_, SIGSTOP), 0);
+      Xdo({"keydown", "a", "keyup", "ctrl", "keyup", "a"});
+      ASSERT_EQ(::kill(pid_, SIGCONT), 0);
+    } else {
+      Xdo({"key", "ctrl+a"});
+    }
+    Xdo({"type", std::to_string(12 + sent)});
+    Xdo({"key", "Return"});
+    Settle();
+    ++sent;
+    EXPECT_EQ(Calls("OnEditorChanged"), sent)
+        << "the text typed did not replace the old" << Read(PathOf("log"));
+    EXPECT_FALSE(layout_.contains("note")) << "refused: the text typed was added to the old";
+    EXPECT_TRUE(layout_.contains("play")) << "a of Ctrl+A reached the player's keys";
+    Click("view");
+    Settle();
+  }
   Xdo({"mousemove", "40", "40"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }

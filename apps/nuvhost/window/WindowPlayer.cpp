@@ -751,6 +751,9 @@ void WindowPlayer::FeedUi() {
   // before a release, in frames of their own: else a drag would be seen only where it ended.
   // And a text field takes the frame's typed characters and its editing keys in an order of
   // its own: one of them a frame keeps what is typed in order, after a click that went before.
+  // The UI sees the modifiers as they are at the end of a frame: one pressed or let go after a
+  // key waits for the next frame, else Ctrl+A whose Ctrl goes up before its A (as X may send
+  // them, and a loaded machine reads them in one go) would be a plain A.
   std::vector<std::pair<int, int>> changed;
   bool typed = false, moved = false, clicked = false;
   while (!events.empty()) {
@@ -764,7 +767,8 @@ void WindowPlayer::FeedUi() {
     const bool again = ((key && event.c != GLFW_REPEAT) || button) &&
                        std::find(changed.begin(), changed.end(), id) != changed.end();
     const bool waits = (button && (clicked || (moved && event.b == GLFW_RELEASE))) ||
-                       ((event.kind == Input::UiEvent::Move || typing) && clicked);
+                       ((event.kind == Input::UiEvent::Move || typing) && clicked) ||
+                       (modifier && typed);
     if (again || waits || (typing && typed)) {
       input.frames = std::max(input.frames, 1);
       return;
