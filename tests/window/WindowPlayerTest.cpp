@@ -195,7 +195,8 @@ class XServer {
 class WindowPlayerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"}) {
+    for (const char* name :
+         {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
       const char* value = std::getenv(name);
       savedEnv_[name] = value ? std::optional<std::string>(value) : std::nullopt;
     }
@@ -227,6 +228,8 @@ class WindowPlayerTest : public ::testing::Test {
     ::setenv("HOME", PathOf("home").c_str(), 1);
     ::setenv("XDG_STATE_HOME", PathOf("state").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", PathOf("config").c_str(), 1);
+    // No desktop's portal but one a test starts itself.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -1389,6 +1392,83 @@ TEST_F(WindowPlayerTest, CtrlOOpensAModelFromTheChooser) {
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
+
+#ifdef NUVHOST_FAKE_PORTAL
+// Where the session bus has the desktop's portal, Ctrl+O asks it for a model file (titled, with
+// a filter of the model files), and the file it answers plays; cancelled there, nothing changes
+// and the window shows no chooser of its own. The portal is a stand-in on a bus of the test's.
+TEST_F(WindowPlayerTest, CtrlOAsksTheDesktopsPortal) {
+  if (!OnPath("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing (scripts/setup installs it)";
+  std::filesystem::create_directories(dir_ / "models");
+  std::ofstream(PathOf("models/chosen.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const std::string socket = PathOf("bus");
+  std::ofstream(PathOf("bus.conf"))
+      << "<busconfig><type>session</type><listen>unix:path=" << socket
+      << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+  // Each ended by its pid, the portal first.
+  struct Ended {
+    std::vector<pid_t> pids;
+    ~Ended() {
+      for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
+        ::kill(*it, SIGTERM);
+        Wait(*it, std::chrono::seconds(5));
+      }
+    }
+  } ended;
+  ended.pids.push_back(
+      Spawn({"dbus-daemon", "--nofork", "--config-file=" + PathOf("bus.conf")}, -1, ""));
+  ASSERT_GT(ended.pids.back(), 0);
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(socket) && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(std::filesystem::exists(socket)) << "the bus did not start";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+  // A portal answering `answer`, ready once it owns its name.
+  const auto portal = [&](const std::string& answer) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t pid = Spawn({NUVHOST_FAKE_PORTAL, answer}, fds[1], PathOf("portal.err"));
+    ::close(fds[1]);
+    ended.pids.push_back(pid);
+    char ready[6] = {};
+    pollfd fd{fds[0], POLLIN, 0};
+    const bool ok = pid > 0 && ::poll(&fd, 1, 10000) > 0 && ::read(fds[0], ready, 5) == 5 &&
+                    std::string(ready) == "ready";
+    ::close(fds[0]);
+    return ok;
+  };
+  ASSERT_TRUE(portal(PathOf("models/chosen.obj"))) << Read(PathOf("portal.err"));
+  StartPlayer();
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+
+  Xdo({"key", "ctrl+o"});
+  EXPECT_TRUE(Titled(x, window, "chosen.obj - nuvhost")) << Read(PathOf("stderr"));
+  EXPECT_EQ(Read(PathOf("portal.err")), "OpenFile Open a model [3D models] [All files]\n");
+  EXPECT_FALSE(layout_.contains("browser"));
+
+  // Cancelled there.
+  ::kill(ended.pids.back(), SIGTERM);
+  Wait(ended.pids.back(), std::chrono::seconds(5));
+  ended.pids.pop_back();
+  ASSERT_TRUE(portal("cancel")) << Read(PathOf("portal.err"));
+  Xdo({"key", "ctrl+o"});
+  const auto asked = Clock::now() + std::chrono::seconds(10);
+  while (Read(PathOf("portal.err")).empty() && Clock::now() < asked)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Read(PathOf("portal.err")), "OpenFile Open a model [3D models] [All files]\n");
+  Settle();
+  EXPECT_FALSE(layout_.contains("browser")) << "the window's chooser showed after the portal's";
+  EXPECT_FALSE(layout_.contains("note"));
+  EXPECT_EQ(x.NameOf(window), "chosen.obj - nuvhost");
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+#endif
 
 // Page Down and Page Up open the next and previous model file of the folder by name, round at
 // either end; one that cannot be read says so, the model shown stays, and the next press goes

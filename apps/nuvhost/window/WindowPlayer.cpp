@@ -46,6 +46,7 @@
 #include "window/FileBrowser.h"
 #include "window/OrbitControls.h"
 #include "window/PlayerBar.h"
+#include "window/PortalChooser.h"
 #include "window/SceneCache.h"
 #include "window/ViewPicture.h"
 
@@ -212,6 +213,7 @@ WindowPlayer::WindowPlayer(GLFWwindow* window, const Invocation& invocation)
       input_(std::make_unique<Input>()),
       cache_(std::make_unique<SceneCache>()),
       browser_(std::make_unique<FileBrowser>()),
+      portal_(std::make_unique<PortalChooser>()),
       model_(invocation.model),
       printLayout_(invocation.printLayout) {
   glfwSetWindowUserPointer(window_, this);
@@ -437,13 +439,25 @@ void WindowPlayer::HandleInput() {
   if (!drops.empty()) StartLoad(drops.back());
   if (load_ && load_->Done()) FinishLoad();
   if (record_ && record_->Poll()) FinishRecord(false);
+  if (portal_->Pending()) {
+    if (const std::optional<PortalChooser::Answer> answer = portal_->Poll()) {
+      if (answer->path) {
+        StartLoad(*answer->path);
+      } else if (!answer->failure.empty()) {
+        // The portal is there but cannot choose: the window's own chooser instead.
+        note_ = "the desktop's file chooser: " + ErrorWords::Printable(answer->failure);
+        browser_->Open(FolderShown(), RecentFiles(RecentFiles::DefaultPath()).Read());
+      }
+      input.frames = std::max(input.frames, kFramesAfterInput);
+    }
+  }
   // The load's time and the record's progress go on, and a note ends, without input.
   if (load_ || record_ || (!shownNote_.empty() && UiDueS() <= 0))
     input.frames = std::max(input.frames, 1);
 }
 
 double WindowPlayer::UiDueS() const {
-  double due = load_ || record_ ? kLoadTickS : kLongestWaitS;
+  double due = load_ || record_ || portal_->Pending() ? kLoadTickS : kLongestWaitS;
   if (!shownNote_.empty()) {
     const std::uint64_t shown = NUVApplicationHost::Now() - noteSince_;
     due = std::min(due, shown >= kNoteMs ? 0.0 : static_cast<double>(kNoteMs - shown) / 1000.0);
@@ -1028,11 +1042,15 @@ void WindowPlayer::DrawFrame() {
   }
 }
 
-void WindowPlayer::OpenBrowser() {
+std::string WindowPlayer::FolderShown() const {
   const std::string shown = !browsed_.empty() ? browsed_ : model_;
-  browser_->Open(shown.empty() ? "" : std::filesystem::path(shown).parent_path().string(),
-                 RecentFiles(RecentFiles::DefaultPath()).Read());
+  return shown.empty() ? "" : std::filesystem::path(shown).parent_path().string();
+}
+
+void WindowPlayer::OpenBrowser() {
   input_->frames = kFramesAfterInput;
+  if (browser_->IsOpen() || portal_->Open()) return;
+  browser_->Open(FolderShown(), RecentFiles(RecentFiles::DefaultPath()).Read());
 }
 
 void WindowPlayer::Step(int step) {

@@ -22,6 +22,7 @@ namespace nuvhost {
 class BackgroundLoad;
 class BackgroundRecord;
 class FileBrowser;
+class PortalChooser;
 class PlayerBar;
 class SceneCache;
 class ViewRenderer;
@@ -99,8 +100,11 @@ class WindowPlayer {
   // Reads a model in the background, in place of a load under way; FinishLoad shows it once read.
   void StartLoad(const std::string& path);
   void FinishLoad();
-  // The window's file chooser, on the folder of the model shown.
+  // The desktop's file chooser where a portal gives one, else the window's own, on the folder
+  // of the model shown.
   void OpenBrowser();
+  // The folder of the model shown, or of the one last asked for; empty for none.
+  std::string FolderShown() const;
   // The model file before (-1) or after (1) the one shown, or the one last gone to.
   void Step(int step);
   // Keeps path among the recent files.
@@ -138,6 +142,7 @@ class WindowPlayer {
   std::unique_ptr<SceneCache> cache_;
   std::unique_ptr<BackgroundLoad> load_;
   std::unique_ptr<FileBrowser> browser_;
+  std::unique_ptr<PortalChooser> portal_;
   std::unique_ptr<BackgroundRecord> record_;
   std::string recordPath_;      // the video being made
   std::string recordSettings_;  // the record's own settings folder, removed after it
