@@ -921,12 +921,13 @@ void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
   }
   std::string recording;
   if (record_) {
-    char percent[32];
-    std::snprintf(percent, sizeof percent, "%d%%",
-                  static_cast<int>(std::floor(record_->Progress() * 100.0)));
+    char progress[48];
+    std::snprintf(progress, sizeof progress, "%d%%, %.1f s",
+                  static_cast<int>(std::floor(record_->Progress() * 100.0)),
+                  static_cast<double>(now - recordStarted_) / 1000.0);
     recording = "Recording " +
                 ErrorWords::Printable(std::filesystem::path(recordPath_).filename().string()) +
-                "... " + percent + " (Escape stops)";
+                "... " + progress + " (Escape stops)";
   }
   if (!note.empty() || !loading.empty() || !recording.empty()) {
     ImGui::SetNextWindowPos(ImVec2(8, height - PlayerBar::Height() - 8), 0, ImVec2(0, 1));

@@ -34,8 +34,9 @@ class SettingsDialog;
 // mouse moves the camera (left drag orbits, middle or shift drag pans, the wheel zooms, a
 // double click frames the model), the keys are the terminal player's (space, b, arrows,
 // Home/End, + and -, l, o, u, g, a, q) and the window's own (r resets the view, f or F11 goes
-// full screen and back, h, ? or F1 shows the help; Escape closes the help, else cancels a load,
-// else dismisses the note, else closes the panel, else quits), all listed in WindowBindings,
+// full screen and back, h, ? or F1 shows the help; Escape closes the help, else the file
+// chooser, else cancels a load, else stops a recording, else dismisses the note, else closes
+// the panel, else quits), all listed in WindowBindings,
 // and a model file dropped on the window, chosen with Ctrl+O or gone to with Page Up and Page
 // Down among those of its folder is read in the background, the one shown playing on
 // meanwhile, and then played in its place (and kept among the recent files). Ctrl+S or Print
