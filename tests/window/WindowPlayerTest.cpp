@@ -1257,6 +1257,44 @@ TEST_F(WindowPlayerTest, HelpShowsTheBindingsAndCloses) {
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 
+// At the least size the window asks for, the help still shows every binding, within the view
+// above the bar: its text gets smaller rather than run past the window.
+TEST_F(WindowPlayerTest, HelpFitsTheLeastWindow) {
+  StartPlayer();
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  const auto [width, height] = x.MinimumSize(window);
+  ASSERT_GT(width, 0) << "no least size";
+  Xdo({"search", "--name", "nuvhost", "windowsize", std::to_string(width), std::to_string(height)});
+  ASSERT_TRUE(NextLayout([w = width](const Layout& l) {
+    const auto bar = l.find("bar");
+    return bar != l.end() && bar->second.w == w;
+  }));
+  Xdo({"mousemove", "40", "40", "key", "h"});
+  const Rect view = layout_["view"];
+  // Once the help has measured itself (its first frames).
+  EXPECT_TRUE(NextLayout([&view](const Layout& l) {
+    const auto help = l.find("help");
+    if (help == l.end()) return false;
+    const Rect h = help->second;
+    if (h.h <= 0 || h.x < view.x || h.y < view.y || h.x + h.w > view.x + view.w ||
+        h.y + h.h > view.y + view.h)
+      return false;
+    for (const auto& [name, r] : l)
+      if (name.starts_with("help/") &&
+          (r.h <= 0 || r.y < h.y || r.y + r.h > h.y + h.h || r.x + r.w > h.x + h.w))
+        return false;
+    return true;
+  })) << "the help runs past the view";
+  int rows = 0;
+  for (const auto& [name, r] : layout_) rows += name.starts_with("help/") ? 1 : 0;
+  EXPECT_EQ(rows, static_cast<int>(WindowBindings::All().size()));
+  Xdo({"key", "h"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
 // r puts the camera back where the turn starts from, after an orbit took it elsewhere.
 TEST_F(WindowPlayerTest, ResetGivesBackTheStartView) {
   StartPlayer();
