@@ -1,8 +1,9 @@
 // A stand-in for the desktop's portal, for the window tests: owns org.freedesktop.portal.Desktop
 // on the bus of $DBUS_SESSION_BUS_ADDRESS and answers FileChooser.OpenFile as a person would,
-// through the Request object the caller named. Its argument is the answer: a file's path, or
-// "cancel". Each call is written to standard error as "OpenFile TITLE FILTER..." lines; "ready"
-// goes to standard output once the name is owned.
+// through the Request object the caller named. Its argument is the answer: a file's path,
+// "cancel", or "fail" (an error, as a portal without a chooser gives). Each call is written to
+// standard error as "OpenFile TITLE FILTER..." lines; "ready" goes to standard output once the name
+// is owned.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -44,6 +45,12 @@ void OnCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar
     g_variant_unref(filters);
   }
   std::fprintf(stderr, "%s\n", line.c_str());
+  if (answer == "fail") {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                          "no chooser in this portal");
+    g_variant_unref(options);
+    return;
+  }
   const gchar* token = "t";
   g_variant_lookup(options, "handle_token", "&s", &token);
   // The request's path as the portal's documentation gives it: the caller's unique name without
@@ -77,7 +84,7 @@ GVariant* OnProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: fake_portal FILE|cancel\n");
+    std::fprintf(stderr, "usage: fake_portal FILE|cancel|fail\n");
     return 2;
   }
   answer = argv[1];

@@ -1434,7 +1434,8 @@ TEST_F(WindowPlayerTest, CtrlOOpensAModelFromTheChooser) {
 #ifdef NUVHOST_FAKE_PORTAL
 // Where the session bus has the desktop's portal, Ctrl+O asks it for a model file (titled, with
 // a filter of the model files), and the file it answers plays; cancelled there, nothing changes
-// and the window shows no chooser of its own. The portal is a stand-in on a bus of the test's.
+// and the window shows no chooser of its own, which shows when the portal fails. The portal is a
+// stand-in on a bus of the test's.
 TEST_F(WindowPlayerTest, CtrlOAsksTheDesktopsPortal) {
   if (!OnPath("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing (scripts/setup installs it)";
   std::filesystem::create_directories(dir_ / "models");
@@ -1502,6 +1503,17 @@ TEST_F(WindowPlayerTest, CtrlOAsksTheDesktopsPortal) {
   EXPECT_FALSE(layout_.contains("browser")) << "the window's chooser showed after the portal's";
   EXPECT_FALSE(layout_.contains("note"));
   EXPECT_EQ(x.NameOf(window), "chosen.obj - nuvhost");
+
+  // A portal that cannot choose: the window's own chooser, and a note saying why.
+  ::kill(ended.pids.back(), SIGTERM);
+  Wait(ended.pids.back(), std::chrono::seconds(5));
+  ended.pids.pop_back();
+  ASSERT_TRUE(portal("fail")) << Read(PathOf("portal.err"));
+  Xdo({"key", "ctrl+o"});
+  EXPECT_TRUE(NextLayout([](const Layout& l) {
+    return l.contains("browser/entry/chosen.obj") && l.contains("note");
+  })) << "no chooser of the window's own after the portal failed";
+  Xdo({"key", "Escape"});
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
