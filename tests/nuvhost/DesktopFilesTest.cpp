@@ -177,6 +177,13 @@ TEST(RecentFiles, KeepsTheNewestFirstInAFileOfTheOwners) {
   std::ofstream(path, std::ios::binary) << "relative.obj\n/a.obj\n\n/a.obj\n"
                                         << std::string(3, '\0') << "\n/b.obj\n";
   EXPECT_EQ(recent.Read(), (std::vector<std::string>{"/a.obj", "/b.obj"}));
+
+  // A FIFO under the name is not waited on, and the next model read takes its place.
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_TRUE(recent.Read().empty());
+  ASSERT_TRUE(recent.Add("/c.obj", reason)) << reason;
+  EXPECT_EQ(recent.Read(), (std::vector<std::string>{"/c.obj"}));
 }
 
 // A picture's or a recording's name says the model and the time, and never takes an existing

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "core/DesktopFolders.h"
@@ -23,12 +23,28 @@ std::string RecentFiles::DefaultPath() {
 std::vector<std::string> RecentFiles::Read() const {
   std::vector<std::string> models;
   if (path_.empty()) return models;
-  std::ifstream in(path_, std::ios::binary);
+  // A regular file only, read without waiting: a FIFO or a device planted under the name
+  // would hold the window.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return models;
+  struct stat info {};
+  std::string text;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    char bytes[4096];
+    while (text.size() < kMostBytes) {
+      const ssize_t count = ::read(fd, bytes, sizeof bytes);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break;
+      text.append(bytes, static_cast<std::size_t>(count));
+    }
+  }
+  ::close(fd);
+  const bool cut = text.size() >= kMostBytes;
+  if (cut) text.resize(kMostBytes);
+  std::istringstream in(text);
   std::string line;
-  std::size_t bytes = 0;
   while (models.size() < kMost && std::getline(in, line)) {
-    bytes += line.size() + 1;
-    if (bytes > kMostBytes) break;
+    if (cut && in.eof()) break;  // the line the limit cut
     if (line.empty() || line[0] != '/' || line.find('\0') != std::string::npos) continue;
     if (std::find(models.begin(), models.end(), line) == models.end()) models.push_back(line);
   }

@@ -10,8 +10,8 @@ namespace nuvhost {
 // The models opened last, newest first, kept in a file of the user's state folder
 // ($XDG_STATE_HOME/nuvhost/recent-models): one absolute path a line. The file is written whole
 // under a temporary name and then takes its place, readable by its owner only, so that a reader
-// never sees half of it; what it holds is taken as untrusted (lines that are no absolute path,
-// beyond kMost or past kMostBytes are left out).
+// never sees half of it; what it holds is taken as untrusted (only a regular file is read; lines
+// that are no absolute path, beyond kMost or past kMostBytes are left out).
 class RecentFiles {
  public:
   static constexpr std::size_t kMost = 10;

@@ -25,7 +25,12 @@ WindowLayout::Rect ItemRect() {
 void FileBrowser::Open(const std::string& folder, std::vector<std::string> recent) {
   open_ = true;
   focus_ = true;
-  recent_ = std::move(recent);
+  // Those gone since are not offered.
+  recent_.clear();
+  for (std::string& model : recent) {
+    std::error_code error;
+    if (std::filesystem::exists(model, error)) recent_.push_back(std::move(model));
+  }
   typed_[0] = '\0';
   std::error_code error;
   const std::string start = !folder.empty() && std::filesystem::is_directory(folder, error)
