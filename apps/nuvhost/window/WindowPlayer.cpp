@@ -1088,7 +1088,8 @@ void WindowPlayer::TakePicture() {
                                                                       std::time(nullptr), reason);
   if (path.empty() ||
       !ViewPicture::Save(framebufferWidth_, framebufferHeight_, cache_->ReadRgb(), path, reason)) {
-    if (!path.empty()) std::filesystem::remove(path);
+    std::error_code error;
+    if (!path.empty()) std::filesystem::remove(path, error);
     note_ = "picture: " + ErrorWords::Printable(reason);
     return;
   }
@@ -1121,10 +1122,12 @@ void WindowPlayer::StartRecord() {
   }
   // The record's settings are those given here: a folder of its own, so that it stores nothing
   // beside the player's.
-  std::string settings =
-      (std::filesystem::temp_directory_path() / "nuvhost-record-XXXXXX").string();
+  std::error_code error;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (error) temporary = "/tmp";
+  std::string settings = (temporary / "nuvhost-record-XXXXXX").string();
   if (!::mkdtemp(settings.data())) {
-    std::filesystem::remove(path);
+    std::filesystem::remove(path, error);
     note_ = "record: no temporary folder for its settings";
     return;
   }
