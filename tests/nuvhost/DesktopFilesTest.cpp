@@ -45,7 +45,7 @@ bool OnPath(const std::string& program) {
   return Shell("command -v " + program + " >/dev/null 2>&1") == 0;
 }
 
-TEST(DesktopEntry, ValidatesAsTheSpecificationAsks) {
+TEST(DesktopEntry, PassesDesktopFileValidate) {
   if (!OnPath("desktop-file-validate"))
     GTEST_SKIP() << "desktop-file-validate is missing (scripts/setup installs it)";
   const std::string out = ::testing::TempDir() + "desktop-file-validate.out";
