@@ -66,6 +66,7 @@ holds nuvrbaturntable-dev "^$lib/cmake/NUVRbaTurntable/NUVRbaTurntableConfig\.cm
 holds nuvrbaturntable-dev "^$lib/pkgconfig/nuvrbaturntable\.pc$"
 holds nuvhost "^usr/bin/nuvhost$"
 holds nuvhost "^usr/share/man/man1/nuvhost\.1\.gz$"
+holds nuvhost "^usr/share/applications/nuvhost\.desktop$"
 ! contents libhostplatform0.2 | grep -qE '\.h$|libHostPlatform\.so$|NUVRbaTurntable' ||
   fail "libhostplatform0.2 holds more than the library: $(contents libhostplatform0.2 | tr '\n' ' ')"
 for name in libhostplatform0.2 nuvrbaturntable-module nuvrbaturntable-dev nuvhost; do

@@ -21,7 +21,8 @@ component_of() {  # PATH: the install component it belongs to
     */libHostPlatform.so.* | */NUVRbaTurntable/modules/libNUVRbaTurntable.so) echo Runtime ;;
     share/NUVRbaTurntable/resources/*) echo Runtime ;;
     include/NUVRbaTurntable/* | */cmake/NUVRbaTurntable/* | */pkgconfig/nuvrbaturntable.pc) echo Development ;;
-    bin/nuvhost | share/man/man1/nuvhost.1.gz) echo Application ;;
+    bin/nuvhost | share/man/man1/nuvhost.1.gz | share/applications/nuvhost.desktop) echo Application ;;
+    share/icons/hicolor/*/apps/nuvhost.png | share/mime/packages/nuvhost.xml) echo Application ;;
     *) echo none ;;
   esac
 }

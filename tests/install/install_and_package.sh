@@ -28,7 +28,8 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
   fail "cmake --install failed (see $work/install.log)"
 for file in bin/nuvhost include/NUVRbaTurntable/host/NUVIMavletPlayerCusto.h \
-  share/NUVRbaTurntable/resources/NUVRbaTurntableWidget.sypstyle share/man/man1/nuvhost.1.gz; do
+  share/NUVRbaTurntable/resources/NUVRbaTurntableWidget.sypstyle share/man/man1/nuvhost.1.gz \
+  share/applications/nuvhost.desktop share/icons/hicolor/64x64/apps/nuvhost.png; do
   [ -e "$prefix/$file" ] || fail "the install lacks $file"
 done
 # The manual page goes compressed (gzip -9n), and nothing of it uncompressed.
