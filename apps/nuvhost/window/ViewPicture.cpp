@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/OutputFile.h"
+#include "encode/OutputFile.h"
 
 namespace nuvhost {
 
@@ -33,7 +33,7 @@ bool ViewPicture::Save(int width, int height, std::span<const std::uint8_t> rgb,
     reason = path + ": " + image.message;
     return false;
   }
-  render::OutputFile out;
+  encode::OutputFile out;
   if (!out.Open(path) || !out.Write(encoded.data(), size) || !out.Commit()) {
     reason = out.Error();
     return false;

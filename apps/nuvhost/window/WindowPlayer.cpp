@@ -1151,7 +1151,7 @@ void WindowPlayer::StartRecord() {
   const glm::vec3 up = run_->GetScene().Up();
   for (int axis = 0; axis < 3; ++axis)
     if (std::abs(up[axis]) > 0.5f)
-      args.insert(args.end(), {"--up", render::UpDirection(axis, up[axis] < 0).Name()});
+      args.insert(args.end(), {"--up", model::UpDirection(axis, up[axis] < 0).Name()});
   if (!invocation.modulesDir.empty()) args.insert(args.end(), {"--modules", invocation.modulesDir});
   if (ViewRenderer* renderer = run_->Renderer()) {
     if (!renderer->GridShown()) args.emplace_back("--no-grid");
