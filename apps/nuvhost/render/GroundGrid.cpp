@@ -21,14 +21,14 @@ constexpr float kMajorLine[3] = {0.60f, 0.62f, 0.67f};
 constexpr float kReach = 6.0f;
 // The width of a line's quad in pixels, minor and major: room for the line and its smoothed
 // edges, and no more, as every pixel of it is shaded.
-constexpr float kQuadWidth[2] = {2.0f, 2.5f};
+constexpr float kQuadWidth[2] = {1.5f, 2.0f};
 
 struct GridCorner {
   float position[3];
-  float other[3];  // the line's other end
-  float cell[2];
-  float across[2];
-  float side;  // the half width in pixels, on the one side or the other
+  float other[3];     // the line's other end
+  float cellStep[3];  // one cell of the line's family across it
+  float line;         // the line's coordinate in those cells
+  float side;         // the half width in pixels, on the one side or the other
   float major;
 };
 
@@ -65,8 +65,8 @@ void GroundGrid::Place(int upAxis, float ground, const glm::vec3& centre, float 
   const double origin[2] = {std::round(centre[a1] / major) * major,
                             std::round(centre[a2] / major) * major};
   const double centreCells[2] = {(centre[a1] - origin[0]) / step, (centre[a2] - origin[1]) / step};
-  centre_[0] = static_cast<float>(centreCells[0]);
-  centre_[1] = static_cast<float>(centreCells[1]);
+  for (int k = 0; k < 3; ++k) centre_[k] = centre[k];
+  centre_[upAxis] = ground;
   const double reach = kReach * safeRadius / step;  // cells
   fade_[0] = static_cast<float>(reach * 0.5);
   fade_[1] = static_cast<float>(reach);
@@ -101,23 +101,23 @@ void GroundGrid::Place(int upAxis, float ground, const glm::vec3& centre, float 
         const glm::vec3 a = world(ends[0][0], ends[0][1]), b = world(ends[1][0], ends[1][1]);
         min_ = glm::min(min_, glm::min(a, b));
         max_ = glm::max(max_, glm::max(a, b));
-        const auto corner = [&](const glm::vec3& p, const glm::vec3& q, const double(&cell)[2],
-                                float side) {
+        glm::vec3 cellStep(0.0f);
+        cellStep[dir == 0 ? a1 : a2] = static_cast<float>(step * stride);
+        const auto corner = [&](const glm::vec3& p, const glm::vec3& q, float side) {
           GridCorner c{};
           for (int k = 0; k < 3; ++k) {
             c.position[k] = p[k];
             c.other[k] = q[k];
+            c.cellStep[k] = cellStep[k];
           }
-          c.cell[0] = static_cast<float>(cell[0]);
-          c.cell[1] = static_cast<float>(cell[1]);
-          c.across[dir] = 1.0f;
+          c.line = static_cast<float>(line / stride);
           c.side = side * 0.5f * kQuadWidth[family];
           c.major = family == 1 ? 1.0f : 0.0f;
           return c;
         };
         // At b the across direction turns round, as it is worked out from b towards a.
-        const GridCorner quad[4] = {corner(a, b, ends[0], -1.0f), corner(a, b, ends[0], 1.0f),
-                                    corner(b, a, ends[1], -1.0f), corner(b, a, ends[1], 1.0f)};
+        const GridCorner quad[4] = {corner(a, b, -1.0f), corner(a, b, 1.0f), corner(b, a, -1.0f),
+                                    corner(b, a, 1.0f)};
         for (const int k : {0, 1, 2, 0, 2, 3}) corners.push_back(quad[k]);
       }
     }
@@ -138,8 +138,8 @@ void GroundGrid::Place(int upAxis, float ground, const glm::vec3& centre, float 
   };
   attribute(0, 3, offsetof(GridCorner, position));
   attribute(1, 3, offsetof(GridCorner, other));
-  attribute(2, 2, offsetof(GridCorner, cell));
-  attribute(3, 2, offsetof(GridCorner, across));
+  attribute(2, 3, offsetof(GridCorner, cellStep));
+  attribute(3, 1, offsetof(GridCorner, line));
   attribute(4, 1, offsetof(GridCorner, side));
   attribute(5, 1, offsetof(GridCorner, major));
   gl_.BindVertexArray(0);
@@ -158,7 +158,8 @@ bool GroundGrid::Draw(const float* viewProjection, int width, int height, float 
   gl_.UniformMatrix4fv(program_->Uniform("uViewProjection"), 1, GL_FALSE, viewProjection);
   gl_.Uniform3fv(program_->Uniform("uMinorColour"), 1, kMinorLine);
   gl_.Uniform3fv(program_->Uniform("uMajorColour"), 1, kMajorLine);
-  gl_.Uniform2fv(program_->Uniform("uCentre"), 1, centre_);
+  gl_.Uniform3fv(program_->Uniform("uCentre"), 1, centre_);
+  gl_.Uniform1f(program_->Uniform("uCell"), step_);
   gl_.Uniform2fv(program_->Uniform("uFade"), 1, fade_);
   gl_.Uniform2f(program_->Uniform("uViewport"), static_cast<float>(width),
                 static_cast<float>(height));
@@ -171,11 +172,8 @@ bool GroundGrid::Draw(const float* viewProjection, int width, int height, float 
   // Behind the model's faces that lie on the ground.
   gl_.Enable(GL_POLYGON_OFFSET_FILL);
   gl_.PolygonOffset(1.0f, 1.0f);
-  // The shader smooths the lines' edges itself: samples within a pixel would only repeat it.
-  gl_.Disable(GL_MULTISAMPLE);
   gl_.BindVertexArray(vertexArray_);
   gl_.DrawArrays(GL_TRIANGLES, 0, cornerCount_);
-  gl_.Enable(GL_MULTISAMPLE);
   gl_.BindVertexArray(0);
   gl_.Disable(GL_POLYGON_OFFSET_FILL);
   gl_.DepthMask(GL_TRUE);

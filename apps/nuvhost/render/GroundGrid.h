@@ -43,8 +43,8 @@ class GroundGrid {
   std::unique_ptr<ShaderProgram> program_;
   unsigned vertexArray_ = 0;
   unsigned buffer_ = 0;
-  float centre_[2] = {0.0f, 0.0f};  // cells
-  float fade_[2] = {1.0f, 1.0f};    // cells: the minor lines', the major ones'
+  float centre_[3] = {0.0f, 0.0f, 0.0f};  // the ground under the model's centre
+  float fade_[2] = {1.0f, 1.0f};          // cells: the minor lines', the major ones'
   int cornerCount_ = 0;
   float step_ = 1.0f;
   glm::vec3 min_{0.0f}, max_{0.0f};
