@@ -134,7 +134,7 @@ TEST_F(RecordLook, AModelLooksTheSameInEveryUnit) {
     ASSERT_EQ(expected.width, 160);
     // The globe in the middle, lit, on the background of the corner.
     const std::size_t middle = (60 * 160 + 80) * 4;
-    EXPECT_GT(expected.rgba[middle], expected.rgba[0] + 60) << "the globe is in view";
+    EXPECT_GT(std::abs(expected.rgba[middle] - expected.rgba[0]), 40) << "the globe is in view";
     EXPECT_LT(nuvtestsupport::ShareDiffering(got.rgba, expected.rgba), 0.005) << radius;
   }
 }

@@ -22,8 +22,8 @@ namespace {
 
 using Frame = std::vector<std::uint8_t>;
 
-// The renderer's background (the clear colour), as bytes.
-const int kBackground[3] = {33, 36, 43};
+// The studio look's background (the clear colour), as bytes.
+const int kBackground[3] = {237, 237, 237};
 
 bool IsBackground(const std::uint8_t* p) {
   for (int c = 0; c < 3; ++c)
@@ -102,23 +102,24 @@ TEST_F(TurnRendering, EveryRedrawOfARunDrawsTheTurnedView) {
   EXPECT_EQ(times_.back(), 10030u);
 
   const Frame& start = frames_.front();
-  EXPECT_LT(BackgroundShare(start), 0.5) << "the ground and the scene fill the view";
-  EXPECT_GT(BackgroundShare(start), 0.01) << "the sky shows above the ground";
+  // Recorded in the studio look: the scene on a clean background, no ground but the shadow.
+  EXPECT_LT(BackgroundShare(start), 0.9) << "the scene shows";
+  EXPECT_GT(BackgroundShare(start), 0.5) << "on the background round it";
   EXPECT_GT(Colours(start), 200u) << "shaded, not flat";
 
-  // A quarter of a turn later the view is another one.
-  EXPECT_GT(DifferentShare(start, At(2500), 8), 0.2);
-  EXPECT_GT(DifferentShare(At(2500), At(5000), 8), 0.2);
+  // A quarter of a turn later the view is another one (about a quarter of the pixels change).
+  EXPECT_GT(DifferentShare(start, At(2500), 8), 0.12);
+  EXPECT_GT(DifferentShare(At(2500), At(5000), 8), 0.12);
   // The end of a full turn is the start again, up to the rounding of a turn by 360 degrees,
-  // which moves a few edge pixels (about 0.3%); one tick into the turn, a seventh of them change.
-  EXPECT_LT(DifferentShare(start, frames_.back(), 8), 0.01);
-  EXPECT_GT(DifferentShare(start, frames_[1], 8), 0.05);
+  // which moves a few edge pixels (about 0.3%); one tick into the turn, about 2% change.
+  EXPECT_LT(DifferentShare(start, frames_.back(), 8), 0.005);
+  EXPECT_GT(DifferentShare(start, frames_[1], 8), 0.01);
 }
 
 TEST_F(TurnRendering, HalfTurnEndsOnTheOtherSide) {
   PlayOnce({"--angle", "180", "--duration", "1"});
   ASSERT_GE(frames_.size(), 30u);
-  EXPECT_GT(DifferentShare(frames_.front(), frames_.back(), 8), 0.2);
+  EXPECT_GT(DifferentShare(frames_.front(), frames_.back(), 8), 0.12);
 }
 
 // A box 2 x 1 x 0.5 whose centre is far from the origin, as OBJ (Y up) and STL (Z up) files.

@@ -16,8 +16,9 @@ namespace {
 constexpr int kSide = 256;
 // How dark the ground is right under the model.
 constexpr float kStrength = 0.85f;
-// The blur's tap spacing of each pass pair, in texels: the second widens the first.
-constexpr float kSpreads[2] = {1.5f, 4.0f};
+// The blur's tap spacing of each pass pair, in texels, each widening what the one before left:
+// together a penumbra of about 15 texels' deviation, a fifth of the footprint's half width.
+constexpr float kSpreads[3] = {2.0f, 5.0f, 9.0f};
 
 struct QuadCorner {
   float position[3];
@@ -54,7 +55,7 @@ void ContactShadow::Place(int upAxis, float upSign, float ground, const glm::vec
   const float extent = std::max({footprint, 0.5f * height, 1e-6f});
   // The square reaches past the footprint by room for the blur; the shadow falls off over half
   // the model's height, or a quarter of its footprint for a flat one.
-  const float half = footprint * 1.3f + extent * 0.25f;
+  const float half = footprint * 1.4f + extent * 0.3f;
   const float reach = std::max({0.5f * height, 0.25f * footprint, 1e-6f});
   // From the square and the height to the capture's clip space: x and y across the ground,
   // the height above it as depth, 0 at the ground to 1 at the reach.
