@@ -22,18 +22,16 @@ namespace {
 
 using Frame = std::vector<std::uint8_t>;
 
-// The studio look's background (the clear colour), as bytes.
-const int kBackground[3] = {237, 237, 237};
-
-bool IsBackground(const std::uint8_t* p) {
+// Whether p is the background, which the top left corner of the frame shows (in either look).
+bool IsBackground(const std::uint8_t* p, const std::vector<std::uint8_t>& frame) {
   for (int c = 0; c < 3; ++c)
-    if (std::abs(p[c] - kBackground[c]) > 2) return false;
+    if (std::abs(p[c] - frame[c]) > 2) return false;
   return true;
 }
 
 double BackgroundShare(const Frame& rgba) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) count += IsBackground(&rgba[i]);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) count += IsBackground(&rgba[i], rgba);
   return static_cast<double>(count) / (static_cast<double>(rgba.size()) / 4);
 }
 
@@ -186,7 +184,7 @@ TEST_P(ModelFraming, ModelIsReadAndFramedByTheStartCamera) {
   const ViewRenderer renderer(scene, width, height);
   const Frame frame(renderer.Frame().begin(), renderer.Frame().end());
   const std::uint8_t* middle = &frame[((height / 2) * width + width / 2) * 4];
-  EXPECT_FALSE(IsBackground(middle));
+  EXPECT_FALSE(IsBackground(middle, frame));
   EXPECT_GT(BackgroundShare(frame), 0.01);
 }
 

@@ -36,6 +36,12 @@ render::Renderer::Look RunLook::Of(const Invocation& invocation) {
   if (invocation.background) {
     for (int i = 0; i < 3; ++i) look.background[i] = invocation.background->rgb[i];
     look.background[3] = invocation.background->transparent ? 0.f : 1.f;
+    // A GIF's pixels are either clear or opaque: a soft shadow over a clear background would
+    // come out as a black patch where it is darkest. Asked for, it is drawn all the same.
+    if (invocation.background->transparent && !given.shadow &&
+        invocation.command == Invocation::Command::Record &&
+        invocation.format == RecordFormat::Kind::Gif)
+      look.shadow = Renderer::Shadow::Off;
   }
   return look;
 }

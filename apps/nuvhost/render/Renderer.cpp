@@ -16,7 +16,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
-#include <type_traits>
 #include <vector>
 
 #include "model/DetailLevel.h"
@@ -390,10 +389,7 @@ void Renderer::UploadOverlay(MeshArrays& arrays, const std::vector<Corner>& corn
   gl_->BindBuffer(GL_ARRAY_BUFFER, arrays.buffers[0]);
   gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(Corner)),
                   corners.empty() ? nullptr : corners.data(), GL_STATIC_DRAW);
-  if constexpr (std::is_same_v<Corner, ModelVertex>)
-    SetModelAttributes(*gl_, arrays.buffers[0], 0);
-  else
-    SetOverlayAttributes(*gl_);
+  SetOverlayAttributes(*gl_);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, arrays.buffers[1]);
   gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
                   static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
