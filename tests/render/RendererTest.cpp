@@ -295,9 +295,9 @@ TEST_F(BuiltinSceneFrames, LeaveOutTheGridAndTheAxesWhenAsked) {
       const Pixel a = At(axesOnly, x, y), b = At(bare, x, y);
       if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
       // The square counts from the bottom left, the frame's rows from the top.
-      const float up = static_cast<float>(kHeight - 1 - y);
-      outside += x < square.x - 1 || x > square.x + square.side + 1 || up < square.y - 1 ||
-                         up > square.y + square.side + 1
+      const float up = static_cast<float>(kHeight - 1 - y), across = static_cast<float>(x);
+      outside += across < square.x - 1 || across > square.x + square.side + 1 ||
+                         up < square.y - 1 || up > square.y + square.side + 1
                      ? 1
                      : 0;
       const bool axisColour = (a.b > 200 && a.r < 110) || (a.r > 180 && a.g < 110 && a.b < 110) ||

@@ -266,8 +266,7 @@ class Parser {
                                  " is not a whole number of MB, 1 or more");
         result.importMemoryMb = *megabytes;
         if (result.firstImportOption.empty()) result.firstImportOption = arg;
-      } else if (RecordingOption(arg, result)) {
-      } else if (LookOption(arg, result)) {
+      } else if (RecordingOption(arg, result) || LookOption(arg, result)) {
       } else if (arg == "--up" || arg == "--no-grid" || arg == "--no-axes") {
         if (arg == "--up") {
           const std::string& word = Value(arg);

@@ -87,7 +87,8 @@ void GroundGrid::Place(int upAxis, float ground, const glm::vec3& centre, float 
     for (int dir = 0; dir < 2; ++dir) {
       const double at = centreCells[dir], along = centreCells[1 - dir];
       const auto first = static_cast<long>(std::ceil((at - lineReach) / stride)) * stride;
-      for (long line = first; line <= at + lineReach; line += stride) {
+      const auto last = static_cast<long>(std::floor(at + lineReach));
+      for (long line = first; line <= last; line += stride) {
         if (family == 0 && line % 5 == 0) continue;  // drawn as a major one
         const double offset = static_cast<double>(line) - at;
         const double half = std::sqrt(std::max(0.0, lineReach * lineReach - offset * offset));
@@ -110,7 +111,7 @@ void GroundGrid::Place(int upAxis, float ground, const glm::vec3& centre, float 
             c.other[k] = q[k];
             c.cellStep[k] = cellStep[k];
           }
-          c.line = static_cast<float>(line / stride);
+          c.line = static_cast<float>(line) / static_cast<float>(stride);
           c.side = side * 0.5f * kQuadWidth[family];
           c.major = family == 1 ? 1.0f : 0.0f;
           return c;
