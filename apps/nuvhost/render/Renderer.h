@@ -22,7 +22,8 @@ class ShaderProgram;
 
 // Draws a scene off screen through Mesa's software GL (a 3.3 core context), or in a window's
 // context: shaded and lit by shaders in linear light, tone mapped and encoded to sRGB once,
-// depth tested, on a ground grid with the world axes (X red, Y green, Z blue), seen through a
+// depth tested, in a look (Look): the technical one's fading ground grid (GroundGrid) and corner
+// axis gizmo (AxisGizmo), or the studio one's contact shadow (ContactShadow), seen through a
 // perspective camera. Needs no display and no GPU. One GL context per renderer, made current
 // for each call. Mesa gives renderers of one image size a shared window buffer, so use all
 // renderers from one thread. The first frame is slow (the GL compiles its shaders then): draw
@@ -91,11 +92,11 @@ class Renderer {
   void SetLook(const Look& look) { look_ = look; }
   const Look& GetLook() const { return look_; }
 
-  // Uploads the scene's geometry, the ground grid under it and the axes once, so that a frame
-  // only replays them.
+  // Uploads the scene's geometry and the ground grid under it once, so that a frame only replays
+  // them (the contact shadow is captured from it on the first frame that shows it).
   void SetScene(const model::Scene& scene);
   // Draws the scene set last for the up axis and the bounds of `scene`, which need hold no
-  // geometry (see Scene::ReleaseGeometry): the grid, the axes and the lights follow them.
+  // geometry (see Scene::ReleaseGeometry): the grid, the shadow and the lights follow them.
   void SetUp(const model::Scene& scene);
 
   // Whether frames show the ground grid and the axis gizmo: the look's, both at first.
