@@ -126,7 +126,7 @@ const char kUsage[] =
     "  --clock virtual|real        clock of a script (default virtual)\n"
     "  --up +X|-X|+Y|-Y|+Z|-Z      the model's up axis (play, record; default: the one the file\n"
     "                              declares, else +Z for STL, 3MF and AMF, +Y for the rest)\n"
-    "  --no-grid --no-axes         leave out the ground grid or the world axes (play, record)\n"
+    "  --no-grid --no-axes         leave out the ground grid or the axis gizmo (play, record)\n"
     "  --look studio|technical     how frames look (play, record): studio (record's default)\n"
     "                              lights the model by a studio environment with a soft contact\n"
     "                              shadow on a light neutral background, no grid or axes;\n"
@@ -140,7 +140,8 @@ const char kUsage[] =
     "                              built-in studio)\n"
     "  --environment-rotation DEG  the environment turned about the up axis, -360 to 360\n"
     "  --shadow soft|off           the contact shadow under the model (over a transparent\n"
-    "                              background it keeps its alpha)\n"
+    "                              background it keeps its alpha; a transparent GIF, whose\n"
+    "                              pixels are clear or opaque, leaves it out unless asked)\n"
     "  --tone-mapping neutral|aces|none\n"
     "                              how bright light fits the image (default neutral)\n"
     "  --exposure EV               brighter (above 0) or darker by 2^EV, -16 to 16 (default 0)\n";
