@@ -1119,52 +1119,55 @@ TEST_F(WindowPlayerTest, ANoteGoesAfterItsTime) {
 }
 
 // The window's view is the picture the off-screen renderer draws for the same camera and look:
-// one renderer, one set of shaders for both, through each context's own GL. The two software
-// GLs rasterise alike; only edges, whose samples each resolves its own way, differ a little.
+// one renderer, one set of shaders for both, through each context's own GL, in either look
+// (the technical one's grid and gizmo; the studio one's contact shadow, captured in the
+// window's context). The two software GLs rasterise alike; only edges, whose samples each
+// resolves its own way, differ a little.
 TEST_F(WindowPlayerTest, ViewIsTheOffScreenPicture) {
-  const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
-      "play", "--window", "--size", "800x600", "--msaa", "4", "--settings-dir", PathOf("settings"),
-      "--modules", NUVHOST_MODULE_DIR});
-  std::string reason;
-  const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
-  ASSERT_TRUE(window) << reason;
-  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
-  run.Open();
-  window->Attach(run);
-  ViewRenderer& view = *run.Renderer();
-  window->DrawFrame();
-  const std::vector<unsigned char> shot = Shot();
-  ASSERT_EQ(shot.size(), 1280u * 1024 * 3);
+  for (const char* look : {"technical", "studio"}) {
+    SCOPED_TRACE(look);
+    const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
+        "play", "--window", "--size", "800x600", "--msaa", "4", "--look", look, "--settings-dir",
+        PathOf("settings"), "--modules", NUVHOST_MODULE_DIR});
+    std::string reason;
+    const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
+    ASSERT_TRUE(window) << reason;
+    PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
+    run.Open();
+    window->Attach(run);
+    ViewRenderer& view = *run.Renderer();
+    window->DrawFrame();
+    const std::vector<unsigned char> shot = Shot();
+    ASSERT_EQ(shot.size(), 1280u * 1024 * 3);
 
-  std::vector<std::uint8_t> rgba;
-  {
-    render::Renderer offScreen(view.Width(), view.Height(), 4);
-    ASSERT_TRUE(offScreen.Ok()) << offScreen.Error();
-    offScreen.SetLook(view.GetLook());
-    offScreen.ShowGrid(view.GridShown());
-    offScreen.ShowAxes(view.AxesShown());
-    offScreen.SetScene(model::MakeBuiltinScene());
-    rgba = offScreen.Render(view.FrameCamera());
-    ASSERT_FALSE(rgba.empty()) << offScreen.Error();
-  }
-  // Above the bar, which the UI draws over the view.
-  const int rows = view.Height() - 60;
-  int differing = 0;
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < view.Width(); ++x) {
-      const std::size_t a = (static_cast<std::size_t>(y) * 1280 + x) * 3;
-      const std::size_t b = (static_cast<std::size_t>(y) * view.Width() + x) * 4;
-      for (int c = 0; c < 3; ++c) {
-        if (std::abs(shot[a + c] - rgba[b + c]) > 24) {
-          ++differing;
-          break;
+    std::vector<std::uint8_t> rgba;
+    {
+      render::Renderer offScreen(view.Width(), view.Height(), 4);
+      ASSERT_TRUE(offScreen.Ok()) << offScreen.Error();
+      offScreen.SetLook(view.GetLook());
+      offScreen.SetScene(model::MakeBuiltinScene());
+      rgba = offScreen.Render(view.FrameCamera());
+      ASSERT_FALSE(rgba.empty()) << offScreen.Error();
+    }
+    // Above the bar, which the UI draws over the view.
+    const int rows = view.Height() - 60;
+    int differing = 0;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < view.Width(); ++x) {
+        const std::size_t a = (static_cast<std::size_t>(y) * 1280 + x) * 3;
+        const std::size_t b = (static_cast<std::size_t>(y) * view.Width() + x) * 4;
+        for (int c = 0; c < 3; ++c) {
+          if (std::abs(shot[a + c] - rgba[b + c]) > 24) {
+            ++differing;
+            break;
+          }
         }
       }
     }
+    EXPECT_LT(differing, view.Width() * rows / 200);
+    window->Detach();
+    run.Quit();
   }
-  EXPECT_LT(differing, view.Width() * rows / 200);
-  window->Detach();
-  run.Quit();
 }
 
 // The window's first frame shows a model alike in every unit: the globe in metres as in
