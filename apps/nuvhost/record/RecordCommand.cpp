@@ -1,5 +1,6 @@
 #include "record/RecordCommand.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,11 @@ RecordCommand::RecordCommand(const Invocation& invocation)
     : invocation_(invocation), progress_(::isatty(STDERR_FILENO) == 1) {}
 
 void RecordCommand::Run() {
+  // The software GL frees and takes again tens of megabytes in every frame of a large model:
+  // the allocator keeps them rather than give them back to the kernel at each free and fault
+  // them in again page by page (seconds of a recording's time in the kernel). What was freed
+  // is given back where the renderer trims the heap on purpose.
+  ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   // From here on SIGINT, SIGTERM and SIGHUP stop the run between two ticks, and its temporary
   // file goes with it; the status tells which signal (128 + it).
   SignalPipe signals;

@@ -12,6 +12,8 @@ struct Invocation;
 // forward then back, so that the looping recording bounces as the player does.
 class RecordCommand {
  public:
+  // Freed memory the allocator keeps for the next frames of the software GL.
+  static constexpr int kKeptFreeBytes = 1 << 30;
   explicit RecordCommand(const Invocation& invocation);
 
   // Throws a HostError on failure; a partial output is never left under the output's name.
