@@ -12,6 +12,7 @@
 #include "core/CommandLine.h"
 #include "core/HostError.h"
 #include "record/BatchRecord.h"
+#include "record/FrameRenderers.h"
 
 namespace nuvhost {
 namespace {
@@ -81,11 +82,14 @@ TEST_F(BatchRecordLines, CrashAndFailureStopOnlyTheirModel) {
   EXPECT_NE(said.find("good.obj -> " + out + "good.gif ("), std::string::npos) << said;
   EXPECT_NE(said.find("1 of 4 models recorded into " + out), std::string::npos) << said;
   EXPECT_NE(said.find("; failed: crash.obj, fail.obj, quiet.obj\n"), std::string::npos) << said;
-  // The model's run gets its output and the options that are not the batch's.
+  // The model's run gets its output and the options that are not the batch's, and its share
+  // of the renderers, two runs at once.
   std::ifstream written(out + "good.gif");
   std::string words;
   std::getline(written, words);
-  EXPECT_EQ(words, "record good.obj -o " + out + "good.gif --size 8x8");
+  const int renderers = std::max(1, FrameRenderers::DefaultThreads() / 2);
+  EXPECT_EQ(words, "record good.obj -o " + out + "good.gif --size 8x8 --render-threads " +
+                       std::to_string(renderers));
 
   // Never more at once than --jobs; more than one when there is room.
   std::ifstream counts(PathOf("at-once"));
