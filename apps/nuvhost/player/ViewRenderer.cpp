@@ -75,7 +75,7 @@ void ViewRenderer::OnRedraw(NUVViewer& viewer) {
     // The window draws when it makes its next frame (and others draw what they are told).
     if (const NUV3DViewpoint* viewpoint = viewer.GetMain3DViewpoint()) {
       camera_ = ViewScene::CameraOf(*viewpoint);
-      if (listener_) listener_(camera_, frame_);
+      if (listener_) listener_(camera_, {});
     }
     return;
   }
