@@ -290,9 +290,9 @@ void BatchRecord::Run() {
   std::vector<std::string> forwarded = invocation_.forwarded;
   if (!invocation_.renderThreads) {
     const auto runs = static_cast<int>(std::max<std::size_t>(std::min(jobs, models.size()), 1));
-    forwarded.insert(forwarded.end(),
-                     {"--render-threads",
-                      std::to_string(std::max(1, FrameRenderers::DefaultThreads() / runs))});
+    forwarded.insert(
+        forwarded.end(),
+        {"--render-threads", std::to_string(std::max(1, FrameRenderers::DefaultThreads() / runs))});
   }
 
   try {
