@@ -1,5 +1,6 @@
 #include "record/RenderProcesses.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -111,9 +112,16 @@ RenderProcesses::RenderProcesses(const model::Scene& scene, int count, int width
     const pid_t pid = ::fork();
     if (pid == 0) {
       // The child keeps its own socket alone (not the other children's, whose ends would keep
-      // them from ever seeing this side close), and standard input, output and error.
+      // them from ever seeing this side close, nor a recording's standard output, whose reader
+      // waits for its end) and standard error.
       if (fds[1] != kChildSocket) ::dup2(fds[1], kChildSocket);
       ::close_range(kChildSocket + 1, ~0U, 0);
+      const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (nothing >= 0) {
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::close(nothing);
+      }
       Serve(scene, width, height, samples, look, rasterisers);
     }
     ::close(fds[1]);
