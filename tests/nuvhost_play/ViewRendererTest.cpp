@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <set>
@@ -135,7 +134,12 @@ TEST_F(TurnRendering, RedrawsThatDoNotDrawTellTheCamerasAlone) {
   EXPECT_EQ(times_, times);
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     EXPECT_TRUE(frames_[i].empty()) << i;
-    EXPECT_EQ(std::memcmp(&cameras_[i], &drawn[i], sizeof drawn[i]), 0) << i;
+    const model::Camera& told = cameras_[i];
+    const model::Camera& seen = drawn[i];
+    EXPECT_TRUE(std::equal(told.origin, told.origin + 3, seen.origin) &&
+                std::equal(told.sight, told.sight + 3, seen.sight) &&
+                std::equal(told.up, told.up + 3, seen.up) && told.focus == seen.focus)
+        << i;
   }
 }
 
