@@ -68,7 +68,7 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
       for (int i = 0; i < 3; ++i) look.background[i] = invocation.background->rgb[i];
       look.background[3] = invocation.background->transparent ? 0.f : 1.f;
     }
-    if (sceneRead) sceneRead(scene, look);
+    if (sceneRead && sceneRead(scene, look)) scene.ReleaseGeometry();
     if (window)
       renderer_ = std::make_unique<ViewRenderer>(
           scene, std::make_unique<render::Renderer>(window, invocation.width, invocation.height),

@@ -51,10 +51,11 @@ void RecordCommand::Run() {
   std::unique_ptr<RenderProcesses> renderers;
   PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true, nullptr, false,
                 [&](const model::Scene& scene, const render::Renderer::Look& look) {
-                  if (renderThreads > 1 && RenderProcesses::CanFork())
-                    renderers = std::make_unique<RenderProcesses>(
-                        scene, renderThreads, invocation_.width, invocation_.height,
-                        invocation_.msaa, look, FrameRenderers::Rasterisers(renderThreads));
+                  if (renderThreads <= 1 || !RenderProcesses::CanFork()) return false;
+                  renderers = std::make_unique<RenderProcesses>(
+                      scene, renderThreads, invocation_.width, invocation_.height, invocation_.msaa,
+                      look, FrameRenderers::Rasterisers(renderThreads));
+                  return true;
                 });
   // Started before the session, so that a destination that cannot be written stops the run
   // before it begins. A FIFO waits here for its reader, and a signal ends the wait.
