@@ -100,6 +100,19 @@ TEST_F(BatchRecordLines, CrashAndFailureStopOnlyTheirModel) {
 
 // A model's name reaches the terminal with its controls escaped, in its line, in the run's
 // own words and in the summary; the run's words lose the name they repeat.
+// Renderers asked for go to every run as they are, in place of the runs' share.
+TEST_F(BatchRecordLines, RenderThreadsGivenGoToEveryRunAsTheyAre) {
+  const std::string out = PathOf("out") + "/";
+  std::string said;
+  ASSERT_EQ(Run({"a.obj", "b.obj", "-o", out, "--render-threads", "3"}, said), "") << said;
+  for (const std::string name : {"a", "b"}) {
+    std::ifstream written(out + name + ".gif");
+    std::string words;
+    std::getline(written, words);
+    EXPECT_EQ(words, "record " + name + ".obj -o " + out + name + ".gif --render-threads 3");
+  }
+}
+
 TEST_F(BatchRecordLines, NamesAreShownWithTheirControlsEscaped) {
   const std::string out = PathOf("out") + "/";
   std::string said;
