@@ -34,7 +34,7 @@ class FrameRenderers : public encode::FrameSink {
   // thread while the software GL's rasteriser threads fill in its triangles, about
   // kProcessorsPerRenderer processors in all, or one where the GL rasterises on the drawing
   // thread (LP_NUM_THREADS=0).
-  static constexpr int kProcessorsPerRenderer = 3;
+  static constexpr int kProcessorsPerRenderer = 2;
   static constexpr int kMaxDefaultThreads = 16;
   static int Processors();
   static int DefaultThreads();
