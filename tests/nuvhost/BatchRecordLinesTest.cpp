@@ -105,12 +105,14 @@ TEST_F(BatchRecordLines, RenderThreadsGivenGoToEveryRunAsTheyAre) {
   const std::string out = PathOf("out") + "/";
   std::string said;
   ASSERT_EQ(Run({"a.obj", "b.obj", "-o", out, "--render-threads", "3"}, said), "") << said;
-  for (const std::string name : {"a", "b"}) {
+  const auto words = [&out](const std::string& name) {
     std::ifstream written(out + name + ".gif");
-    std::string words;
-    std::getline(written, words);
-    EXPECT_EQ(words, "record " + name + ".obj -o " + out + name + ".gif --render-threads 3");
-  }
+    std::string line;
+    std::getline(written, line);
+    return line;
+  };
+  EXPECT_EQ(words("a"), "record a.obj -o " + out + "a.gif --render-threads 3");
+  EXPECT_EQ(words("b"), "record b.obj -o " + out + "b.gif --render-threads 3");
 }
 
 TEST_F(BatchRecordLines, NamesAreShownWithTheirControlsEscaped) {

@@ -68,6 +68,10 @@ bool ReceiveAll(int fd, void* data, std::size_t size) {
   renderer.SetScene(scene);
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) *
                                  static_cast<std::size_t>(height) * 4);
+  // A first frame while the recording starts its session: the GL compiles its shaders then.
+  std::string unused;
+  renderer.Render(scene.StartCamera(static_cast<float>(width) / static_cast<float>(height)), rgba,
+                  unused);
   RenderProcesses::Request request;
   while (ReceiveAll(kChildSocket, &request, sizeof request)) {
     renderer.SetLook(request.look);
