@@ -7,7 +7,11 @@
 // kModelGrowthBound times for the four times the triangles, and whose peak memory per triangle
 // has a bound at 4 M. A figure is the best of its repeats
 // (the one the machine's other work disturbed least; for a redraw's CPU time, the median) and
-// reports an error above its bound.
+// reports an error above its bound. Each recording runs in a process of its own, as `nuvhost
+// record` does (its renderers are forked from it, which a process that drew before cannot do).
+// At the machine's speed: a GIF with the default renderers and coders against one of each,
+// every other format against the GIF, in one run; 1080p and a 1 M-triangle model against the
+// time the turn plays; each ratio checked where the load average leaves kFreeProcessors free.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,12 +28,14 @@
 #include <vector>
 
 #include "GridModel.h"
+#include "InOwnProcess.h"
 #include "NUVViewer.h"
 #include "TempDir.h"
 #include "core/CommandLine.h"
 #include "core/HostError.h"
 #include "encode/GifWriter.h"
 #include "player/PlayerRun.h"
+#include "record/FrameRenderers.h"
 #include "record/RecordCommand.h"
 
 namespace {
@@ -67,6 +73,17 @@ const double kModelPeakBound = 240.;
 
 const int kRedrawWarmUp = 5;  // the first redraws build the renderer's state
 
+// The recording at the machine's speed: a 10-second GIF at 640x480 with the default renderers
+// and coders in at most this share of the time of one renderer and one coder; PNG frames, WebP,
+// WebM and MP4 each within this many times the GIF's time in the same run; 1920x1080 and a
+// 1 M-triangle model within these shares of the time the turn plays. Checked only where the
+// load average leaves this many processors free, as the goals are for such a machine.
+const double kParallelShareBound = 0.35;
+const double kFormatOverGifBound = 1.5;
+const double kFullHdClockBound = 0.3;
+const double kMillionClockBound = 2.;
+const double kFreeProcessors = 8.;
+
 double ClockS() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -92,6 +109,68 @@ bool AboveBound(benchmark::State& state, const char* what, double figure, double
                               ", above its bound " + std::to_string(bound);
   state.SkipWithError(message.c_str());
   return true;
+}
+
+// What a recording in a process of its own measured.
+struct RecordFigures {
+  double clockS = 0.;      // on the clock
+  double threadCpuS = 0.;  // CPU time of the thread that records
+  double cpuS = 0.;        // of every process of the recording (its renderers', importer's)
+  double recordedMs = 0.;
+  int frames = 0;
+  double peakBytes = 0.;       // of the recording's own process
+  double childPeakBytes = 0.;  // of the largest of its child processes
+  char error[512] = {};
+};
+
+double ProcessCpuS();
+
+RecordFigures RecordInOwnProcess(const Invocation& invocation) {
+  return InOwnProcess<RecordFigures>([&] {
+    RecordFigures figures;
+    nuvhost::RecordCommand command(invocation);
+    command.ShowProgress(false);
+    const double start = ClockS(), threadStart = ThreadCpuS(), cpuStart = ProcessCpuS();
+    try {
+      command.Run();
+    } catch (const nuvhost::HostError& error) {
+      std::snprintf(figures.error, sizeof figures.error, "%s", error.what());
+      return figures;
+    }
+    figures.clockS = ClockS() - start;
+    figures.threadCpuS = ThreadCpuS() - threadStart;
+    figures.cpuS = ProcessCpuS() - cpuStart;
+    figures.recordedMs = command.RecordedMs();
+    figures.frames = command.Frames();
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    figures.peakBytes = static_cast<double>(self.ru_maxrss) * 1024.;
+    figures.childPeakBytes = static_cast<double>(children.ru_maxrss) * 1024.;
+    return figures;
+  });
+}
+
+// The processors the load average leaves free, shown; true when they are at least `needed`.
+bool FreeProcessors(benchmark::State& state, double needed) {
+  double load[1] = {0.};
+  const auto processors = static_cast<double>(std::thread::hardware_concurrency());
+  const double free = ::getloadavg(load, 1) == 1 ? processors - load[0] : 0.;
+  state.counters["free_processors"] = free;
+  return free >= needed;
+}
+
+// A ratio checked against its bound where the processors are free, else shown with why not.
+void CheckWhereFree(benchmark::State& state, bool free, const char* what, double figure,
+                    double bound) {
+  if (free) {
+    AboveBound(state, what, figure, bound);
+    return;
+  }
+  std::printf(
+      "record: %s %.3f (bound %.2f) not checked: the load average leaves fewer than %.0f "
+      "processors free\n",
+      what, figure, bound, kFreeProcessors);
 }
 
 // A scratch folder with a settings folder; false, the benchmark skipped, when it cannot be made.
@@ -152,26 +231,21 @@ void BM_RecordTenSecondTurn(benchmark::State& state) {
   double spentS = 0., recordedS = 0.;
   int frames = 0;
   for (auto _ : state) {
-    nuvhost::RecordCommand command(invocation);
-    command.ShowProgress(false);
-    const double start = ClockS(), cpuStart = ThreadCpuS();
-    try {
-      command.Run();
-    } catch (const nuvhost::HostError& error) {
-      state.SkipWithError(error.what());
+    const RecordFigures figures = RecordInOwnProcess(invocation);
+    if (figures.error[0] != '\0') {
+      state.SkipWithError(figures.error);
       break;
     }
-    const double spent = ClockS() - start, cpuSpent = ThreadCpuS() - cpuStart;
-    const double recorded = command.RecordedMs() / 1000.;
+    const double recorded = figures.recordedMs / 1000.;
     if (!(recorded > 0.)) {
       state.SkipWithError("record recorded no time of the turn");
       break;
     }
-    best.See(spent / recorded);
-    cpu.See(cpuSpent / recorded);
-    spentS += spent;
+    best.See(figures.clockS / recorded);
+    cpu.See(figures.threadCpuS / recorded);
+    spentS += figures.clockS;
     recordedS += recorded;
-    frames = command.Frames();
+    frames = figures.frames;
   }
   scratch.Remove();
   if (state.error_occurred()) return;
@@ -187,8 +261,13 @@ void BM_RecordTenSecondTurn(benchmark::State& state) {
     state.counters["share_of_one_thread"] = ratio;
     state.counters["encode_threads"] = nuvhost::encode::GifWriter::DefaultThreads();
   }
-  // The bounds are those of 640x480; 1080p is measured, not bounded.
-  if (fullHd) return;
+  // 1080p on the clock only, with the default renderers and coders.
+  if (fullHd) {
+    if (threads == 0)
+      CheckWhereFree(state, FreeProcessors(state, kFreeProcessors),
+                     "1920x1080 seconds per second of turn", best.value, kFullHdClockBound);
+    return;
+  }
   if (AboveBound(state, "CPU seconds per second of turn", cpu.value,
                  folder ? kPngCpuBound : kGifCpuBound))
     return;
@@ -240,18 +319,17 @@ void BM_RecordModelTurn(benchmark::State& state) {
   const Invocation invocation =
       RecordInvocation(dir, dir + "/turn.gif", {model, "--duration", "2"});
   Best best, cpu;
+  double peakBytes = 0., childPeakBytes = 0.;
   for (auto _ : state) {
-    nuvhost::RecordCommand command(invocation);
-    command.ShowProgress(false);
-    const double start = ClockS(), cpuStart = ProcessCpuS();
-    try {
-      command.Run();
-    } catch (const nuvhost::HostError& error) {
-      state.SkipWithError(error.what());
+    const RecordFigures figures = RecordInOwnProcess(invocation);
+    if (figures.error[0] != '\0') {
+      state.SkipWithError(figures.error);
       break;
     }
-    best.See(ClockS() - start);
-    cpu.See(ProcessCpuS() - cpuStart);
+    best.See(figures.clockS);
+    cpu.See(figures.cpuS);
+    peakBytes = std::max(peakBytes, figures.peakBytes);
+    childPeakBytes = std::max(childPeakBytes, figures.childPeakBytes);
   }
   scratch.Remove();
   if (state.error_occurred()) return;
@@ -265,15 +343,17 @@ void BM_RecordModelTurn(benchmark::State& state) {
   if (triangles != 4'000'000 || oneMillionS == 0. || oneMillionCpuS == 0.) return;
   state.counters["growth_from_1M"] = best.value / oneMillionS;
   state.counters["cpu_growth_from_1M"] = cpu.value / oneMillionCpuS;
-  // This process's peak so far: the 4 M run's, the largest it has made.
-  rusage self{};
-  getrusage(RUSAGE_SELF, &self);
-  const double peakPerTriangle =
-      static_cast<double>(self.ru_maxrss) * 1024. / static_cast<double>(triangles);
+  // The recording process's own peak (its renderers' processes each hold a scene of their own
+  // in their GL, and are shown apart).
+  const double peakPerTriangle = peakBytes / static_cast<double>(triangles);
   state.counters["peak_bytes_per_triangle"] = peakPerTriangle;
+  state.counters["renderer_peak_bytes_per_triangle"] =
+      childPeakBytes / static_cast<double>(triangles);
   // Shown also when a bound below fails, which hides the counters.
-  std::printf("record: 4 M triangles, peak %.0f bytes per triangle (bound %.0f)\n", peakPerTriangle,
-              kModelPeakBound);
+  std::printf(
+      "record: 4 M triangles, peak %.0f bytes per triangle (bound %.0f), each renderer's "
+      "process %.0f\n",
+      peakPerTriangle, kModelPeakBound, childPeakBytes / static_cast<double>(triangles));
   if (AboveBound(state, "4 M triangles' peak memory per triangle", peakPerTriangle,
                  kModelPeakBound))
     return;
@@ -283,6 +363,96 @@ void BM_RecordModelTurn(benchmark::State& state) {
 BENCHMARK(BM_RecordModelTurn)
     ->Arg(1'000'000)
     ->Arg(4'000'000)
+    ->Iterations(2)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// A 10-second turn of the built-in scene at 640x480 in every format, in one run, the repeats
+// taking turns: one renderer and one coder against the defaults for a GIF, and each other
+// format with the defaults against the GIF's time. Seconds per second of turn, the best of the
+// repeats.
+void BM_RecordAtTheMachinesSpeed(benchmark::State& state) {
+  nuvtestsupport::TempDir scratch;
+  if (!MakeScratch(state, scratch)) return;
+  const std::string& dir = scratch.Path();
+  const struct {
+    const char* name;
+    std::string output;
+    std::vector<std::string> more;
+  } runs[] = {
+      {"gif_one_renderer_one_coder",
+       "/turn.gif",
+       {"--render-threads", "1", "--encode-threads", "1"}},
+      {"gif", "/turn.gif", {}},
+      {"png_frames", "/frames/", {}},
+      {"webp", "/turn.webp", {}},
+      {"webm", "/turn.webm", {}},
+      {"mp4", "/turn.mp4", {}},
+  };
+  constexpr std::size_t kRuns = std::size(runs);
+  Best best[kRuns];
+  const bool free = FreeProcessors(state, kFreeProcessors);
+  for (auto _ : state) {
+    for (std::size_t r = 0; r < kRuns && !state.error_occurred(); ++r) {
+      const RecordFigures figures =
+          RecordInOwnProcess(RecordInvocation(dir, dir + runs[r].output, runs[r].more));
+      if (figures.error[0] != '\0') {
+        state.SkipWithError(figures.error);
+      } else if (!(figures.recordedMs > 0.)) {
+        state.SkipWithError("record recorded no time of the turn");
+      } else {
+        best[r].See(figures.clockS * 1000. / figures.recordedMs);
+      }
+    }
+  }
+  scratch.Remove();
+  if (state.error_occurred()) return;
+  for (std::size_t r = 0; r < kRuns; ++r)
+    state.counters[std::string(runs[r].name) + "_s_per_turn_s"] = best[r].value;
+  const double share = best[1].value / best[0].value;
+  state.counters["gif_share_of_one_renderer_one_coder"] = share;
+  state.counters["render_threads"] = nuvhost::FrameRenderers::DefaultThreads();
+  for (std::size_t r = 2; r < kRuns; ++r)
+    state.counters[std::string(runs[r].name) + "_over_gif"] = best[r].value / best[1].value;
+  CheckWhereFree(state, free, "GIF's time as a share of one renderer's and one coder's", share,
+                 kParallelShareBound);
+  for (std::size_t r = 2; r < kRuns && !state.error_occurred(); ++r) {
+    const std::string what = std::string(runs[r].name) + "'s time over the GIF's";
+    CheckWhereFree(state, free, what.c_str(), best[r].value / best[1].value, kFormatOverGifBound);
+  }
+}
+BENCHMARK(BM_RecordAtTheMachinesSpeed)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A 10-second turn of a generated 1 M-triangle model at 640x480, import included, against the
+// time it plays: the best of the repeats.
+void BM_RecordMillionTrianglesTenSeconds(benchmark::State& state) {
+  nuvtestsupport::TempDir scratch;
+  if (!MakeScratch(state, scratch)) return;
+  const std::string& dir = scratch.Path();
+  const std::string model = dir + "/grid.obj";
+  if (!WriteGridObj(model, 1'000'000)) {
+    state.SkipWithError("cannot write the model");
+    return;
+  }
+  const Invocation invocation =
+      RecordInvocation(dir, dir + "/turn.gif", {model, "--duration", "10"});
+  const bool free = FreeProcessors(state, kFreeProcessors);
+  Best best;
+  for (auto _ : state) {
+    const RecordFigures figures = RecordInOwnProcess(invocation);
+    if (figures.error[0] != '\0') {
+      state.SkipWithError(figures.error);
+      break;
+    }
+    best.See(figures.clockS * 1000. / figures.recordedMs);
+  }
+  scratch.Remove();
+  if (state.error_occurred()) return;
+  state.counters["s_per_turn_s"] = best.value;
+  CheckWhereFree(state, free, "1 M triangles' seconds per second of turn", best.value,
+                 kMillionClockBound);
+}
+BENCHMARK(BM_RecordMillionTrianglesTenSeconds)
     ->Iterations(2)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

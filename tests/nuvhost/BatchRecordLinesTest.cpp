@@ -12,6 +12,7 @@
 #include "core/CommandLine.h"
 #include "core/HostError.h"
 #include "record/BatchRecord.h"
+#include "record/FrameRenderers.h"
 
 namespace nuvhost {
 namespace {
@@ -81,11 +82,14 @@ TEST_F(BatchRecordLines, CrashAndFailureStopOnlyTheirModel) {
   EXPECT_NE(said.find("good.obj -> " + out + "good.gif ("), std::string::npos) << said;
   EXPECT_NE(said.find("1 of 4 models recorded into " + out), std::string::npos) << said;
   EXPECT_NE(said.find("; failed: crash.obj, fail.obj, quiet.obj\n"), std::string::npos) << said;
-  // The model's run gets its output and the options that are not the batch's.
+  // The model's run gets its output and the options that are not the batch's, and its share
+  // of the renderers, two runs at once.
   std::ifstream written(out + "good.gif");
   std::string words;
   std::getline(written, words);
-  EXPECT_EQ(words, "record good.obj -o " + out + "good.gif --size 8x8");
+  const int renderers = std::max(1, FrameRenderers::DefaultThreads() / 2);
+  EXPECT_EQ(words, "record good.obj -o " + out + "good.gif --size 8x8 --render-threads " +
+                       std::to_string(renderers));
 
   // Never more at once than --jobs; more than one when there is room.
   std::ifstream counts(PathOf("at-once"));
@@ -96,6 +100,21 @@ TEST_F(BatchRecordLines, CrashAndFailureStopOnlyTheirModel) {
 
 // A model's name reaches the terminal with its controls escaped, in its line, in the run's
 // own words and in the summary; the run's words lose the name they repeat.
+// Renderers asked for go to every run as they are, in place of the runs' share.
+TEST_F(BatchRecordLines, RenderThreadsGivenGoToEveryRunAsTheyAre) {
+  const std::string out = PathOf("out") + "/";
+  std::string said;
+  ASSERT_EQ(Run({"a.obj", "b.obj", "-o", out, "--render-threads", "3"}, said), "") << said;
+  const auto words = [&out](const std::string& name) {
+    std::ifstream written(out + name + ".gif");
+    std::string line;
+    std::getline(written, line);
+    return line;
+  };
+  EXPECT_EQ(words("a"), "record a.obj -o " + out + "a.gif --render-threads 3");
+  EXPECT_EQ(words("b"), "record b.obj -o " + out + "b.gif --render-threads 3");
+}
+
 TEST_F(BatchRecordLines, NamesAreShownWithTheirControlsEscaped) {
   const std::string out = PathOf("out") + "/";
   std::string said;

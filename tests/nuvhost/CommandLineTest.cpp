@@ -197,6 +197,15 @@ const ErrorCase errorData[] = {
     {"EncodeThreadsInPlay",
      {"play", "--encode-threads", "2"},
      "--encode-threads is for record only"},
+    {"RenderThreadsZero",
+     {"record", "-o", "x.gif", "--render-threads", "0"},
+     "--render-threads: '0' is not a whole number from 1 to 64"},
+    {"RenderThreadsTooMany",
+     {"record", "-o", "x.gif", "--render-threads", "65"},
+     "--render-threads: '65' is not a whole number from 1 to 64"},
+    {"RenderThreadsInPlay",
+     {"play", "--render-threads", "2"},
+     "--render-threads is for record only"},
     {"LookInScript", {"script", "a.nuv", "--zoom", "2"}, "--zoom is for play and record"},
     {"SaveSettingsInScript",
      {"script", "a.nuv", "--save-settings"},
@@ -484,6 +493,9 @@ TEST(CommandLine, EncodeThreads) {
   EXPECT_EQ(
       CommandLine::Parse(Args{"record", "-o", "x.gif", "--encode-threads", "64"}).encodeThreads,
       64);
+  EXPECT_FALSE(CommandLine::Parse(Args{"record", "-o", "x.gif"}).renderThreads.has_value());
+  EXPECT_EQ(
+      CommandLine::Parse(Args{"record", "-o", "x.gif", "--render-threads", "7"}).renderThreads, 7);
 }
 
 TEST(CommandLine, FramesAndSheets) {

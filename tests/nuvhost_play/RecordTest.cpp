@@ -172,6 +172,51 @@ TEST_F(Record, SameOutputOfEveryFormatWhateverTheEncodeThreads) {
   }
 }
 
+// Frames drawn by renderers in processes of their own, several at once, make the very bytes
+// one renderer makes: a bounce (whose second run must follow the first's frames), PNG frames
+// (which keep every frame), and poses of --frames with more renderers asked for than poses.
+// nuvhost runs as a process of its own, as a user runs it: one that drew before (this test's)
+// draws every frame itself.
+TEST_F(Record, SameOutputWhateverTheRenderThreads) {
+  const auto folder = [this](const std::string& path) {
+    std::string bytes;
+    for (int i = 0; i < 29; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%05d.png", i);
+      bytes += Read(path + name);
+    }
+    return bytes;
+  };
+  const struct {
+    const char* output;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"run.gif", {"--duration", "1", "--loop", "bounce", "--background", "transparent"}},
+      {"frames/", {"--duration", "1"}},
+      {"poses.webp", {"--frames", "5"}},
+  };
+  for (const auto& c : cases) {
+    std::string first;
+    for (const std::string threads : {"1", "3", "8", ""}) {
+      std::vector<std::string> words = {"record", "-o", PathOf(c.output), "--size", "64x48"};
+      words.insert(words.end(), c.options.begin(), c.options.end());
+      if (!threads.empty()) words.insert(words.end(), {"--render-threads", threads});
+      words.insert(words.begin(), NUVHOST_BINARY);
+      words.insert(words.end(), {"--settings-dir", SettingsDir(), "--modules", NUVHOST_MODULE_DIR});
+      ASSERT_EQ(WaitChild(StartChild(words, "", PathOf("child.err"))), 0)
+          << c.output << " --render-threads " << threads << ": " << Read(PathOf("child.err"));
+      const std::string output = c.output;
+      const std::string bytes =
+          output.back() == '/' ? folder(PathOf(output)) : Read(PathOf(output));
+      ASSERT_FALSE(bytes.empty()) << output;
+      if (first.empty())
+        first = bytes;
+      else
+        EXPECT_TRUE(bytes == first) << output << " --render-threads " << threads;
+    }
+  }
+}
+
 // The turntable plays a stored angle or duration as it is, whatever the duration editor or a
 // settings file put there: a recording takes one beyond the panel's limits as the nearer limit,
 // says so, and leaves the file as it was.

@@ -56,17 +56,21 @@ std::size_t Colours(const Frame& rgba) {
 
 class TurnRendering : public PlayFixture {
  protected:
-  // Plays one run of the built-in scene on the virtual clock, keeping every frame drawn.
-  void PlayOnce(std::vector<std::string> options) {
+  // Plays one run of the built-in scene on the virtual clock, keeping every frame drawn and
+  // its camera (draw false: the redraws only take the cameras).
+  void PlayOnce(std::vector<std::string> options, bool draw = true) {
     std::vector<std::string> words = {"record", "-o", PathOf("unused.gif"), "--size", "160x120"};
     words.insert(words.end(), options.begin(), options.end());
     invocation_ = Parse(words);
     PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true);
     run.Open();
-    run.Renderer()->SetListener([this](const model::Camera&, std::span<const std::uint8_t> rgba) {
-      frames_.emplace_back(rgba.begin(), rgba.end());
-      times_.push_back(NUVApplicationHost::Now());
-    });
+    run.Renderer()->DrawOnRedraw(draw);
+    run.Renderer()->SetListener(
+        [this](const model::Camera& camera, std::span<const std::uint8_t> rgba) {
+          frames_.emplace_back(rgba.begin(), rgba.end());
+          cameras_.push_back(camera);
+          times_.push_back(NUVApplicationHost::Now());
+        });
     bool played = false;
     run.SetReportListener([&](PlayerReports::Kind kind, int value) {
       if (kind == PlayerReports::Kind::State && value == 3) played = true;
@@ -75,7 +79,7 @@ class TurnRendering : public PlayFixture {
     ASSERT_TRUE(
         NUVApplicationHost::RunUntil([&] { return played && run.Status().State() == 2; }, 20000));
     EXPECT_EQ(run.Renderer()->Error(), "");
-    EXPECT_EQ(run.Renderer()->FramesDrawn(), static_cast<int>(frames_.size()));
+    EXPECT_EQ(run.Renderer()->FramesDrawn(), draw ? static_cast<int>(frames_.size()) : 0);
     run.Quit();
   }
 
@@ -89,6 +93,7 @@ class TurnRendering : public PlayFixture {
 
   Invocation invocation_;
   std::vector<Frame> frames_;
+  std::vector<model::Camera> cameras_;
   std::vector<std::uint64_t> times_;
 };
 
@@ -112,6 +117,29 @@ TEST_F(TurnRendering, EveryRedrawOfARunDrawsTheTurnedView) {
   // which moves a few edge pixels (about 0.3%); one tick into the turn, about 2% change.
   EXPECT_LT(DifferentShare(start, frames_.back(), 8), 0.005);
   EXPECT_GT(DifferentShare(start, frames_[1], 8), 0.01);
+}
+
+// Redraws that leave the drawing to others tell the very cameras a drawn run draws, at the same
+// times, with no pixels.
+TEST_F(TurnRendering, RedrawsThatDoNotDrawTellTheCamerasAlone) {
+  PlayOnce({"--duration", "1"});
+  const std::vector<model::Camera> drawn = cameras_;
+  const std::vector<std::uint64_t> times = times_;
+  frames_.clear();
+  cameras_.clear();
+  times_.clear();
+  PlayOnce({"--duration", "1"}, false);
+  ASSERT_EQ(cameras_.size(), drawn.size());
+  EXPECT_EQ(times_, times);
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_TRUE(frames_[i].empty()) << i;
+    const model::Camera& told = cameras_[i];
+    const model::Camera& seen = drawn[i];
+    EXPECT_TRUE(std::equal(told.origin, told.origin + 3, seen.origin) &&
+                std::equal(told.sight, told.sight + 3, seen.sight) &&
+                std::equal(told.up, told.up + 3, seen.up) && told.focus == seen.focus)
+        << i;
+  }
 }
 
 TEST_F(TurnRendering, HalfTurnEndsOnTheOtherSide) {

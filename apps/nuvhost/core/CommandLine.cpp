@@ -104,6 +104,11 @@ const char kUsage[] =
     "                              to 64 (record; default: the hardware's threads, at most 8;\n"
     "                              1 codes each frame in turn); the output is the same byte\n"
     "                              for byte whatever N\n"
+    "  --render-threads N          renderers that draw frames at once, each on a thread of its\n"
+    "                              own, 1 to 64 (record; default: the processors' share of\n"
+    "                              each, the software GL's rasteriser threads counted; 1 draws\n"
+    "                              each frame in turn); the output is the same byte for byte\n"
+    "                              whatever N\n"
     "  --frames N                  record: N poses evenly spaced over one turn (at k * angle / N,\n"
     "                              k = 0 to N - 1: a full turn does not show its first pose\n"
     "                              again), 1 to 1764, for every format; --duration is then the\n"
@@ -152,6 +157,8 @@ const char kStatus[] =
 
 // More threads than this only take memory: the frames come from one renderer.
 constexpr int kMostEncodeThreads = 64;
+// Each renderer holds its own frame buffers and compiles its own shaders.
+constexpr int kMostRenderThreads = 64;
 // The poses of --frames are ticks of a turn of at most the panel's 60 s.
 constexpr int kMostFrames = 60000 / 34;
 // Most readers of PNG refuse a side longer than this, and a sheet is held whole in memory.
@@ -290,6 +297,16 @@ class Parser {
                                  " is not a whole number from 1 to " +
                                  std::to_string(kMostEncodeThreads));
         result.encodeThreads = *threads;
+      } else if (arg == "--render-threads") {
+        if (result.command != Invocation::Command::Record)
+          throw HostError::Usage("--render-threads is for record only");
+        const std::string& word = Value(arg);
+        const auto threads = NumberWords::ParseInt(word);
+        if (!threads || *threads < 1 || *threads > kMostRenderThreads)
+          throw HostError::Usage("--render-threads: " + Quote(word) +
+                                 " is not a whole number from 1 to " +
+                                 std::to_string(kMostRenderThreads));
+        result.renderThreads = *threads;
       } else if (arg == "--frames") {
         if (result.command != Invocation::Command::Record)
           throw HostError::Usage("--frames is for record only");

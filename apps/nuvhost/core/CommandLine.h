@@ -78,6 +78,9 @@ struct Invocation {
   std::optional<int> quality;        // record: 0 to 100, for the formats that have one
   // record: threads that code GIF frames; none given: as many as the hardware has, capped.
   std::optional<int> encodeThreads;
+  // record: renderers that draw frames at once, each on a thread of its own; none given: what
+  // the processors allow.
+  std::optional<int> renderThreads;
   // record: this many poses evenly spaced over one turn, k * angle / N for k = 0 to N - 1,
   // rather than a frame per tick; --duration is then the time the N frames play.
   std::optional<int> frames;

@@ -35,7 +35,8 @@ SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock
 }  // namespace
 
 PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
-                     render::Renderer::ProcAddress window, bool emptyOnBadModel)
+                     render::Renderer::ProcAddress window, bool emptyOnBadModel,
+                     const SceneRead& sceneRead)
     : invocation_(invocation) {
   if (render) RunLook::CheckEnvironment(invocation);
   model::ImportLimits limits;
@@ -65,6 +66,7 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
   if (render) {
     render::Renderer::Look look = RunLook::Of(invocation);
     look.fieldOfView = framing.fieldOfView;
+    if (sceneRead && sceneRead(scene, look)) scene.ReleaseGeometry();
     if (window)
       renderer_ = std::make_unique<ViewRenderer>(
           scene, std::make_unique<render::Renderer>(window, invocation.width, invocation.height),

@@ -34,8 +34,13 @@ class PlayerRun {
   // that context's get-proc-address, instead of off screen.
   // emptyOnBadModel: a model that cannot be read leaves the view empty instead, and its error
   // in ModelError() (a desktop window shows it, where standard error is seen by no one).
+  // sceneRead: told the scene once read, with the look of the view, before the renderer takes
+  // it (and before the session is made): where others that draw it may be started. True: they
+  // draw every frame, and the viewer's renderer takes the scene's up axis and bounds alone.
+  using SceneRead = std::function<bool(const model::Scene& scene, const render::Renderer::Look&)>;
   PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
-            render::Renderer::ProcAddress window = nullptr, bool emptyOnBadModel = false);
+            render::Renderer::ProcAddress window = nullptr, bool emptyOnBadModel = false,
+            const SceneRead& sceneRead = {});
   // Ends the session if that was not done.
   ~PlayerRun();
   PlayerRun(const PlayerRun&) = delete;

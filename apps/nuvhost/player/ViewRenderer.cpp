@@ -71,11 +71,11 @@ bool ViewRenderer::Draw(NUVViewer& viewer) {
 }
 
 void ViewRenderer::OnRedraw(NUVViewer& viewer) {
-  if (renderer_->OnScreen()) {
-    // The window draws when it makes its next frame.
+  if (renderer_->OnScreen() || !drawOnRedraw_) {
+    // The window draws when it makes its next frame (and others draw what they are told).
     if (const NUV3DViewpoint* viewpoint = viewer.GetMain3DViewpoint()) {
       camera_ = ViewScene::CameraOf(*viewpoint);
-      if (listener_) listener_(camera_, frame_);
+      if (listener_) listener_(camera_, {});
     }
     return;
   }

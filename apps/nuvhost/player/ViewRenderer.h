@@ -61,6 +61,11 @@ class ViewRenderer {
   bool GridShown() const { return renderer_->GridShown(); }
   bool AxesShown() const { return renderer_->AxesShown(); }
 
+  // Whether a Redraw of an off-screen renderer draws (at first) or, as a window's does, only
+  // takes the camera and tells the listener with no pixels: for frames drawn elsewhere, by
+  // renderers sharing this one's scene.
+  void DrawOnRedraw(bool draw) { drawOnRedraw_ = draw; }
+
   // Draws the viewer's main viewpoint now, as a Redraw would, without telling the listener.
   bool Draw(NUVViewer& viewer);
 
@@ -87,6 +92,7 @@ class ViewRenderer {
   NUVViewer* viewer_ = nullptr;  // one reference of ours while attached
   Listener listener_;
   int drawn_ = 0;
+  bool drawOnRedraw_ = true;
   std::string error_;
 };
 

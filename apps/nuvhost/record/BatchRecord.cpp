@@ -23,6 +23,7 @@
 #include "core/HostError.h"
 #include "player/SignalPipe.h"
 #include "record/BatchNames.h"
+#include "record/FrameRenderers.h"
 
 namespace nuvhost {
 
@@ -285,11 +286,20 @@ void BatchRecord::Run() {
     std::fflush(out_);
   };
 
+  // The runs at once share the processors' renderers, unless told how many each has.
+  std::vector<std::string> forwarded = invocation_.forwarded;
+  if (!invocation_.renderThreads) {
+    const auto runs = static_cast<int>(std::max<std::size_t>(std::min(jobs, models.size()), 1));
+    forwarded.insert(
+        forwarded.end(),
+        {"--render-threads", std::to_string(std::max(1, FrameRenderers::DefaultThreads() / runs))});
+  }
+
   try {
     while (!running.empty() || (stopSignal == 0 && next < models.size())) {
       while (stopSignal == 0 && next < models.size() && running.size() < jobs) {
         Model& model = models[next++];
-        Start(program_, invocation_.forwarded, model);
+        Start(program_, forwarded, model);
         running.push_back(&model);
       }
       std::vector<pollfd> fds;

@@ -1,7 +1,9 @@
 #include "record/RecordCommand.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,9 +17,11 @@
 #include "encode/GifWriter.h"
 #include "player/PlayerRun.h"
 #include "player/SignalPipe.h"
+#include "record/FrameRenderers.h"
 #include "record/PoseFrames.h"
 #include "record/ProgressBar.h"
 #include "record/RecordOutput.h"
+#include "record/RenderProcesses.h"
 #include "record/RunEnd.h"
 #include "record/RunFrames.h"
 
@@ -31,6 +35,11 @@ RecordCommand::RecordCommand(const Invocation& invocation)
 }
 
 void RecordCommand::Run() {
+  // The software GL frees and takes again tens of megabytes in every frame of a large model:
+  // the allocator keeps them rather than give them back to the kernel at each free and fault
+  // them in again page by page (seconds of a recording's time in the kernel). What was freed
+  // is given back where the renderer trims the heap on purpose.
+  ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   // From here on SIGINT, SIGTERM and SIGHUP stop the run between two ticks, and its temporary
   // file goes with it; the status tells which signal (128 + it).
   SignalPipe signals;
@@ -39,7 +48,21 @@ void RecordCommand::Run() {
     if (stopSignal == 0) stopSignal = signals.Take().quitSignal;
     return stopSignal != 0;
   };
-  PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true);
+  // The frames are drawn by renderers in processes of their own, forked with the scene once it
+  // is read (a still's or a few poses' by no more than there are frames); the viewer's renderer
+  // only takes the cameras. A process that runs other threads (a library's user) draws them
+  // itself.
+  int renderThreads = invocation_.renderThreads.value_or(FrameRenderers::DefaultThreads());
+  if (invocation_.frames) renderThreads = std::min(renderThreads, *invocation_.frames);
+  std::unique_ptr<RenderProcesses> renderers;
+  PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true, nullptr, false,
+                [&](const model::Scene& scene, const render::Renderer::Look& look) {
+                  if (renderThreads <= 1 || !RenderProcesses::CanFork()) return false;
+                  renderers = std::make_unique<RenderProcesses>(
+                      scene, renderThreads, invocation_.width, invocation_.height, invocation_.msaa,
+                      look, FrameRenderers::Rasterisers(renderThreads));
+                  return true;
+                });
   // Started before the session, so that a destination that cannot be written stops the run
   // before it begins. A FIFO waits here for its reader, and a signal ends the wait.
   std::unique_ptr<RecordOutput> started;
@@ -66,29 +89,31 @@ void RecordCommand::Run() {
     run.Open();
     const int loopMode = run.Status().LoopMode();
     const double runMs = static_cast<double>(run.Status().Duration()) * 1000.;
-    RunFrames turn(output, runMs, loopMode == 3 ? 2 : 1);
+    FrameRenderers drawn(run.Renderer()->GetRenderer(), renderers.get(), output);
+    run.Renderer()->DrawOnRedraw(false);
+    RunFrames turn(drawn, runMs, loopMode == 3 ? 2 : 1);
     RunEnd end(loopMode, [&turn] { turn.NextRun(); });
     // --frames: the poses of one forward turn, whatever the loop mode does at its end.
     std::optional<PoseFrames> poses;
     if (invocation_.frames)
-      poses.emplace(output, *invocation_.frames, static_cast<double>(run.PlannedSeconds()) * 1000.);
+      poses.emplace(drawn, *invocation_.frames, static_cast<double>(run.PlannedSeconds()) * 1000.);
     const auto error = [&]() -> const std::string& {
       return poses ? poses->Error() : turn.Error();
     };
     const auto written = [&] { return poses ? poses->FramesWritten() : turn.FramesWritten(); };
     ProgressBar progress(stderr, progress_, "recording");
     run.SetReportListener([&end](PlayerReports::Kind kind, int value) { end.Report(kind, value); });
-    run.Renderer()->SetListener(
-        [&](const model::Camera& camera, std::span<const std::uint8_t> rgba) {
-          if (poses) {
-            poses->Redraw(NUVApplicationHost::Now(), rgba);
-            progress.Update(poses->Progress(), std::to_string(written()) + " frames");
-            return;
-          }
-          if (end.Done()) return;
-          turn.Redraw(NUVApplicationHost::Now(), camera, rgba);
-          progress.Update(turn.Progress(), std::to_string(written()) + " frames");
-        });
+    run.Renderer()->SetListener([&](const model::Camera& camera, std::span<const std::uint8_t>) {
+      const FrameRenderers::Token token = FrameRenderers::TokenOf(camera);
+      if (poses) {
+        poses->Redraw(NUVApplicationHost::Now(), token);
+        progress.Update(poses->Progress(), std::to_string(written()) + " frames");
+        return;
+      }
+      if (end.Done()) return;
+      turn.Redraw(NUVApplicationHost::Now(), camera, token);
+      progress.Update(turn.Progress(), std::to_string(written()) + " frames");
+    });
 
     run.Require("Play", [](NUVIMavletPlayerCusto& c) { return c.Play(); });
     // Time enough for every run and the ticks that notice their ends.

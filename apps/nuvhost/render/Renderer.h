@@ -45,8 +45,9 @@ class Renderer {
   enum class Lighting { Environment, Headlight };
   // A soft contact shadow of the model on the ground, or none.
   enum class Shadow { Soft, Off };
-  // What frames look like besides the scene and the camera.
-  struct Look {
+  // What frames look like besides the scene, the camera and the environment's file: plain
+  // values, which may be copied as bytes (the recording's render processes are sent them so).
+  struct LookValues {
     // RGBA, sRGB-encoded as the frame is (the frame's encoding of the colour in linear light is
     // the colour itself); alpha 0 for a transparent one.
     float background[4] = {0.13f, 0.14f, 0.17f, 1.0f};
@@ -56,11 +57,14 @@ class Renderer {
     ToneMapping toneMapping = ToneMapping::Neutral;
     float exposure = 0.0f;  // EV: the linear colour is scaled by 2^exposure before tone mapping
     Lighting lighting = Lighting::Headlight;
-    std::string environment;  // a Radiance .hdr file; empty: the built-in studio environment
     float environmentRotation = 0.0f;  // degrees about the scene's up axis
     Shadow shadow = Shadow::Off;
     bool grid = true;  // the fading ground grid
     bool axes = true;  // the corner axis gizmo
+  };
+  // What frames look like besides the scene and the camera.
+  struct Look : LookValues {
+    std::string environment;  // a Radiance .hdr file; empty: the built-in studio environment
 
     // What people share: environment light, a soft contact shadow, no grid or axes, on a
     // neutral light background.
