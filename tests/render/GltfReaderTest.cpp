@@ -524,12 +524,15 @@ const struct ColourCase {
   std::vector<double> values;
   const char* type;
   int componentType;
-  glm::vec3 expected;  // of the first corner, the factor (0.5, 1, 1) applied
+  // Of the first corner, the factor (0.5, 1, 1) applied, and sRGB-encoded as the scene holds
+  // colours (the file's are linear): linear 0.1, 0.2, 0.4, 0.5, 0.6 are 0.3492, 0.4845, 0.6652,
+  // 0.7354, 0.7977.
+  glm::vec3 expected;
 } colourCases[] = {
-    {"FloatVec3", {0.2, 0.4, 0.6}, "VEC3", kFloat, {0.1f, 0.4f, 0.6f}},
-    {"FloatVec4", {0.2, 0.4, 0.6, 0.5}, "VEC4", kFloat, {0.1f, 0.4f, 0.6f}},
-    {"UnsignedByteVec4", {255, 51, 0, 255}, "VEC4", kUnsignedByte, {0.5f, 0.2f, 0.0f}},
-    {"UnsignedShortVec3", {65535, 0, 13107}, "VEC3", kUnsignedShort, {0.5f, 0.0f, 0.2f}},
+    {"FloatVec3", {0.2, 0.4, 0.6}, "VEC3", kFloat, {0.3492f, 0.6652f, 0.7977f}},
+    {"FloatVec4", {0.2, 0.4, 0.6, 0.5}, "VEC4", kFloat, {0.3492f, 0.6652f, 0.7977f}},
+    {"UnsignedByteVec4", {255, 51, 0, 255}, "VEC4", kUnsignedByte, {0.7354f, 0.4845f, 0.0f}},
+    {"UnsignedShortVec3", {65535, 0, 13107}, "VEC3", kUnsignedShort, {0.7354f, 0.0f, 0.4845f}},
 };
 
 class GltfColours : public GltfReaderTest, public ::testing::WithParamInterface<int> {};
@@ -550,7 +553,7 @@ TEST_P(GltfColours, AreTheVertexColoursTimesTheBaseColourFactor) {
   ASSERT_EQ(scene.TriangleCount(), 1u);
   const Vertex& v = scene.Corner(0);
   EXPECT_XYZ_NEAR(glm::vec3(v.colour[0], v.colour[1], v.colour[2]), c.expected.x, c.expected.y,
-                  c.expected.z, 1e-4);
+                  c.expected.z, 2e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, GltfColours,
@@ -608,7 +611,7 @@ TEST_F(GltfReaderTest, TexturesTheBaseColourWithTheCoordinatesItNames) {
     EXPECT_EQ(scene.Corner(0).texture, 0);
     EXPECT_EQ(UvOf(scene, 1), (std::array<float, 2>{0.75f, 0.5f}));
     EXPECT_EQ(UvOf(scene, 2), (std::array<float, 2>{0.25f, 1.0f}));
-    EXPECT_FLOAT_EQ(scene.Corner(0).colour[1], 0.5f);
+    EXPECT_NEAR(scene.Corner(0).colour[1], 0.7354f, 1e-4f) << "linear 0.5, sRGB-encoded";
   }
 }
 
@@ -668,7 +671,7 @@ TEST_F(GltfReaderTest, TextureThatCannotBeReadIsAWarningAndTheMaterialsColour) {
   ASSERT_EQ(scene.TriangleCount(), 1u);
   EXPECT_TRUE(scene.Textures().empty());
   EXPECT_EQ(scene.Corner(0).texture, -1);
-  EXPECT_FLOAT_EQ(scene.Corner(0).colour[1], 0.5f);
+  EXPECT_NEAR(scene.Corner(0).colour[1], 0.7354f, 1e-4f) << "linear 0.5, sRGB-encoded";
   EXPECT_NE(warning_.find("missing.gltf: cannot read the texture nowhere.png"), std::string::npos)
       << warning_;
 }

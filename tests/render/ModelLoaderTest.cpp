@@ -141,7 +141,8 @@ const struct {
     {"AsciiStl", "box.stl", AsciiStl, 2, {0.78f, 0.78f, 0.80f}},
     {"BinaryStl", "box.STL", BinaryStl, 2, {0.78f, 0.78f, 0.80f}},
     {"PlyWithVertexColours", "box.ply", RedPly, 1, {1, 0, 0}},
-    {"Gltf", "box.gltf", Gltf, 1, {0.1f, 0.2f, 0.9f}},
+    // The file's linear colour (0.1, 0.2, 0.9), sRGB-encoded as the scene holds colours.
+    {"Gltf", "box.gltf", Gltf, 1, {0.3492f, 0.4845f, 0.9547f}},
 };
 
 class ModelLoad : public TempFolder, public ::testing::WithParamInterface<int> {};

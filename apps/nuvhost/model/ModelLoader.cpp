@@ -64,20 +64,84 @@ float Clamp01(float v) {
   return std::clamp(v, 0.0f, 1.0f);
 }
 
-glm::vec3 MaterialColour(const aiMaterial* material) {
-  if (material == nullptr) return kNeutral;
+bool IsDefaultMaterial(const aiMaterial* material) {
   aiString name;
   // The importer's stand-in for files without materials has a dull colour of its own.
-  if (material->Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS &&
-      std::string(name.C_Str()) == AI_DEFAULT_MATERIAL_NAME) {
-    return kNeutral;
-  }
+  return material == nullptr || (material->Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS &&
+                                 std::string(name.C_Str()) == AI_DEFAULT_MATERIAL_NAME);
+}
+
+glm::vec3 Clamp01(const aiColor4D& c) {
+  return {Clamp01(c.r), Clamp01(c.g), Clamp01(c.b)};
+}
+
+// A material of another format in the metallic-roughness model, with its base colour (which
+// goes into the corners' colours). Formats that have metallic-roughness factors (the importer's
+// PBR keys) give them as they are; the others give Phong's terms, mapped so:
+// - base colour: the diffuse colour (the base colour where the format has one);
+// - roughness from the Blinn-Phong shininess n, whose lobe is about that of a GGX lobe of
+//   alpha^2 = 2 / (n + 2), glTF's roughness being sqrt(alpha): (2 / (n + 2))^(1/4); a material
+//   without shininess, or without specular strength, is dull (0.8);
+// - metalness, a guess from the specular colour: a metal reflects in its own colour and
+//   scatters next to nothing, so a bright specular (brightest channel at least 0.5) that is
+//   either tinted (saturation at least 0.3) or more than three times as bright as the diffuse
+//   makes a metal whose base colour is the specular colour; anything else is a dielectric;
+// - opacity: the importer's (OBJ's d, or 1 - Tr; 3DS and Collada transparency; FBX opacity),
+//   else 1 - its transparency factor; a material less than opaque is blended;
+// - emission: the emissive colour as it is. Other formats draw both sides of their faces.
+struct MappedMaterial {
+  glm::vec3 baseColour = kNeutral;
+  Material material;
+};
+
+MappedMaterial MapMaterial(const aiMaterial* m) {
+  MappedMaterial out;
+  if (IsDefaultMaterial(m)) return out;
   aiColor4D colour;
-  if (material->Get(AI_MATKEY_BASE_COLOR, colour) == aiReturn_SUCCESS ||
-      material->Get(AI_MATKEY_COLOR_DIFFUSE, colour) == aiReturn_SUCCESS) {
-    return {Clamp01(colour.r), Clamp01(colour.g), Clamp01(colour.b)};
+  if (m->Get(AI_MATKEY_BASE_COLOR, colour) == aiReturn_SUCCESS ||
+      m->Get(AI_MATKEY_COLOR_DIFFUSE, colour) == aiReturn_SUCCESS)
+    out.baseColour = Clamp01(colour);
+  Material& material = out.material;
+  float metallic = 0.0f, roughness = 0.0f;
+  const bool pbr = m->Get(AI_MATKEY_METALLIC_FACTOR, metallic) == aiReturn_SUCCESS &&
+                   m->Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == aiReturn_SUCCESS;
+  if (pbr) {
+    material.metallic = metallic;
+    material.roughness = roughness;
+  } else {
+    float shininess = 0.0f, strength = 1.0f;
+    m->Get(AI_MATKEY_SHININESS_STRENGTH, strength);
+    const bool shiny = m->Get(AI_MATKEY_SHININESS, shininess) == aiReturn_SUCCESS &&
+                       shininess > 0.0f && strength > 0.0f && std::isfinite(shininess);
+    material.roughness = shiny ? std::pow(2.0f / (shininess + 2.0f), 0.25f) : 0.8f;
+    aiColor4D specular;
+    if (m->Get(AI_MATKEY_COLOR_SPECULAR, specular) == aiReturn_SUCCESS && shiny) {
+      const glm::vec3 s = Clamp01(specular) * std::min(strength, 1.0f);
+      const float high = std::max({s.r, s.g, s.b}), low = std::min({s.r, s.g, s.b});
+      const float saturation = high > 0.0f ? (high - low) / high : 0.0f;
+      const float diffuse = std::max({out.baseColour.r, out.baseColour.g, out.baseColour.b});
+      if (high >= 0.5f && (saturation >= 0.3f || high > 3.0f * diffuse)) {
+        material.metallic = 1.0f;
+        out.baseColour = s;
+      }
+    }
   }
-  return kNeutral;
+  float opacity = 1.0f, transparency = 0.0f;
+  if (m->Get(AI_MATKEY_OPACITY, opacity) != aiReturn_SUCCESS) {
+    opacity = m->Get(AI_MATKEY_TRANSPARENCYFACTOR, transparency) == aiReturn_SUCCESS
+                  ? 1.0f - transparency
+                  : 1.0f;
+  }
+  material.opacity = std::isfinite(opacity) ? Clamp01(opacity) : 1.0f;
+  if (material.opacity < 1.0f) material.alpha = Material::kBlend;
+  aiColor4D emissive;
+  if (m->Get(AI_MATKEY_COLOR_EMISSIVE, emissive) == aiReturn_SUCCESS) {
+    const glm::vec3 e = Clamp01(emissive);
+    // The format's colours are sRGB-encoded; the material's emission is linear.
+    for (int i = 0; i < 3; ++i) material.emissive[i] = std::pow(e[i], 2.2f);
+  }
+  material.doubleSided = 1;
+  return out;
 }
 
 std::string ExtensionOf(const std::string& path) {
@@ -383,6 +447,8 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   Scene loaded;
   loaded.SetUp(UpOf(model, path));
   MaterialTextures textures(model, path, textureSide, loaded);
+  // The scene's material for each of the importer's, made at its first use.
+  std::map<unsigned, int> materials;
   const std::vector<Instance> instances = InstancesOf(model);
   const glm::dvec3 centre = CentreOf(instances);
   // How many instances of each mesh are still to be read.
@@ -429,18 +495,26 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     const bool last = release.uses == 1;
     const aiMesh* mesh = instance.mesh;
     if (mesh->mVertices == nullptr) continue;
-    const glm::vec3 materialColour = MaterialColour(mesh->mMaterialIndex < model->mNumMaterials
-                                                        ? model->mMaterials[mesh->mMaterialIndex]
-                                                        : nullptr);
+    const aiMaterial* material = mesh->mMaterialIndex < model->mNumMaterials
+                                     ? model->mMaterials[mesh->mMaterialIndex]
+                                     : nullptr;
+    const MappedMaterial mapped = MapMaterial(material);
+    const glm::vec3 materialColour = mapped.baseColour;
+    int sceneMaterial = -1;
+    if (!IsDefaultMaterial(material)) {
+      const auto made = materials.find(mesh->mMaterialIndex);
+      sceneMaterial =
+          made != materials.end()
+              ? made->second
+              : materials.emplace(mesh->mMaterialIndex, loaded.AddMaterial(mapped.material))
+                    .first->second;
+    }
     const bool vertexColours = mesh->HasVertexColors(0);
     const bool hasNormals = mesh->HasNormals() && !ignoreNormals;
     if (ignoreNormals && last) {
       delete[] release.mesh->mNormals;
       release.mesh->mNormals = nullptr;
     }
-    const aiMaterial* material = mesh->mMaterialIndex < model->mNumMaterials
-                                     ? model->mMaterials[mesh->mMaterialIndex]
-                                     : nullptr;
     const unsigned channel = MaterialTextures::ChannelOf(material, mesh);
     const int texture = mesh->HasTextureCoords(channel) ? textures.Of(mesh->mMaterialIndex) : -1;
     const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
@@ -482,6 +556,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
         v.uv[1] = uv.y;
         v.texture = texture;
       }
+      v.material = sceneMaterial;
       return v;
     };
     // Vertices without faces: a point cloud.
