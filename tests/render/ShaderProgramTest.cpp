@@ -73,11 +73,21 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
     std::vector<std::string_view> vertex, fragment;
     std::vector<std::string_view> defines;
   } programs[] = {
-      {{"colour.glsl", "lights.glsl", "surface.vert"},
-       {"colour.glsl", "lights.glsl", "surface.frag"},
-       {"", "#define NUV_TEXTURED\n", "#define NUV_CORNER_LIGHT\n",
-        "#define NUV_TEXTURED\n#define NUV_CORNER_LIGHT\n", "#define NUV_UNLIT\n",
-        "#define NUV_TEXTURED\n#define NUV_UNLIT\n"}},
+      {{"colour.glsl", "tonemap.glsl", "lights.glsl", "environment.glsl", "surface.vert"},
+       {"colour.glsl", "tonemap.glsl", "lights.glsl", "material.glsl", "environment.glsl",
+        "surface.frag"},
+       {"", "#define NUV_TEXTURED\n#define NUV_BASE_MAP\n", "#define NUV_CORNER_LIGHT\n",
+        "#define NUV_TEXTURED\n#define NUV_BASE_MAP\n#define NUV_CORNER_LIGHT\n#define "
+        "NUV_EMISSIVE_MAP\n#define NUV_BLEND\n",
+        "#define NUV_UNLIT\n#define NUV_TONE_NONE\n",
+        "#define NUV_TEXTURED\n#define NUV_BASE_MAP\n#define NUV_UNLIT\n#define NUV_MASK\n",
+        "#define NUV_ENVIRONMENT\n#define NUV_TONE_ACES\n",
+        "#define NUV_ENVIRONMENT\n#define NUV_CORNER_LIGHT\n",
+        "#define NUV_ENVIRONMENT\n#define NUV_CORNER_LIGHT\n#define NUV_TEXTURED\n#define "
+        "NUV_BASE_MAP\n",
+        "#define NUV_ENVIRONMENT\n#define NUV_TEXTURED\n#define NUV_BASE_MAP\n#define "
+        "NUV_METAL_ROUGH_MAP\n#define NUV_NORMAL_MAP\n#define NUV_OCCLUSION_MAP\n#define "
+        "NUV_EMISSIVE_MAP\n#define NUV_MASK\n"}},
       {{"colour.glsl", "overlay.vert"},
        {"colour.glsl", "overlay.frag"},
        {"", "#define NUV_SOLID\n"}},
@@ -95,7 +105,7 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
       }
     }
   }
-  EXPECT_EQ(built, 18);
+  EXPECT_EQ(built, 26);
   // Every built-in file is one of these.
   for (const ShaderSources::File& file : ShaderSources::All()) {
     bool used = false;
