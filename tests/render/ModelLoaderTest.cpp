@@ -25,6 +25,7 @@ using nuvtestsupport::Base64;
 using nuvhost::encode::PngFrameWriter;
 using nuvhost::model::ImportLimits;
 using nuvhost::model::ImportProgress;
+using nuvhost::model::Material;
 using nuvhost::model::ModelImport;
 using nuvhost::model::ModelLoader;
 using nuvhost::model::Scene;
@@ -285,6 +286,43 @@ TEST_F(TempFolder, ModelLoadTakesTheMaterialColourOfAnObj) {
   ASSERT_FALSE(scene.Empty());
   EXPECT_NEAR(scene.Vertices()[0].colour[0], 0.9f, 1e-4f);
   EXPECT_NEAR(scene.Vertices()[0].colour[1], 0.1f, 1e-4f);
+}
+
+// Phong materials in the metallic-roughness model: shininess to roughness ((2 / (n + 2))^(1/4)),
+// a bright tinted specular to a metal in that colour, a grey one on a bright diffuse to a
+// dielectric, OBJ's d and Tr to a blended opacity, the emissive colour to emission (linear).
+TEST_F(TempFolder, ModelLoadMapsPhongMaterialsToMetallicRoughness) {
+  const struct {
+    const char* name;
+    const char* mtl;
+    float roughness, metallic, opacity, red;  // red: of the base colour, sRGB
+    std::uint8_t alpha;
+  } cases[] = {
+      {"Plastic", "Kd 0.8 0.1 0.1\nKs 0.5 0.5 0.5\nNs 32\n", 0.4925f, 0, 1, 0.8f,
+       Material::kOpaque},
+      {"Gold", "Kd 0.1 0.1 0.1\nKs 1 0.8 0.3\nNs 200\n", 0.3154f, 1, 1, 1.0f, Material::kOpaque},
+      {"Dull", "Kd 0.5 0.5 0.5\n", 0.8f, 0, 1, 0.5f, Material::kOpaque},
+      {"Glass", "Kd 0.2 0.2 0.2\nd 0.3\n", 0.8f, 0, 0.3f, 0.2f, Material::kBlend},
+      {"Tinted", "Kd 0.2 0.2 0.2\nTr 0.25\n", 0.8f, 0, 0.75f, 0.2f, Material::kBlend},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("box.mtl", std::string("newmtl paint\n") + c.mtl + "Ke 0.5 0 0\n");
+    const std::string path = Write("box.obj", Obj("mtllib box.mtl\nusemtl paint\n"));
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ModelLoader::Load(path, scene, error)) << error;
+    ASSERT_EQ(scene.Materials().size(), 1u);
+    EXPECT_EQ(scene.Vertices()[0].material, 0);
+    const Material& m = scene.Materials()[0];
+    EXPECT_NEAR(m.roughness, c.roughness, 1e-3f);
+    EXPECT_FLOAT_EQ(m.metallic, c.metallic);
+    EXPECT_NEAR(m.opacity, c.opacity, 1e-4f);
+    EXPECT_EQ(m.alpha, c.alpha);
+    EXPECT_NEAR(scene.Vertices()[0].colour[0], c.red, 1e-4f);
+    EXPECT_NEAR(m.emissive[0], 0.2176f, 1e-3f) << "0.5 encoded, linear";
+    EXPECT_EQ(m.doubleSided, 1);
+  }
 }
 
 // The box with one stored normal per face: the face's outward normal tilted towards +Y, turned
