@@ -110,7 +110,7 @@ GltfMaterial GltfMaterial::Of(const tinygltf::Model& model, int index) {
   if (const auto strength = m.extensions.find("KHR_materials_emissive_strength");
       strength != m.extensions.end() && strength->second.IsObject())
     material.emissiveStrength = NumberIn(strength->second, "emissiveStrength", 1.0);
-  material.unlit = m.extensions.count("KHR_materials_unlit") > 0;
+  material.unlit = m.extensions.contains("KHR_materials_unlit");
   return material;
 }
 
