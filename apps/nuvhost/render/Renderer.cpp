@@ -919,9 +919,11 @@ void Renderer::DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCo
   for (GLsync fence : {fences.older, fences.newer}) {
     if (fence != nullptr) gl_->DeleteSync(fence);
   }
-  for (int unit = MaterialUniforms::kEmissive; unit >= 0; --unit) {
-    gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    gl_->BindTexture(GL_TEXTURE_2D, 0);
+  if (!textures_.empty()) {
+    for (int unit = MaterialUniforms::kEmissive; unit >= 0; --unit) {
+      gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+      gl_->BindTexture(GL_TEXTURE_2D, 0);
+    }
   }
 }
 
@@ -994,7 +996,13 @@ ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture
     gl_->Uniform4fv(program->Uniform("uViewRay"), 1, frame_.viewRay);
     if (environment) environment_->SetUniforms(*program, frame_.environmentFromEye);
   }
-  MaterialUniforms::Set(*gl_, *program, material, maps, texture, textures_);
+  // A range in the material the program had last in this frame (the axes' tips and an
+  // untextured model, most often) sets nothing again.
+  if (lastMaterial_.program != program.get() || lastMaterial_.material != &material ||
+      lastMaterial_.texture != texture) {
+    MaterialUniforms::Set(*gl_, *program, material, maps, texture, textures_);
+    lastMaterial_ = {program.get(), &material, texture};
+  }
   return program.get();
 }
 
@@ -1178,6 +1186,7 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     if (environment_ && look_.lighting == Lighting::Environment) environment_->Bind();
     boundSurface_ = nullptr;
     framedSurfaces_.clear();
+    lastMaterial_ = {};
     UseSurface(MaterialOf(-1), -1);
     if (showAxes_ && tips_.indexCount > 0) {
       gl_->BindVertexArray(tips_.vertexArray);

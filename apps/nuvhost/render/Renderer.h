@@ -31,14 +31,16 @@ class ShaderProgram;
 // one before timing matters.
 class Renderer {
  public:
-  // Where the two lights are: with the camera (the model seems to turn under fixed studio
-  // lights) or in the scene (the camera goes round a lit scene).
+  // Where the two lights (or the environment) are: with the camera (the model seems to turn
+  // under fixed studio lights) or in the scene (the camera goes round a lit scene).
   enum class Lights { WithCamera, InScene };
   // Lit: the technical view's lights (StudioLights) worked out at the corners, as a software GL
-  // affords at the cost of its fixed-function lighting, tone mapped. LitPerPixel: the same
-  // worked out at each pixel, finer in the highlights of coarse curved surfaces and on a
-  // software GL dearer (about half as much again for a small scene). Unlit: each surface in its
-  // base colour (vertex colour times texture) as it is, as a check of a model's colours.
+  // affords at the cost of its fixed-function lighting, tone mapped; the environment's light
+  // is worked out at each pixel, but at the corners of a dense model (kDenseTriangles).
+  // LitPerPixel: the same worked out at each pixel, finer in the highlights of coarse curved
+  // surfaces and on a software GL dearer (about half as much again for a small scene). Unlit: each
+  // surface in its base colour (vertex colour times texture) as it is, as a check of a model's
+  // colours.
   enum class Shading { Lit, LitPerPixel, Unlit };
   // The curve from linear light to the frame's range: Khronos PBR Neutral, ACES (filmic), or
   // none (clipped).
@@ -194,6 +196,11 @@ class Renderer {
   // in this frame have had the frame's uniforms set; the one bound now.
   std::map<std::string, std::unique_ptr<ShaderProgram>> surfacePrograms_;
   std::vector<const ShaderProgram*> framedSurfaces_;
+  struct {
+    const ShaderProgram* program = nullptr;
+    const model::Material* material = nullptr;
+    int texture = -1;
+  } lastMaterial_;
   ShaderProgram* boundSurface_ = nullptr;
   struct FrameUniforms {
     float view[16];
