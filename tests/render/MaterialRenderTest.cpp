@@ -227,6 +227,25 @@ TEST(Transparency, MaskCutsTheLeafWhereItsTextureIsClear) {
   }
 }
 
+// Over a transparent background a half-transparent surface keeps its own colour at half its
+// alpha (the frame in straight alpha), and the background its colour at none.
+TEST(Transparency, BlendedSurfaceOverATransparentBackgroundKeepsItsColour) {
+  Material glass;
+  glass.alpha = Material::kBlend;
+  glass.opacity = 0.5f;
+  glass.unlit = 1;
+  Renderer::Look look;
+  look.background[3] = 0.0f;
+  const Frame frame = Draw(Square(glass, {1, 0, 0}), look);
+  const Pixel middle = frame.Centre();
+  EXPECT_NEAR(middle.a, 128, 2);
+  EXPECT_GE(middle.r, 250);
+  EXPECT_LE(middle.g + middle.b, 4);
+  const Pixel corner = frame.At(2, 2);
+  EXPECT_EQ(corner.a, 0);
+  EXPECT_EQ(corner.r, 33) << "the background's own 0.13";
+}
+
 // An OBJ's blue shell of opacity 0.3 (d 0.3) round a yellow core, read through the importer's
 // child: the core shows through the shell, whose blue tints it; with the shell opaque the
 // middle is blue.

@@ -21,7 +21,7 @@ namespace nuvhost::render {
 #define NUV_GL_FUNCTIONS(X) \
   X(ActiveTexture) X(AttachShader) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) \
   X(BindTexture) X(BindVertexArray) X(BlendFuncSeparate) X(BlitFramebuffer) X(BufferData) \
-  X(BufferSubData) X(CullFace) X(DepthMask) X(GenerateMipmap) X(Uniform3f) X(Uniform4f) X(Uniform4fv) \
+  X(BufferSubData) X(CullFace) X(DepthMask) X(GenerateMipmap) X(Uniform4fv) \
   X(UniformMatrix3fv) \
   X(CheckFramebufferStatus) X(Clear) X(ClearColor) X(CompileShader) X(CreateProgram) \
   X(CreateShader) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram) \

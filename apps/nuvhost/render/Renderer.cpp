@@ -695,7 +695,18 @@ void Renderer::SetScene(const model::Scene& scene) {
   // Vertices that were all distinct keep their numbers: an untextured model's indices then go
   // to the GL as the scene holds them, without a copy.
   const bool same = shared.firsts.size() == scene.Vertices().size();
-  const bool grouped = textured || !materials_.empty();
+  // A model in one material and texture (most single-material files) is one range: its indices
+  // need no copy to be grouped.
+  const std::vector<model::Vertex>& vertices = scene.Vertices();
+  const std::vector<std::uint32_t>& sceneIndices = scene.Indices();
+  const auto sameRange = [&](std::size_t corner) {
+    const model::Vertex& a = vertices[sceneIndices[corner]];
+    const model::Vertex& b = vertices[sceneIndices[0]];
+    return a.material == b.material && a.texture == b.texture;
+  };
+  bool oneRange = true;
+  for (std::size_t t = 0; t < sceneIndices.size() && oneRange; t += 3) oneRange = sameRange(t);
+  const bool grouped = (textured || !materials_.empty()) && !oneRange;
   std::vector<std::uint32_t> indices;
   if (!same || grouped) {
     indices.resize(scene.Indices().size());
@@ -707,7 +718,14 @@ void Renderer::SetScene(const model::Scene& scene) {
                     materials_.size(), ranges_);
   } else {
     const vec3 centre = scene.Centre();
-    ranges_.assign(1, {-1, -1, 0, {centre.x, centre.y, centre.z}});
+    const model::Vertex* first = sceneIndices.empty() ? nullptr : &vertices[sceneIndices[0]];
+    const auto valid = [](int index, std::size_t count) {
+      return index >= 0 && static_cast<std::size_t>(index) < count ? index : -1;
+    };
+    ranges_.assign(1, {first != nullptr ? valid(first->material, materials_.size()) : -1,
+                       first != nullptr ? valid(first->texture, textures_.size()) : -1,
+                       0,
+                       {centre.x, centre.y, centre.z}});
   }
   std::vector<std::uint32_t>().swap(shared.firsts);
   const std::vector<std::uint32_t>& upload = same && !grouped ? scene.Indices() : indices;
@@ -1109,8 +1127,11 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
   drewCoarseCopy_ = false;
   if (framebuffer_ != 0) gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   gl_->Viewport(0, 0, width_, height_);
-  gl_->ClearColor(look_.background[0], look_.background[1], look_.background[2],
-                  look_.background[3]);
+  // Premultiplied, so that what is blended over a background that is not opaque keeps its own
+  // colour (Unpremultiply takes the frame back to straight alpha).
+  const float backgroundAlpha = std::clamp(look_.background[3], 0.0f, 1.0f);
+  gl_->ClearColor(look_.background[0] * backgroundAlpha, look_.background[1] * backgroundAlpha,
+                  look_.background[2] * backgroundAlpha, backgroundAlpha);
   gl_->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   const double distance = glm::length(glm::dvec3(ToVec(extentCentre_)) - eye);
@@ -1219,7 +1240,26 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     lastError = "the GL failed to draw the frame";
     return false;
   }
+  if (!onScreen_) Unpremultiply(rgba);
   return true;
+}
+
+void Renderer::Unpremultiply(std::span<std::uint8_t> rgba) const {
+  if (!(look_.background[3] < 1.0f)) return;
+  const std::uint8_t background[3] = {ColourByte(look_.background[0]),
+                                      ColourByte(look_.background[1]),
+                                      ColourByte(look_.background[2])};
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const unsigned alpha = rgba[i + 3];
+    if (alpha == 255) continue;
+    for (std::size_t c = 0; c < 3; ++c) {
+      // Where nothing was drawn the background's own colour, as an opaque one would show it.
+      rgba[i + c] =
+          alpha == 0
+              ? background[c]
+              : static_cast<std::uint8_t>(std::min(255u, (rgba[i + c] * 255u + alpha / 2) / alpha));
+    }
+  }
 }
 
 void Renderer::Resize(int width, int height) {
@@ -1244,6 +1284,7 @@ bool Renderer::ReadWindow(std::span<std::uint8_t> rgba) {
     std::memcpy(a, b, row);
     std::memcpy(b, swap.data(), row);
   }
+  Unpremultiply(rgba);
   return gl_->GetError() == GL_NO_ERROR;
 }
 

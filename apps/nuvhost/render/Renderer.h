@@ -138,6 +138,8 @@ class Renderer {
 
  private:
   void SetUpState(ProcAddress getProc, int samples);
+  // The frame, drawn premultiplied, in straight alpha where the background is not opaque.
+  void Unpremultiply(std::span<std::uint8_t> rgba) const;
   bool MakeCurrent(std::uint8_t* buffer);
   void SetUpMultisampling(int samples);
   // A vertex array with its buffers: corners and indices.
