@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/geometric.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -323,6 +324,32 @@ TEST_F(TempFolder, ModelLoadMapsPhongMaterialsToMetallicRoughness) {
     EXPECT_NEAR(m.emissive[0], 0.2176f, 1e-3f) << "0.5 encoded, linear";
     EXPECT_EQ(m.doubleSided, 1);
   }
+}
+
+// Each mesh in a blended material takes a material of its own, so that blended meshes are drawn
+// back to front one by one; opaque ones share theirs.
+TEST_F(TempFolder, ModelLoadGivesEachBlendedMeshItsOwnMaterial) {
+  Write("two.mtl", "newmtl glass\nKd 0.2 0.2 1\nd 0.5\nnewmtl paint\nKd 1 0 0\n");
+  std::string obj = "mtllib two.mtl\n";
+  for (int i = 0; i < 4; ++i) {
+    const int x = i * 2, first = i * 3 + 1;
+    obj += "o part" + std::to_string(i) + "\nusemtl " + (i < 2 ? "glass" : "paint") + "\nv " +
+           std::to_string(x) + " 0 0\nv " + std::to_string(x + 1) + " 0 0\nv " + std::to_string(x) +
+           " 1 0\nf " + std::to_string(first) + " " + std::to_string(first + 1) + " " +
+           std::to_string(first + 2) + "\n";
+  }
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(ModelLoader::Load(Write("two.obj", obj), scene, error)) << error;
+  ASSERT_EQ(scene.TriangleCount(), 4u);
+  std::set<int> blended, opaque;
+  for (std::size_t t = 0; t < 4; ++t) {
+    const int m = scene.Corner(3 * t).material;
+    ASSERT_GE(m, 0);
+    (scene.Materials()[static_cast<std::size_t>(m)].Blended() ? blended : opaque).insert(m);
+  }
+  EXPECT_EQ(blended.size(), 2u);
+  EXPECT_EQ(opaque.size(), 1u);
 }
 
 // The box with one stored normal per face: the face's outward normal tilted towards +Y, turned

@@ -540,9 +540,13 @@ std::optional<std::vector<unsigned char>> Builder::ImageBytes(const tinygltf::Im
 }
 
 int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary) {
+  // A blended material is made again for each primitive drawn in it, so that the renderer's
+  // order of blended surfaces, back to front, is mesh by mesh (within what a scene takes).
+  const bool blended = material.alphaMode == "BLEND";
   const auto key = std::make_pair(index, primary != nullptr);
   const auto done = materials_.find(key);
-  if (done != materials_.end()) return done->second;
+  if (done != materials_.end() && (!blended || scene_.Materials().size() >= Scene::kMaxMaterials))
+    return done->second;
   Material out;
   out.opacity = static_cast<float>(material.baseColourFactor.a);
   out.metallic = static_cast<float>(material.metallicFactor);
@@ -571,7 +575,7 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   fill(material.occlusion, out.occlusion, false);
   fill(material.emissive, out.emission, false);
   const int made = scene_.AddMaterial(out);
-  materials_.emplace(key, made);
+  materials_.emplace(key, made);  // the first of a blended one
   return made;
 }
 

@@ -502,12 +502,16 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     const glm::vec3 materialColour = mapped.baseColour;
     int sceneMaterial = -1;
     if (!IsDefaultMaterial(material)) {
+      // A blended material is made again for each mesh drawn in it, so that the renderer's order
+      // of blended surfaces, back to front, is mesh by mesh (within what a scene takes).
       const auto made = materials.find(mesh->mMaterialIndex);
-      sceneMaterial =
-          made != materials.end()
-              ? made->second
-              : materials.emplace(mesh->mMaterialIndex, loaded.AddMaterial(mapped.material))
-                    .first->second;
+      if (made != materials.end() &&
+          (!mapped.material.Blended() || loaded.Materials().size() >= Scene::kMaxMaterials)) {
+        sceneMaterial = made->second;
+      } else {
+        sceneMaterial = loaded.AddMaterial(mapped.material);
+        materials.emplace(mesh->mMaterialIndex, sceneMaterial);
+      }
     }
     const bool vertexColours = mesh->HasVertexColors(0);
     const bool hasNormals = mesh->HasNormals() && !ignoreNormals;
