@@ -3,7 +3,9 @@
 // roughness (a level for each quarter), scaled and biased by the BRDF's table; the shading
 // model is glTF's metallic-roughness (GGX, Smith, Schlick). Directions come in eye space and
 // are turned into the environment's frame.
-uniform samplerCube uSpecularMap;
+// Highp as every sampler here: GLSL ES gives a cube sampler lowp, which would clip the light's
+// bright values (desktop GLSL takes the word and ignores it).
+uniform highp samplerCube uSpecularMap;
 uniform sampler2D uBrdfTable;   // by (n.v, roughness): F0's scale and bias
 uniform vec3 uDiffuseLight[9];  // the irradiance / pi
 uniform mat3 uEnvironmentFromEye;
