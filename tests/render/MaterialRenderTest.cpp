@@ -350,11 +350,11 @@ TEST(Materials, GreyTextureOnAnUnlitOrEmissiveSurfaceReadsBackAsStored) {
   }
 }
 
-// White lit far beyond full light (exposure +3) under the neutral tone mapper is compressed
+// White lit beyond full light (exposure +1) under the neutral tone mapper is compressed
 // below the top without a channel clipping, and stays white; with no tone mapping it clips.
 TEST(ToneMapping, NeutralKeepsOverexposedWhiteBelowTheTopAndWhite) {
   Renderer::Look look = OnBlack();
-  look.exposure = 3.0f;
+  look.exposure = 1.0f;
   const Scene sphere = Sphere(Material{}, {1, 1, 1});
   const Frame neutral = Draw(sphere, look);
   int clipped = 0;

@@ -19,10 +19,10 @@ glm::vec3 StudioEnvironment::Radiance(const glm::vec3& direction) {
   // The room: a dim floor, a lighter horizon and a bright ceiling, all neutral (white stays
   // white), so that metals show a horizon line as they do in a studio.
   const float up = d.y;
-  const glm::vec3 floor(0.10f), horizon(0.42f), ceiling(0.62f);
+  const glm::vec3 floor(0.08f), horizon(0.32f), ceiling(0.50f);
   glm::vec3 radiance = up < 0.0f ? glm::mix(horizon, floor, glm::smoothstep(0.0f, 0.35f, -up))
                                  : glm::mix(horizon, ceiling, glm::smoothstep(0.0f, 0.7f, up));
-  radiance += glm::vec3(5.0f) * Softbox(d, {-0.55f, 0.75f, 0.65f}, 0.96f, 0.86f);
+  radiance += glm::vec3(6.5f) * Softbox(d, {-0.55f, 0.75f, 0.65f}, 0.96f, 0.86f);
   radiance += glm::vec3(1.15f) * Softbox(d, {0.9f, 0.25f, 0.35f}, 0.90f, 0.70f);
   radiance += glm::vec3(3.0f) * Softbox(d, {0.25f, 0.45f, -0.85f}, 0.985f, 0.95f);
   return radiance;
