@@ -326,6 +326,39 @@ TEST_F(TempFolder, ModelLoadMapsPhongMaterialsToMetallicRoughness) {
   }
 }
 
+// A material's normal map (OBJ's norm) and emission map (map_Ke, at full strength where Ke is
+// not given) reach the scene on the corners' coordinates; a bump map (heights) is not read.
+TEST_F(TempFolder, ModelLoadReadsNormalAndEmissionMaps) {
+  const std::vector<std::uint8_t> pixel = {128, 128, 255, 255};
+  PngFrameWriter png(folder_.string(), 1, 1);
+  ASSERT_TRUE(png.AddFrame(pixel)) << png.Error();
+  Write("maps.mtl", "newmtl paint\nKd 1 1 1\nnorm frame_00000.png\nmap_Ke frame_00000.png\n");
+  Write("bump.mtl", "newmtl paint\nKd 1 1 1\nmap_Bump frame_00000.png\n");
+  for (const char* mtl : {"maps.mtl", "bump.mtl"}) {
+    SCOPED_TRACE(mtl);
+    const std::string path =
+        Write("square.obj", std::string("mtllib ") + mtl +
+                                "\nusemtl paint\nv 0 0 0\nv 4 0 0\nv 4 1 0\nv 0 1 0\n"
+                                "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n");
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ModelLoader::Load(path, scene, error)) << error;
+    ASSERT_EQ(scene.Materials().size(), 1u);
+    const Material& m = scene.Materials()[0];
+    if (std::string(mtl) == "bump.mtl") {
+      EXPECT_EQ(m.normal.texture, -1);
+      continue;
+    }
+    EXPECT_GE(m.normal.texture, 0);
+    EXPECT_GE(m.emission.texture, 0);
+    EXPECT_FLOAT_EQ(m.emissive[0], 1.0f);
+    EXPECT_EQ(scene.Vertices()[0].texture, -1) << "no base colour texture";
+    bool spread = false;
+    for (const Vertex& v : scene.Vertices()) spread = spread || v.uv[0] > 0.5f;
+    EXPECT_TRUE(spread) << "the corners keep their coordinates for the maps";
+  }
+}
+
 // Each mesh in a blended material takes a material of its own, so that blended meshes are drawn
 // back to front one by one; opaque ones share theirs.
 TEST_F(TempFolder, ModelLoadGivesEachBlendedMeshItsOwnMaterial) {

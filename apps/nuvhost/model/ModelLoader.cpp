@@ -181,8 +181,8 @@ bool HasUvTransforms(const aiScene* model) {
   return false;
 }
 
-// The base-colour textures of a model's materials, each read once, into the scene; the files
-// that could not be read are kept for one warning.
+// The textures of a model's materials (base colour, normal and emission maps), each read once,
+// into the scene; the files that could not be read are kept for one warning.
 class MaterialTextures {
  public:
   // Textures larger than maxSide either way are reduced to it.
@@ -210,12 +210,15 @@ class MaterialTextures {
     return 0;
   }
 
-  // The scene's texture for a material, or -1.
-  int Of(unsigned material) {
-    const auto found = done_.find(material);
+  // Which of a material's textures: its base colour, its normal map or its emission's.
+  enum class Kind { BaseColour, Normal, Emission };
+  // The scene's texture of that kind for a material, or -1.
+  int Of(unsigned material, Kind kind = Kind::BaseColour) {
+    const auto key = std::make_pair(material, kind);
+    const auto found = done_.find(key);
     if (found != done_.end()) return found->second;
-    const int texture = Load(material);
-    done_.emplace(material, texture);
+    const int texture = Load(material, kind);
+    done_.emplace(key, texture);
     return texture;
   }
 
@@ -228,12 +231,18 @@ class MaterialTextures {
   }
 
  private:
-  int Load(unsigned material) {
+  int Load(unsigned material, Kind kind) {
     if (material >= model_->mNumMaterials || model_->mMaterials[material] == nullptr) return -1;
     const aiMaterial* m = model_->mMaterials[material];
     aiString file;
-    if (m->GetTexture(aiTextureType_BASE_COLOR, 0, &file) != aiReturn_SUCCESS &&
-        m->GetTexture(aiTextureType_DIFFUSE, 0, &file) != aiReturn_SUCCESS)
+    // A bump map (OBJ's map_Bump, the importer's height) holds heights, not normals: not read.
+    const std::pair<aiTextureType, aiTextureType> types =
+        kind == Kind::Normal ? std::make_pair(aiTextureType_NORMALS, aiTextureType_NORMAL_CAMERA)
+        : kind == Kind::Emission
+            ? std::make_pair(aiTextureType_EMISSIVE, aiTextureType_EMISSION_COLOR)
+            : std::make_pair(aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE);
+    if (m->GetTexture(types.first, 0, &file) != aiReturn_SUCCESS &&
+        m->GetTexture(types.second, 0, &file) != aiReturn_SUCCESS)
       return -1;
     const std::string name = file.C_Str();
     if (name.empty()) return -1;
@@ -269,7 +278,7 @@ class MaterialTextures {
   std::filesystem::path folder_;
   int maxSide_;
   Scene& scene_;
-  std::map<unsigned, int> done_;
+  std::map<std::pair<unsigned, Kind>, int> done_;
   std::vector<std::string> failed_;
 };
 
@@ -500,6 +509,8 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
                                      : nullptr;
     const MappedMaterial mapped = MapMaterial(material);
     const glm::vec3 materialColour = mapped.baseColour;
+    const unsigned channel = MaterialTextures::ChannelOf(material, mesh);
+    const bool hasUv = mesh->HasTextureCoords(channel);
     int sceneMaterial = -1;
     if (!IsDefaultMaterial(material)) {
       // A blended material is made again for each mesh drawn in it, so that the renderer's order
@@ -509,18 +520,32 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
           (!mapped.material.Blended() || loaded.Materials().size() >= Scene::kMaxMaterials)) {
         sceneMaterial = made->second;
       } else {
-        sceneMaterial = loaded.AddMaterial(mapped.material);
+        // The normal and emission maps on the base colour's coordinates; an emission map
+        // without an emissive colour is taken at full strength.
+        Material withMaps = mapped.material;
+        if (hasUv) {
+          using Kind = MaterialTextures::Kind;
+          withMaps.normal.texture = textures.Of(mesh->mMaterialIndex, Kind::Normal);
+          withMaps.emission.texture = textures.Of(mesh->mMaterialIndex, Kind::Emission);
+          const float* e = withMaps.emissive;
+          if (withMaps.emission.texture >= 0 && e[0] == 0.0f && e[1] == 0.0f && e[2] == 0.0f)
+            withMaps.emissive[0] = withMaps.emissive[1] = withMaps.emissive[2] = 1.0f;
+        }
+        sceneMaterial = loaded.AddMaterial(withMaps);
         materials.emplace(mesh->mMaterialIndex, sceneMaterial);
       }
     }
+    const bool withMapsOnly =
+        hasUv && sceneMaterial >= 0 &&
+        (loaded.Materials()[static_cast<std::size_t>(sceneMaterial)].normal.texture >= 0 ||
+         loaded.Materials()[static_cast<std::size_t>(sceneMaterial)].emission.texture >= 0);
     const bool vertexColours = mesh->HasVertexColors(0);
     const bool hasNormals = mesh->HasNormals() && !ignoreNormals;
     if (ignoreNormals && last) {
       delete[] release.mesh->mNormals;
       release.mesh->mNormals = nullptr;
     }
-    const unsigned channel = MaterialTextures::ChannelOf(material, mesh);
-    const int texture = mesh->HasTextureCoords(channel) ? textures.Of(mesh->mMaterialIndex) : -1;
+    const int texture = hasUv ? textures.Of(mesh->mMaterialIndex) : -1;
     const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
     // A mirroring transform would turn the faces inside out: their winding is turned back.
     const bool mirrored = glm::determinant(glm::dmat3(instance.transform)) < 0.0;
@@ -554,7 +579,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       v.colour[0] = colour.r;
       v.colour[1] = colour.g;
       v.colour[2] = colour.b;
-      if (texture >= 0) {
+      if (texture >= 0 || withMapsOnly) {
         const aiVector3D& uv = mesh->mTextureCoords[channel][index];
         v.uv[0] = uv.x;
         v.uv[1] = uv.y;
