@@ -50,7 +50,8 @@ Renderer::Look Studio() {
 }
 
 // The scene seen face on from +Z (4 units off, looking at the origin), Y up, alone.
-Frame Draw(const Scene& scene, const Renderer::Look& look) {
+Frame Draw(const Scene& scene, const Renderer::Look& look,
+           const Camera& camera = Camera{{0, 0, 4}, {0, 0, -1}, {0, 1, 0}, 4}) {
   Renderer renderer(kWidth, kHeight, 1);
   EXPECT_TRUE(renderer.Ok()) << renderer.Error();
   renderer.SetLook(look);
@@ -59,8 +60,7 @@ Frame Draw(const Scene& scene, const Renderer::Look& look) {
   renderer.SetScene(scene);
   Frame frame{std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight * 4)};
   std::string error;
-  EXPECT_TRUE(renderer.Render(Camera{{0, 0, 4}, {0, 0, -1}, {0, 1, 0}, 4}, frame.rgba, error))
-      << error;
+  EXPECT_TRUE(renderer.Render(camera, frame.rgba, error)) << error;
   EXPECT_TRUE(renderer.Ok()) << renderer.Error();
   return frame;
 }
@@ -244,6 +244,31 @@ TEST(Transparency, BlendedSurfaceOverATransparentBackgroundKeepsItsColour) {
   const Pixel corner = frame.At(2, 2);
   EXPECT_EQ(corner.a, 0);
   EXPECT_EQ(corner.r, 33) << "the background's own 0.13";
+}
+
+// Two blended panes, red in front of blue seen from +Z and behind it seen from -Z: each frame
+// draws the farther first, so the nearer one's colour is the stronger from either side.
+TEST(Transparency, BlendedMeshesAreDrawnBackToFrontFromEitherSide) {
+  Scene scene;
+  scene.SetUpAxis(1);
+  for (const float z : {0.5f, -0.5f}) {
+    Material pane;
+    pane.alpha = Material::kBlend;
+    pane.opacity = 0.6f;
+    pane.unlit = 1;
+    const int index = scene.AddMaterial(pane);
+    const glm::vec3 colour = z > 0.0f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
+    auto corner = [&](float x, float y) {
+      return Corner({x, y, z}, {0, 0, 1}, colour, {0, 0}, -1, index);
+    };
+    scene.AddTriangle(corner(-1, -1), corner(1, -1), corner(1, 1));
+    scene.AddTriangle(corner(-1, -1), corner(1, 1), corner(-1, 1));
+  }
+  const Pixel front = Draw(scene, Renderer::Look{}).Centre();
+  const Pixel back =
+      Draw(scene, Renderer::Look{}, Camera{{0, 0, -4}, {0, 0, 1}, {0, 1, 0}, 4}).Centre();
+  EXPECT_GT(front.r, front.b + 60) << "red nearer";
+  EXPECT_GT(back.b, back.r + 60) << "blue nearer";
 }
 
 // An OBJ's blue shell of opacity 0.3 (d 0.3) round a yellow core, read through the importer's
