@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "render/StudioEnvironment.h"
@@ -223,7 +224,14 @@ EnvironmentMap EnvironmentMap::Of(const std::function<glm::vec3(const glm::vec3&
       }
     };
     std::vector<std::thread> threads;
-    for (int f = 1; f < 6; ++f) threads.emplace_back(face, f);
+    for (int f = 1; f < 6; ++f) {
+      // Where no thread can be had (a build without threads), the face is done here.
+      try {
+        threads.emplace_back(face, f);
+      } catch (const std::system_error&) {
+        face(f);
+      }
+    }
     face(0);
     for (std::thread& thread : threads) thread.join();
   }
