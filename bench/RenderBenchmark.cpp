@@ -12,6 +12,8 @@
 #include "encode/GifWriter.h"
 #include "encode/TerminalView.h"
 #include "model/BuiltinScene.h"
+#include "render/BrdfTable.h"
+#include "render/EnvironmentMap.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -69,6 +71,16 @@ int WidthFor(int height) {
   return height == 480 ? 640 : height * 16 / 9;
 }
 
+// The look: 0 the technical one (the headlight, lit at the corners), 1 the studio's light (the
+// environment's, per pixel or, for a dense model, at the corners), 2 the studio's per pixel
+// whatever the model.
+Renderer::Look LookOf(std::int64_t look) {
+  Renderer::Look out;
+  if (look >= 1) out.lighting = Renderer::Lighting::Environment;
+  if (look == 2) out.shading = Renderer::Shading::LitPerPixel;
+  return out;
+}
+
 // range(0): samples per pixel; range(1): the height of the frame. The technical look unless
 // another is given (the studio look's contact shadow is captured on its first frame, drawn
 // before the timing).
@@ -108,25 +120,42 @@ void RenderFrames(benchmark::State& state, const Scene& scene,
   state.counters["triangles"] = static_cast<double>(scene.TriangleCount());
 }
 
+// range(2): the look (LookOf).
 void BM_RenderBuiltinScene(benchmark::State& state) {
-  RenderFrames(state, MakeBuiltinScene());
+  RenderFrames(state, MakeBuiltinScene(), LookOf(state.range(2)));
 }
 // At 1080p too: whether drawing or coding a frame sets the pace of a threaded GIF.
 BENCHMARK(BM_RenderBuiltinScene)
-    ->ArgNames({"samples", "height"})
-    ->ArgsProduct({{1, 4}, {480, 720, 1080}})
+    ->ArgNames({"samples", "height", "look"})
+    ->ArgsProduct({{1, 4}, {480, 720, 1080}, {0, 1}})
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// range(2): thousands of triangles, 100 or 1000 (two a ring's segment).
+// range(2): thousands of triangles, 100 or 1000 (two a ring's segment); range(3): the look.
 void BM_RenderDenseModel(benchmark::State& state) {
   const bool large = state.range(2) == 1000;
-  RenderFrames(state, large ? DenseSphere(500, 1000) : DenseSphere(250, 200));
+  RenderFrames(state, large ? DenseSphere(500, 1000) : DenseSphere(250, 200),
+               LookOf(state.range(3)));
 }
 BENCHMARK(BM_RenderDenseModel)
-    ->ArgNames({"samples", "height", "ktriangles"})
-    ->ArgsProduct({{1, 4}, {480, 720}, {100, 1000}})
+    ->ArgNames({"samples", "height", "ktriangles", "look"})
+    ->ArgsProduct({{1, 4}, {480, 720}, {100, 1000}, {0, 1, 2}})
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The start-up cost of the studio look's light: the built-in environment made by code and
+// prefiltered, and the split-sum BRDF table (both on the CPU; the GL only takes them).
+void BM_StudioEnvironmentStart(benchmark::State& state) {
+  for (auto _ : state) {
+    EnvironmentMap map = EnvironmentMap::Studio();
+    BrdfTable table;
+    benchmark::DoNotOptimize(map.Diffuse().data());
+    benchmark::DoNotOptimize(table.ScaleBias().data());
+  }
+}
+BENCHMARK(BM_StudioEnvironmentStart)
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

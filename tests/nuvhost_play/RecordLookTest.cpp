@@ -113,14 +113,14 @@ TEST_F(RecordLook, BackgroundColourFillsTheCorners) {
 
 // A recording shows a model alike in every unit: the globe in kilometres and in metres, and
 // from micrometres to gigametres against its size in units of one (a power of ten apart, so that
-// the grid falls alike too).
+// the technical look's grid falls alike too).
 TEST_F(RecordLook, AModelLooksTheSameInEveryUnit) {
   auto first = [&](double radius) {
     const std::string name = "globe" + std::to_string(radius);
     const std::string model = Write(name + ".obj", nuvtestsupport::ScaledGlobeObj(radius));
     std::string err;
     EXPECT_EQ(Run({"record", model, "-o", PathOf(name + "/"), "--size", "160x120", "--duration",
-                   "1", "--msaa", "1"},
+                   "1", "--msaa", "1", "--look", "technical"},
                   &err),
               0)
         << err;

@@ -127,7 +127,12 @@ TEST_P(RecordVideo, ReadsBackAtTheTicksFrameRateWithTheGifsFrames) {
   EXPECT_EQ(probe["height"], std::to_string(kHeight));
   // One frame per 34 ms tick.
   EXPECT_EQ(probe["r_frame_rate"], "500/17");
-  EXPECT_EQ(probe["avg_frame_rate"], "500/17");
+  // The average too where every frame shows one tick; where one shows two (the turn back), the
+  // MP4 stream's own duration counts that second tick or not by how the encoder ordered its
+  // frames, so only the file's duration below is held to the run's time.
+  if (std::lround(c.runMs / 34.) == static_cast<long>(c.frames)) {
+    EXPECT_EQ(probe["avg_frame_rate"], "500/17");
+  }
   EXPECT_EQ(probe["nb_read_frames"], std::to_string(c.frames));
   // The run's time, to the tick.
   EXPECT_NEAR(std::stod(probe["duration"]), 0.034 * std::round(c.runMs / 34.), 0.0005);

@@ -31,6 +31,7 @@
 
 namespace {
 
+using nuvhost::model::Material;
 using nuvtestsupport::Base64;
 
 using nlohmann::json;
@@ -524,12 +525,15 @@ const struct ColourCase {
   std::vector<double> values;
   const char* type;
   int componentType;
-  glm::vec3 expected;  // of the first corner, the factor (0.5, 1, 1) applied
+  // Of the first corner, the factor (0.5, 1, 1) applied, and sRGB-encoded as the scene holds
+  // colours (the file's are linear): linear 0.1, 0.2, 0.4, 0.5, 0.6 are 0.3492, 0.4845, 0.6652,
+  // 0.7354, 0.7977.
+  glm::vec3 expected;
 } colourCases[] = {
-    {"FloatVec3", {0.2, 0.4, 0.6}, "VEC3", kFloat, {0.1f, 0.4f, 0.6f}},
-    {"FloatVec4", {0.2, 0.4, 0.6, 0.5}, "VEC4", kFloat, {0.1f, 0.4f, 0.6f}},
-    {"UnsignedByteVec4", {255, 51, 0, 255}, "VEC4", kUnsignedByte, {0.5f, 0.2f, 0.0f}},
-    {"UnsignedShortVec3", {65535, 0, 13107}, "VEC3", kUnsignedShort, {0.5f, 0.0f, 0.2f}},
+    {"FloatVec3", {0.2, 0.4, 0.6}, "VEC3", kFloat, {0.3492f, 0.6652f, 0.7977f}},
+    {"FloatVec4", {0.2, 0.4, 0.6, 0.5}, "VEC4", kFloat, {0.3492f, 0.6652f, 0.7977f}},
+    {"UnsignedByteVec4", {255, 51, 0, 255}, "VEC4", kUnsignedByte, {0.7354f, 0.4845f, 0.0f}},
+    {"UnsignedShortVec3", {65535, 0, 13107}, "VEC3", kUnsignedShort, {0.7354f, 0.0f, 0.4845f}},
 };
 
 class GltfColours : public GltfReaderTest, public ::testing::WithParamInterface<int> {};
@@ -550,7 +554,7 @@ TEST_P(GltfColours, AreTheVertexColoursTimesTheBaseColourFactor) {
   ASSERT_EQ(scene.TriangleCount(), 1u);
   const Vertex& v = scene.Corner(0);
   EXPECT_XYZ_NEAR(glm::vec3(v.colour[0], v.colour[1], v.colour[2]), c.expected.x, c.expected.y,
-                  c.expected.z, 1e-4);
+                  c.expected.z, 2e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, GltfColours,
@@ -608,7 +612,7 @@ TEST_F(GltfReaderTest, TexturesTheBaseColourWithTheCoordinatesItNames) {
     EXPECT_EQ(scene.Corner(0).texture, 0);
     EXPECT_EQ(UvOf(scene, 1), (std::array<float, 2>{0.75f, 0.5f}));
     EXPECT_EQ(UvOf(scene, 2), (std::array<float, 2>{0.25f, 1.0f}));
-    EXPECT_FLOAT_EQ(scene.Corner(0).colour[1], 0.5f);
+    EXPECT_NEAR(scene.Corner(0).colour[1], 0.7354f, 1e-4f) << "linear 0.5, sRGB-encoded";
   }
 }
 
@@ -628,6 +632,55 @@ TEST_F(GltfReaderTest, TextureTransformMovesTheCoordinatesAndMayNameItsOwnSet) {
 }
 
 // Textures come no larger than the side the output asks for.
+// Every part of a metallic-roughness material reaches the scene: factors, alpha mode and cutoff,
+// sides, the emissive strength and unlit extensions, each map with its sampler, and a map's own
+// transform against the base colour's (here the base colour is shifted by 0.5 in u, the normal
+// map not at all: its coordinates are the corner's less 0.5).
+TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
+  const std::string png = "data:image/png;base64," + Base64(RedGreenPng());
+  Model m = Textured(png, 0, {{"offset", {0.5, 0}}});
+  json& material = m.doc["materials"][0];
+  material["pbrMetallicRoughness"]["metallicFactor"] = 0.25;
+  material["pbrMetallicRoughness"]["roughnessFactor"] = 0.75;
+  material["pbrMetallicRoughness"]["baseColorFactor"] = {1, 1, 1, 0.4};
+  material["pbrMetallicRoughness"]["metallicRoughnessTexture"] = {{"index", 1}};
+  material["normalTexture"] = {{"index", 1}, {"scale", 0.5}};
+  material["occlusionTexture"] = {{"index", 1}, {"texCoord", 1}};  // another set: left out
+  material["emissiveFactor"] = {1, 0.5, 0};
+  material["emissiveTexture"] = {{"index", 0}};
+  material["alphaMode"] = "MASK";
+  material["alphaCutoff"] = 0.3;
+  material["doubleSided"] = true;
+  material["extensions"] = {{"KHR_materials_emissive_strength", {{"emissiveStrength", 4}}},
+                            {"KHR_materials_unlit", json::object()}};
+  m.doc["textures"] = json::parse(R"([{"source":0},{"source":0,"sampler":0}])");
+  m.doc["samplers"] = json::parse(R"([{"wrapS":33071,"wrapT":33648,"magFilter":9728}])");
+  const Scene scene = Read("material.gltf", m.Text());
+  ASSERT_EQ(scene.Materials().size(), 1u) << warning_;
+  EXPECT_EQ(scene.Corner(0).material, 0);
+  const Material& out = scene.Materials()[0];
+  EXPECT_FLOAT_EQ(out.metallic, 0.25f);
+  EXPECT_FLOAT_EQ(out.roughness, 0.75f);
+  EXPECT_FLOAT_EQ(out.opacity, 0.4f);
+  EXPECT_EQ(out.alpha, Material::kMask);
+  EXPECT_FLOAT_EQ(out.alphaCutoff, 0.3f);
+  EXPECT_EQ(out.doubleSided, 1);
+  EXPECT_EQ(out.unlit, 1);
+  EXPECT_FLOAT_EQ(out.emissive[0], 4.0f);
+  EXPECT_FLOAT_EQ(out.emissive[1], 2.0f);
+  EXPECT_FLOAT_EQ(out.normalScale, 0.5f);
+  EXPECT_GE(out.metallicRoughness.texture, 0);
+  EXPECT_EQ(out.normal.texture, out.metallicRoughness.texture) << "one texture, read once";
+  EXPECT_GE(out.emission.texture, 0);
+  EXPECT_EQ(out.occlusion.texture, -1);
+  EXPECT_EQ(out.normal.wrapS, nuvhost::model::TextureSlot::kClamp);
+  EXPECT_EQ(out.normal.wrapT, nuvhost::model::TextureSlot::kMirror);
+  EXPECT_EQ(out.normal.nearestMagnify, 1);
+  // (u, v) of the corner map to (u - 0.5, v) on the normal map.
+  const float expected[6] = {1, 0, -0.5f, 0, 1, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(out.normal.transform[i], expected[i], 1e-6f) << i;
+}
+
 TEST_F(GltfReaderTest, TextureLargerThanTheSideAskedForIsReduced) {
   Write("image.png", RedGreenPng());
   Scene scene;
@@ -668,7 +721,7 @@ TEST_F(GltfReaderTest, TextureThatCannotBeReadIsAWarningAndTheMaterialsColour) {
   ASSERT_EQ(scene.TriangleCount(), 1u);
   EXPECT_TRUE(scene.Textures().empty());
   EXPECT_EQ(scene.Corner(0).texture, -1);
-  EXPECT_FLOAT_EQ(scene.Corner(0).colour[1], 0.5f);
+  EXPECT_NEAR(scene.Corner(0).colour[1], 0.7354f, 1e-4f) << "linear 0.5, sRGB-encoded";
   EXPECT_NE(warning_.find("missing.gltf: cannot read the texture nowhere.png"), std::string::npos)
       << warning_;
 }

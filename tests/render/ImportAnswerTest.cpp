@@ -37,7 +37,7 @@ const Vertex kTriangle[3] = {
 // Corners as the answer carries them, bit for bit: a Vertex has no padding, so its bytes are its
 // values, and a corner that came through changed in no bit.
 bool SameCorners(const Vertex* a, const Vertex* b, std::size_t count) {
-  static_assert(sizeof(Vertex) == 11 * sizeof(float) + sizeof(std::int32_t));
+  static_assert(sizeof(Vertex) == 11 * sizeof(float) + 2 * sizeof(std::int32_t));
   return std::memcmp(a, b, count * sizeof(Vertex)) ==
          0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
@@ -207,6 +207,48 @@ TEST(ImportAnswer, CarriesTheUpAxisAndItsSense) {
     ASSERT_TRUE(answer.Read("m.ply", scene, error));
     EXPECT_EQ(scene.GetUp(), up) << up.Name();
   }
+}
+
+// Materials come as they are and are mended on the way in: a number out of range, a mode and a
+// texture the scene does not have; more materials than a scene takes is no answer.
+TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
+  nuvhost::model::Material sent;
+  sent.metallic = 0.5f;
+  sent.roughness = std::nanf("");
+  sent.opacity = 3.0f;
+  sent.normal.texture = 7;
+  sent.alpha = nuvhost::model::Material::kBlend;
+  nuvhost::model::Material odd = sent;
+  odd.alpha = 9;
+  Vertex corners[3];
+  std::memcpy(corners, kTriangle, sizeof corners);
+  for (Vertex& v : corners) v.material = 1;
+  ImportAnswer::Counts counts{3, 3};
+  counts.materials = 2;
+  const std::string bytes = ImportAnswer::SceneHeader(UpDirection(1, false), counts) +
+                            Corners(corners, 3) + Indices({0, 1, 2}) +
+                            std::string(reinterpret_cast<const char*>(&sent), sizeof sent) +
+                            std::string(reinterpret_cast<const char*>(&odd), sizeof odd);
+  ImportAnswer answer(kLimit);
+  ASSERT_TRUE(answer.Add(bytes.data(), bytes.size()));
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(answer.Read("m.fbx", scene, error));
+  ASSERT_EQ(scene.Materials().size(), 2u);
+  EXPECT_EQ(scene.Corner(0).material, 1);
+  const nuvhost::model::Material& first = scene.Materials()[0];
+  EXPECT_FLOAT_EQ(first.metallic, 0.5f);
+  EXPECT_FLOAT_EQ(first.roughness, nuvhost::model::Material{}.roughness);
+  EXPECT_FLOAT_EQ(first.opacity, 1.0f);
+  EXPECT_EQ(first.alpha, nuvhost::model::Material::kBlend);
+  EXPECT_EQ(first.normal.texture, -1);
+  EXPECT_EQ(scene.Materials()[1].alpha, nuvhost::model::Material::kOpaque);
+
+  counts.materials = Scene::kMaxMaterials + 1;
+  const std::string tooMany = ImportAnswer::SceneHeader(UpDirection(1, false), counts);
+  ImportAnswer refused(std::uint64_t{1} << 30);
+  refused.Add(tooMany.data(), tooMany.size());
+  EXPECT_FALSE(refused.Read("m.fbx", scene, error));
 }
 
 // A textured triangle: its corners take texture `index`; the texture part of the answer holds

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/geometric.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@ using nuvtestsupport::Base64;
 using nuvhost::encode::PngFrameWriter;
 using nuvhost::model::ImportLimits;
 using nuvhost::model::ImportProgress;
+using nuvhost::model::Material;
 using nuvhost::model::ModelImport;
 using nuvhost::model::ModelLoader;
 using nuvhost::model::Scene;
@@ -141,7 +143,8 @@ const struct {
     {"AsciiStl", "box.stl", AsciiStl, 2, {0.78f, 0.78f, 0.80f}},
     {"BinaryStl", "box.STL", BinaryStl, 2, {0.78f, 0.78f, 0.80f}},
     {"PlyWithVertexColours", "box.ply", RedPly, 1, {1, 0, 0}},
-    {"Gltf", "box.gltf", Gltf, 1, {0.1f, 0.2f, 0.9f}},
+    // The file's linear colour (0.1, 0.2, 0.9), sRGB-encoded as the scene holds colours.
+    {"Gltf", "box.gltf", Gltf, 1, {0.3492f, 0.4845f, 0.9547f}},
 };
 
 class ModelLoad : public TempFolder, public ::testing::WithParamInterface<int> {};
@@ -284,6 +287,102 @@ TEST_F(TempFolder, ModelLoadTakesTheMaterialColourOfAnObj) {
   ASSERT_FALSE(scene.Empty());
   EXPECT_NEAR(scene.Vertices()[0].colour[0], 0.9f, 1e-4f);
   EXPECT_NEAR(scene.Vertices()[0].colour[1], 0.1f, 1e-4f);
+}
+
+// Phong materials in the metallic-roughness model: shininess to roughness ((2 / (n + 2))^(1/4)),
+// a bright tinted specular to a metal in that colour, a grey one on a bright diffuse to a
+// dielectric, OBJ's d and Tr to a blended opacity, the emissive colour to emission (linear).
+TEST_F(TempFolder, ModelLoadMapsPhongMaterialsToMetallicRoughness) {
+  const struct {
+    const char* name;
+    const char* mtl;
+    float roughness, metallic, opacity, red;  // red: of the base colour, sRGB
+    std::uint8_t alpha;
+  } cases[] = {
+      {"Plastic", "Kd 0.8 0.1 0.1\nKs 0.5 0.5 0.5\nNs 32\n", 0.4925f, 0, 1, 0.8f,
+       Material::kOpaque},
+      {"Gold", "Kd 0.1 0.1 0.1\nKs 1 0.8 0.3\nNs 200\n", 0.3154f, 1, 1, 1.0f, Material::kOpaque},
+      {"Dull", "Kd 0.5 0.5 0.5\n", 0.8f, 0, 1, 0.5f, Material::kOpaque},
+      {"Glass", "Kd 0.2 0.2 0.2\nd 0.3\n", 0.8f, 0, 0.3f, 0.2f, Material::kBlend},
+      {"Tinted", "Kd 0.2 0.2 0.2\nTr 0.25\n", 0.8f, 0, 0.75f, 0.2f, Material::kBlend},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("box.mtl", std::string("newmtl paint\n") + c.mtl + "Ke 0.5 0 0\n");
+    const std::string path = Write("box.obj", Obj("mtllib box.mtl\nusemtl paint\n"));
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ModelLoader::Load(path, scene, error)) << error;
+    ASSERT_EQ(scene.Materials().size(), 1u);
+    EXPECT_EQ(scene.Vertices()[0].material, 0);
+    const Material& m = scene.Materials()[0];
+    EXPECT_NEAR(m.roughness, c.roughness, 1e-3f);
+    EXPECT_FLOAT_EQ(m.metallic, c.metallic);
+    EXPECT_NEAR(m.opacity, c.opacity, 1e-4f);
+    EXPECT_EQ(m.alpha, c.alpha);
+    EXPECT_NEAR(scene.Vertices()[0].colour[0], c.red, 1e-4f);
+    EXPECT_NEAR(m.emissive[0], 0.2176f, 1e-3f) << "0.5 encoded, linear";
+    EXPECT_EQ(m.doubleSided, 1);
+  }
+}
+
+// A material's normal map (OBJ's norm) and emission map (map_Ke, at full strength where Ke is
+// not given) reach the scene on the corners' coordinates; a bump map (heights) is not read.
+TEST_F(TempFolder, ModelLoadReadsNormalAndEmissionMaps) {
+  const std::vector<std::uint8_t> pixel = {128, 128, 255, 255};
+  PngFrameWriter png(folder_.string(), 1, 1);
+  ASSERT_TRUE(png.AddFrame(pixel)) << png.Error();
+  Write("maps.mtl", "newmtl paint\nKd 1 1 1\nnorm frame_00000.png\nmap_Ke frame_00000.png\n");
+  Write("bump.mtl", "newmtl paint\nKd 1 1 1\nmap_Bump frame_00000.png\n");
+  for (const char* mtl : {"maps.mtl", "bump.mtl"}) {
+    SCOPED_TRACE(mtl);
+    const std::string path =
+        Write("square.obj", std::string("mtllib ") + mtl +
+                                "\nusemtl paint\nv 0 0 0\nv 4 0 0\nv 4 1 0\nv 0 1 0\n"
+                                "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n");
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ModelLoader::Load(path, scene, error)) << error;
+    ASSERT_EQ(scene.Materials().size(), 1u);
+    const Material& m = scene.Materials()[0];
+    if (std::string(mtl) == "bump.mtl") {
+      EXPECT_EQ(m.normal.texture, -1);
+      continue;
+    }
+    EXPECT_GE(m.normal.texture, 0);
+    EXPECT_GE(m.emission.texture, 0);
+    EXPECT_FLOAT_EQ(m.emissive[0], 1.0f);
+    EXPECT_EQ(scene.Vertices()[0].texture, -1) << "no base colour texture";
+    bool spread = false;
+    for (const Vertex& v : scene.Vertices()) spread = spread || v.uv[0] > 0.5f;
+    EXPECT_TRUE(spread) << "the corners keep their coordinates for the maps";
+  }
+}
+
+// Each mesh in a blended material takes a material of its own, so that blended meshes are drawn
+// back to front one by one; opaque ones share theirs.
+TEST_F(TempFolder, ModelLoadGivesEachBlendedMeshItsOwnMaterial) {
+  Write("two.mtl", "newmtl glass\nKd 0.2 0.2 1\nd 0.5\nnewmtl paint\nKd 1 0 0\n");
+  std::string obj = "mtllib two.mtl\n";
+  for (int i = 0; i < 4; ++i) {
+    const int x = i * 2, first = i * 3 + 1;
+    obj += "o part" + std::to_string(i) + "\nusemtl " + (i < 2 ? "glass" : "paint") + "\nv " +
+           std::to_string(x) + " 0 0\nv " + std::to_string(x + 1) + " 0 0\nv " + std::to_string(x) +
+           " 1 0\nf " + std::to_string(first) + " " + std::to_string(first + 1) + " " +
+           std::to_string(first + 2) + "\n";
+  }
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(ModelLoader::Load(Write("two.obj", obj), scene, error)) << error;
+  ASSERT_EQ(scene.TriangleCount(), 4u);
+  std::set<int> blended, opaque;
+  for (std::size_t t = 0; t < 4; ++t) {
+    const int m = scene.Corner(3 * t).material;
+    ASSERT_GE(m, 0);
+    (scene.Materials()[static_cast<std::size_t>(m)].Blended() ? blended : opaque).insert(m);
+  }
+  EXPECT_EQ(blended.size(), 2u);
+  EXPECT_EQ(opaque.size(), 1u);
 }
 
 // The box with one stored normal per face: the face's outward normal tilted towards +Y, turned

@@ -69,15 +69,26 @@ class ShaderPrograms : public ::testing::Test {
 // core and as GLSL ES 3.00 (which a desktop GL with ES 3 compatibility also takes): what works
 // here works on a web page's WebGL2.
 TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
+  // The #define lines of a variant, from its names less the prefix.
+  const auto variant = [](std::initializer_list<const char*> names) {
+    std::string lines;
+    for (const char* name : names) lines += std::string("#define NUV_") + name + "\n";
+    return lines;
+  };
   const struct {
     std::vector<std::string_view> vertex, fragment;
-    std::vector<std::string_view> defines;
+    std::vector<std::string> defines;
   } programs[] = {
-      {{"colour.glsl", "lights.glsl", "surface.vert"},
-       {"colour.glsl", "lights.glsl", "surface.frag"},
-       {"", "#define NUV_TEXTURED\n", "#define NUV_CORNER_LIGHT\n",
-        "#define NUV_TEXTURED\n#define NUV_CORNER_LIGHT\n", "#define NUV_UNLIT\n",
-        "#define NUV_TEXTURED\n#define NUV_UNLIT\n"}},
+      {{"colour.glsl", "tonemap.glsl", "lights.glsl", "environment.glsl", "surface.vert"},
+       {"colour.glsl", "tonemap.glsl", "lights.glsl", "material.glsl", "environment.glsl",
+        "surface.frag"},
+       {variant({}), variant({"TEXTURED", "BASE_MAP"}), variant({"CORNER_LIGHT"}),
+        variant({"TEXTURED", "BASE_MAP", "CORNER_LIGHT", "EMISSIVE_MAP", "BLEND"}),
+        variant({"UNLIT", "TONE_NONE"}), variant({"TEXTURED", "BASE_MAP", "UNLIT", "MASK"}),
+        variant({"ENVIRONMENT", "TONE_ACES"}), variant({"ENVIRONMENT", "CORNER_LIGHT"}),
+        variant({"ENVIRONMENT", "CORNER_LIGHT", "TEXTURED", "BASE_MAP"}),
+        variant({"ENVIRONMENT", "TEXTURED", "BASE_MAP", "METAL_ROUGH_MAP", "NORMAL_MAP",
+                 "OCCLUSION_MAP", "EMISSIVE_MAP", "MASK"})}},
       {{"colour.glsl", "overlay.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"colour.glsl", "point.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"grid.vert"}, {"grid.frag"}, {""}},
@@ -98,7 +109,7 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
       }
     }
   }
-  EXPECT_EQ(built, 26);
+  EXPECT_EQ(built, 34);
   // Every built-in file is one of these.
   for (const ShaderSources::File& file : ShaderSources::All()) {
     bool used = false;

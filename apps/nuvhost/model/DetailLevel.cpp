@@ -56,8 +56,8 @@ bool DetailLevel::Build(const Scene& scene, float cell, std::vector<Vertex>& ver
   vertices.clear();
   indices.clear();
   const std::size_t triangles = scene.TriangleCount();
-  if (!scene.Textures().empty() || triangles < kMinTriangles || !(cell > 0.0f) ||
-      !std::isfinite(cell))
+  if (!scene.Textures().empty() || scene.Materials().size() > 1 || triangles < kMinTriangles ||
+      !(cell > 0.0f) || !std::isfinite(cell))
     return false;
   const glm::dvec3 low(scene.Min()), high(scene.Max());
   const glm::dvec3 cells = (high - low) / static_cast<double>(cell);

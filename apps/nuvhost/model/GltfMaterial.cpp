@@ -1,6 +1,9 @@
 #include "model/GltfMaterial.h"
 
 #include <cmath>
+#include <glm/mat2x2.hpp>
+#include <glm/mat3x2.hpp>
+#include <glm/matrix.hpp>
 
 #include "model/TinyGltf.h"
 
@@ -55,6 +58,34 @@ glm::vec2 GltfTextureSlot::Map(double u, double v) const {
   return {static_cast<float>(movedU), static_cast<float>(1.0 - movedV)};
 }
 
+namespace {
+
+// Map as an affine transform: the rows of (U, V) = A (u, v, 1).
+glm::dmat3x2 AffineOf(const GltfTextureSlot& slot) {
+  const double c = std::cos(slot.rotation), s = std::sin(slot.rotation);
+  // Columns: what u, v and 1 contribute.
+  return {glm::dvec2(c * slot.scale.x, s * slot.scale.x),
+          glm::dvec2(s * slot.scale.y, -c * slot.scale.y),
+          glm::dvec2(slot.offset.x, 1.0 - slot.offset.y)};
+}
+
+}  // namespace
+
+bool GltfTextureSlot::Relative(const GltfTextureSlot& slot, const GltfTextureSlot& primary,
+                               float* m) {
+  const glm::dmat3x2 a = AffineOf(slot), p = AffineOf(primary);
+  const glm::dmat2 turn(p[0], p[1]);
+  const double det = glm::determinant(turn);
+  if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return false;
+  const glm::dmat2 undo = glm::inverse(turn);
+  const glm::dvec2 undoShift = -(undo * p[2]);
+  const glm::dmat2 t = glm::dmat2(a[0], a[1]) * undo;
+  const glm::dvec2 shift = glm::dmat2(a[0], a[1]) * undoShift + a[2];
+  const double out[6] = {t[0].x, t[1].x, shift.x, t[0].y, t[1].y, shift.y};
+  for (int i = 0; i < 6; ++i) m[i] = static_cast<float>(out[i]);
+  return true;
+}
+
 GltfMaterial GltfMaterial::Of(const tinygltf::Model& model, int index) {
   GltfMaterial material;
   if (index < 0 || static_cast<std::size_t>(index) >= model.materials.size()) return material;
@@ -67,13 +98,19 @@ GltfMaterial GltfMaterial::Of(const tinygltf::Model& model, int index) {
   material.roughnessFactor = Finite(pbr.roughnessFactor, 1.0);
   material.metallicRoughness = SlotOf(pbr.metallicRoughnessTexture);
   material.normal = SlotOf(m.normalTexture);
+  material.normalScale = Finite(m.normalTexture.scale, 1.0);
   material.occlusion = SlotOf(m.occlusionTexture);
+  material.occlusionStrength = Finite(m.occlusionTexture.strength, 1.0);
   for (std::size_t i = 0; i < 3 && i < m.emissiveFactor.size(); ++i)
     material.emissiveFactor[static_cast<int>(i)] = Finite(m.emissiveFactor[i], 0.0);
   material.emissive = SlotOf(m.emissiveTexture);
   if (!m.alphaMode.empty()) material.alphaMode = m.alphaMode;
   material.alphaCutoff = Finite(m.alphaCutoff, 0.5);
   material.doubleSided = m.doubleSided;
+  if (const auto strength = m.extensions.find("KHR_materials_emissive_strength");
+      strength != m.extensions.end() && strength->second.IsObject())
+    material.emissiveStrength = NumberIn(strength->second, "emissiveStrength", 1.0);
+  material.unlit = m.extensions.contains("KHR_materials_unlit");
   return material;
 }
 

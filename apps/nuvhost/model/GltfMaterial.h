@@ -26,11 +26,15 @@ struct GltfTextureSlot {
   // scene takes them (V running up): offset + rotation * (scale * uv), where a rotation r turns
   // (1, 0) towards (cos r, -sin r).
   glm::vec2 Map(double u, double v) const;
+  // The transform from the scene's coordinates of `primary` to those of `slot` (both Map of the
+  // same file coordinates), as Material's TextureSlot keeps it: u' = m[0] u + m[1] v + m[2],
+  // v' = m[3] u + m[4] v + m[5]. False where primary's transform cannot be undone (a zero scale).
+  static bool Relative(const GltfTextureSlot& slot, const GltfTextureSlot& primary, float* m);
 };
 
-// What a glTF material says of a surface (the metal-roughness model, as the file gives it), its
-// references checked when they are used. The scene takes the base colour alone for now; the rest
-// is kept for a renderer that draws it.
+// What a glTF material says of a surface (the metal-roughness model, as the file gives it, with
+// KHR_materials_emissive_strength and KHR_materials_unlit), its references checked when they are
+// used.
 struct GltfMaterial {
   glm::dvec4 baseColourFactor{1.0};
   GltfTextureSlot baseColour;
@@ -38,8 +42,12 @@ struct GltfMaterial {
   double roughnessFactor = 1.0;
   GltfTextureSlot metallicRoughness;
   GltfTextureSlot normal;
+  double normalScale = 1.0;
   GltfTextureSlot occlusion;
+  double occlusionStrength = 1.0;
   glm::dvec3 emissiveFactor{0.0};
+  double emissiveStrength = 1.0;
+  bool unlit = false;
   GltfTextureSlot emissive;
   std::string alphaMode = "OPAQUE";
   double alphaCutoff = 0.5;

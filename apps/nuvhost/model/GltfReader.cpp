@@ -43,6 +43,7 @@ constexpr int kMaxNesting = 256;
 // The extensions whose data is read; a file that requires any other cannot be drawn as meant.
 const std::set<std::string> kRead = [] {
   std::set<std::string> read = {"KHR_mesh_quantization", "KHR_texture_transform",
+                                "KHR_materials_emissive_strength", "KHR_materials_unlit",
                                 GltfMeshopt::kName};
   if (GltfDraco::Available()) read.insert(GltfDraco::kName);
   return read;
@@ -115,6 +116,11 @@ glm::dvec3 Clamp01(const glm::dvec3& v) {
   return glm::clamp(v, glm::dvec3(0.0), glm::dvec3(1.0));
 }
 
+// A linear value in [0, 1] as the sRGB encoding the scene's colours take.
+float SrgbOf(float linear) {
+  return linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+}
+
 // The joints' matrices of a skin in the scene's pose: each joint's global transform times its
 // inverse bind matrix; a joint whose matrix is not finite moves nothing (as SkinPose takes bones
 // for the importer's formats).
@@ -151,6 +157,11 @@ class Builder {
                     std::size_t meshIndex, std::size_t primitiveIndex);
   Joints JointsOf(int skin) const;
   int TextureOf(int texture);
+  // The scene's material for the file's (with or without texture coordinates for its maps), made
+  // at its first use; `primary` is the slot whose coordinates the corners hold.
+  int MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary);
+  // The file's sampler of a texture, as the slot keeps it (wrap and filter).
+  void SamplerOf(int texture, TextureSlot& slot) const;
   std::optional<std::vector<unsigned char>> ImageBytes(const tinygltf::Image& image,
                                                        std::string& reason) const;
 
@@ -172,7 +183,8 @@ class Builder {
     bool fileNormals;
   };
   std::vector<Part> parts_;
-  std::map<int, int> textures_;  // the file's texture to the scene's, or -1
+  std::map<int, int> textures_;                    // the file's texture to the scene's, or -1
+  std::map<std::pair<int, bool>, int> materials_;  // by the file's and having coordinates
   std::vector<std::string> failed_;
 };
 
@@ -254,12 +266,24 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
   const bool hasMaterial = primitive.material >= 0 &&
                            static_cast<std::size_t>(primitive.material) < model_.materials.size();
   const GltfMaterial material = GltfMaterial::Of(model_, primitive.material);
+  // The corners hold one set of coordinates: the base colour's, or where it has no texture
+  // those of the first map that has.
+  const GltfTextureSlot* primary = nullptr;
+  for (const GltfTextureSlot* slot :
+       {&material.baseColour, &material.normal, &material.metallicRoughness, &material.occlusion,
+        &material.emissive}) {
+    if (primary == nullptr && slot->texture >= 0 && slot->texCoord >= 0) primary = slot;
+  }
   std::optional<GltfAccessor> uvs;
   int texture = -1;
-  if (material.baseColour.texture >= 0 && material.baseColour.texCoord >= 0) {
-    uvs = attribute("TEXCOORD_" + std::to_string(material.baseColour.texCoord), {2});
-    if (uvs && centre_) texture = TextureOf(material.baseColour.texture);
+  if (primary != nullptr) {
+    uvs = attribute("TEXCOORD_" + std::to_string(primary->texCoord), {2});
+    if (uvs && centre_ && primary == &material.baseColour)
+      texture = TextureOf(material.baseColour.texture);
   }
+  const int sceneMaterial = hasMaterial && centre_
+                                ? MaterialOf(primitive.material, material, uvs ? primary : nullptr)
+                                : -1;
 
   // Positions and normals in the mesh's space, moved by the morph targets at their weights.
   std::vector<glm::dvec3> local(count);
@@ -356,23 +380,28 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
       if (length > 0.0 && std::isfinite(length)) n /= length;
       for (int i = 0; i < 3; ++i) out.normal[i] = static_cast<float>(n[i]);
     }
-    glm::dvec3 colour =
-        hasMaterial || colours ? glm::dvec3(material.baseColourFactor) : glm::dvec3(kNeutral);
-    if (colours) {
-      glm::dvec3 c(1.0);
-      colours->Get(v, &c[0], 3);
-      colour *= c;
+    // The file's colours are linear, the scene's sRGB-encoded (as other formats give them).
+    if (hasMaterial || colours) {
+      glm::dvec3 colour = glm::dvec3(material.baseColourFactor);
+      if (colours) {
+        glm::dvec3 c(1.0);
+        colours->Get(v, &c[0], 3);
+        colour *= c;
+      }
+      colour = Clamp01(colour);
+      for (int i = 0; i < 3; ++i) out.colour[i] = SrgbOf(static_cast<float>(colour[i]));
+    } else {
+      for (int i = 0; i < 3; ++i) out.colour[i] = kNeutral[i];
     }
-    colour = Clamp01(colour);
-    for (int i = 0; i < 3; ++i) out.colour[i] = static_cast<float>(colour[i]);
-    if (texture >= 0) {
+    if (uvs && primary != nullptr) {
       double uv[2] = {0, 0};
       uvs->Get(v, uv, 2);
-      const glm::vec2 moved = material.baseColour.Map(uv[0], uv[1]);
+      const glm::vec2 moved = primary->Map(uv[0], uv[1]);
       out.uv[0] = moved.x;
       out.uv[1] = moved.y;
       out.texture = texture;
     }
+    out.material = sceneMaterial;
     return out;
   };
 
@@ -508,6 +537,65 @@ std::optional<std::vector<unsigned char>> Builder::ImageBytes(const tinygltf::Im
   std::vector<unsigned char> bytes;
   if (!files_.Read(GltfFiles::Unescape(image.uri), bytes, reason)) return std::nullopt;
   return bytes;
+}
+
+int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary) {
+  // A blended material is made again for each primitive drawn in it, so that the renderer's
+  // order of blended surfaces, back to front, is mesh by mesh (within what a scene takes).
+  const bool blended = material.alphaMode == "BLEND";
+  const auto key = std::make_pair(index, primary != nullptr);
+  const auto done = materials_.find(key);
+  if (done != materials_.end() && (!blended || scene_.Materials().size() >= Scene::kMaxMaterials))
+    return done->second;
+  Material out;
+  out.opacity = static_cast<float>(material.baseColourFactor.a);
+  out.metallic = static_cast<float>(material.metallicFactor);
+  out.roughness = static_cast<float>(material.roughnessFactor);
+  for (int i = 0; i < 3; ++i)
+    out.emissive[i] = static_cast<float>(material.emissiveFactor[i] * material.emissiveStrength);
+  out.alphaCutoff = static_cast<float>(material.alphaCutoff);
+  out.normalScale = static_cast<float>(material.normalScale);
+  out.occlusionStrength = static_cast<float>(material.occlusionStrength);
+  out.alpha = material.alphaMode == "BLEND"  ? Material::kBlend
+              : material.alphaMode == "MASK" ? Material::kMask
+                                             : Material::kOpaque;
+  out.doubleSided = material.doubleSided ? 1 : 0;
+  out.unlit = material.unlit ? 1 : 0;
+  // Each map on the corners' coordinates (the primary slot's), moved by its own transform
+  // against the primary's; a map on another set of coordinates is left out.
+  const auto fill = [&](const GltfTextureSlot& from, TextureSlot& to, bool base) {
+    SamplerOf(from.texture, to);
+    if (primary == nullptr || from.texture < 0 || from.texCoord != primary->texCoord) return;
+    if (!GltfTextureSlot::Relative(from, *primary, to.transform)) return;
+    if (!base) to.texture = TextureOf(from.texture);
+  };
+  fill(material.baseColour, out.baseColour, true);
+  fill(material.metallicRoughness, out.metallicRoughness, false);
+  fill(material.normal, out.normal, false);
+  fill(material.occlusion, out.occlusion, false);
+  fill(material.emissive, out.emission, false);
+  const int made = scene_.AddMaterial(out);
+  materials_.emplace(key, made);  // the first of a blended one
+  return made;
+}
+
+void Builder::SamplerOf(int texture, TextureSlot& slot) const {
+  if (texture < 0 || static_cast<std::size_t>(texture) >= model_.textures.size()) return;
+  const int sampler = model_.textures[static_cast<std::size_t>(texture)].sampler;
+  if (sampler < 0 || static_cast<std::size_t>(sampler) >= model_.samplers.size()) return;
+  const tinygltf::Sampler& s = model_.samplers[static_cast<std::size_t>(sampler)];
+  const auto wrap = [](int mode) {
+    return mode == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE     ? TextureSlot::kClamp
+           : mode == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT ? TextureSlot::kMirror
+                                                           : TextureSlot::kRepeat;
+  };
+  slot.wrapS = wrap(s.wrapS);
+  slot.wrapT = wrap(s.wrapT);
+  slot.nearestMagnify = s.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST ? 1 : 0;
+  slot.nearestMinify = s.minFilter == TINYGLTF_TEXTURE_FILTER_NEAREST ||
+                               s.minFilter == TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_NEAREST
+                           ? 1
+                           : 0;
 }
 
 int Builder::TextureOf(int texture) {

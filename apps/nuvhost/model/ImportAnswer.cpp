@@ -14,9 +14,11 @@ constexpr std::uint8_t kTriangles = 0;
 constexpr std::uint8_t kError = 1;
 constexpr std::size_t kErrorHeader = 4 + 1 + 4;
 // magic, kind, up axis, up axis negative, vertices, indices, points, line ends, texture bytes,
-// warning bytes
+// warning bytes, materials
 constexpr std::size_t kCountsAt = 4 + 1 + 4 + 1;
-constexpr std::size_t kTrianglesHeader = kCountsAt + std::size_t{5} * 8 + 4;
+constexpr std::size_t kTrianglesHeader = kCountsAt + std::size_t{5} * 8 + 4 + 8;
+static_assert(sizeof(Material) == 9 * 4 + 5 * 32 + 4,
+              "Material has padding, whose bytes the answer would carry unset");
 // What a texture's bytes in the answer take in the host, at its peak: the pixels, the GL's
 // copy of them with their mipmaps (a third more), and the level being made (a quarter).
 constexpr std::uint64_t kTextureCost = 3;
@@ -47,6 +49,7 @@ std::string ImportAnswer::SceneHeader(UpDirection up, const Counts& counts) {
   Append(out, counts.lineEnds);
   Append(out, counts.textureBytes);
   Append(out, counts.warningBytes);
+  Append(out, counts.materials);
   return out;
 }
 
@@ -85,6 +88,7 @@ bool ImportAnswer::Add(const char* data, std::size_t size) {
         indices_.resize(counts.indices);
         points_.resize(counts.points);
         lineEnds_.resize(counts.lineEnds);
+        materials_.resize(counts.materials);
         tail_.reserve(counts.warningBytes);
       }
     }
@@ -106,7 +110,8 @@ void ImportAnswer::Store(std::uint64_t offset, const char* data, std::size_t siz
       {reinterpret_cast<char*>(vertices_.data()), vertices_.size() * sizeof(Vertex)},
       {reinterpret_cast<char*>(indices_.data()), indices_.size() * sizeof(std::uint32_t)},
       {reinterpret_cast<char*>(points_.data()), points_.size() * sizeof(Vertex)},
-      {reinterpret_cast<char*>(lineEnds_.data()), lineEnds_.size() * sizeof(Vertex)}};
+      {reinterpret_cast<char*>(lineEnds_.data()), lineEnds_.size() * sizeof(Vertex)},
+      {reinterpret_cast<char*>(materials_.data()), materials_.size() * sizeof(Material)}};
   std::uint64_t begin = kTrianglesHeader;
   for (const auto& [to, bytes] : lists) {
     const std::uint64_t end = begin + bytes;
@@ -191,6 +196,8 @@ bool ImportAnswer::Read(const std::string& path, Scene& scene, std::string& erro
   if (texturesIn_ != counts.textureBytes || pixelsLeft_ != 0 || !textureHead_.empty()) return false;
   for (Texture& texture : textures_) loaded.AddTexture(std::move(texture));
   textures_ = {};
+  for (const Material& material : materials_) loaded.AddMaterial(material);
+  materials_ = {};
 
   spoilt_ = true;
   // Indices outside the vertices leave their triangles out.
@@ -232,7 +239,8 @@ std::uint8_t ImportAnswer::Kind() const {
 ImportAnswer::Counts ImportAnswer::CountsOf() const {
   return {At<std::uint64_t>(head_, kCountsAt),      At<std::uint64_t>(head_, kCountsAt + 8),
           At<std::uint64_t>(head_, kCountsAt + 16), At<std::uint64_t>(head_, kCountsAt + 24),
-          At<std::uint64_t>(head_, kCountsAt + 32), At<std::uint32_t>(head_, kCountsAt + 40)};
+          At<std::uint64_t>(head_, kCountsAt + 32), At<std::uint32_t>(head_, kCountsAt + 40),
+          At<std::uint64_t>(head_, kCountsAt + 44)};
 }
 
 std::optional<std::uint64_t> ImportAnswer::Expected() const {
@@ -259,7 +267,8 @@ std::optional<std::uint64_t> ImportAnswer::Size(bool& allowed) const {
   // Indices of 32 bits reach no further.
   if (up < 0 || up > 2 || negative > 1 || counts.vertices > std::uint64_t{0xffffffff} ||
       counts.indices + counts.points + counts.lineEnds == 0 || counts.indices % 3 != 0 ||
-      counts.lineEnds % 2 != 0 || counts.warningBytes > kMaxMessage)
+      counts.lineEnds % 2 != 0 || counts.warningBytes > kMaxMessage ||
+      counts.materials > Scene::kMaxMaterials)
     return 0;
   // A header that makes sense from here on: what it promises is either allowed or too large.
   // Each count within the limit first, so that their sum cannot wrap round.
@@ -271,7 +280,8 @@ std::optional<std::uint64_t> ImportAnswer::Size(bool& allowed) const {
       counts.indices > room / sizeof(std::uint32_t))
     return maxBytes_;
   const std::uint64_t vertices = counts.vertices + counts.points + counts.lineEnds;
-  const std::uint64_t bytes = vertices * sizeof(Vertex) + counts.indices * sizeof(std::uint32_t);
+  const std::uint64_t bytes = vertices * sizeof(Vertex) + counts.indices * sizeof(std::uint32_t) +
+                              counts.materials * sizeof(Material);
   if (bytes > room) return maxBytes_;
   // What is left after the vertices holds the textures, three times over, and the warning.
   const std::uint64_t left = room - bytes;

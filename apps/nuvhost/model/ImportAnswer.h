@@ -11,15 +11,16 @@ namespace nuvhost::model {
 
 // What the importer's child process sends back: a tag, then either a scene or one error
 // message. A scene: the up axis and its sense; the numbers of the triangles' vertices and
-// indices (three a triangle), of points and of segment ends, the size of the textures and that
-// of a warning; the vertices, the indices (32 bits each), the points and the ends in that
-// order; each texture as its width, height and RGBA pixels; the warning's text. The host believes
-// none of the sizes in it beyond what it allows, and builds the scene itself from the vertices,
-// through the checks of Scene's Add calls. The vertices and the textures' pixels go straight into
-// the scene's lists as they come, so that a large model is held once, not once as bytes and again
-// as vertices. The textures count against the limit three times over: the host holds their
-// pixels, then the GL's copy of them and of their mipmaps, a third more, beside the level being
-// made.
+// indices (three a triangle), of points and of segment ends, the size of the textures, that
+// of a warning and the number of materials; the vertices, the indices (32 bits each), the
+// points, the ends and the materials (Material, as it is) in that order; each texture as its width,
+// height and RGBA pixels; the warning's text. The host believes none of the sizes in it beyond what
+// it allows, and builds the scene itself from the vertices and the materials, through the checks of
+// Scene's Add calls (which mend every field of a material). The vertices and the textures' pixels
+// go straight into the scene's lists as they come, so that a large model is held once, not once as
+// bytes and again as vertices. The textures count against the limit three times over: the host
+// holds their pixels, then the GL's copy of them and of their mipmaps, a third more, beside the
+// level being made.
 class ImportAnswer {
  public:
   static constexpr std::uint32_t kMaxMessage = 4096;
@@ -32,6 +33,7 @@ class ImportAnswer {
     std::uint64_t lineEnds = 0;  // two a segment
     std::uint64_t textureBytes = 0;
     std::uint32_t warningBytes = 0;  // at most kMaxMessage
+    std::uint64_t materials = 0;     // at most Scene::kMaxMaterials
   };
 
   // The child's side: what precedes the vertices of a scene, a texture as it follows them, and
@@ -84,6 +86,7 @@ class ImportAnswer {
   std::vector<char> head_;
   std::vector<Vertex> vertices_, points_, lineEnds_;
   std::vector<std::uint32_t> indices_;
+  std::vector<Material> materials_;
   std::vector<Texture> textures_;
   // Of the textures' part of the answer: how much has come, the last texture's width and
   // height while they come, and how many of its pixels' bytes are still to come.

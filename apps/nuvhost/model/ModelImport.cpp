@@ -157,7 +157,8 @@ void LimitMemory(std::uint64_t bytes) {
                                 scene.Points().size(),
                                 scene.Lines().size(),
                                 0,
-                                static_cast<std::uint32_t>(warning.size())};
+                                static_cast<std::uint32_t>(warning.size()),
+                                scene.Materials().size()};
     for (const Texture& texture : scene.Textures()) counts.textureBytes += 8 + texture.rgba.size();
     const std::string header = ImportAnswer::SceneHeader(scene.GetUp(), counts);
     sent = WriteAll(out, header.data(), header.size());
@@ -166,6 +167,8 @@ void LimitMemory(std::uint64_t bytes) {
            WriteAll(out, scene.Indices().data(), scene.Indices().size() * sizeof(std::uint32_t));
     for (const auto* list : {&scene.Points(), &scene.Lines()})
       sent = sent && WriteAll(out, list->data(), list->size() * sizeof(Vertex));
+    sent = sent &&
+           WriteAll(out, scene.Materials().data(), scene.Materials().size() * sizeof(Material));
     for (const Texture& texture : scene.Textures()) {
       const std::string bytes = ImportAnswer::TextureBytes(texture);
       sent = sent && WriteAll(out, bytes.data(), bytes.size());

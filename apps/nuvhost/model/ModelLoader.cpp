@@ -64,20 +64,84 @@ float Clamp01(float v) {
   return std::clamp(v, 0.0f, 1.0f);
 }
 
-glm::vec3 MaterialColour(const aiMaterial* material) {
-  if (material == nullptr) return kNeutral;
+bool IsDefaultMaterial(const aiMaterial* material) {
   aiString name;
   // The importer's stand-in for files without materials has a dull colour of its own.
-  if (material->Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS &&
-      std::string(name.C_Str()) == AI_DEFAULT_MATERIAL_NAME) {
-    return kNeutral;
-  }
+  return material == nullptr || (material->Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS &&
+                                 std::string(name.C_Str()) == AI_DEFAULT_MATERIAL_NAME);
+}
+
+glm::vec3 Clamp01(const aiColor4D& c) {
+  return {Clamp01(c.r), Clamp01(c.g), Clamp01(c.b)};
+}
+
+// A material of another format in the metallic-roughness model, with its base colour (which
+// goes into the corners' colours). Formats that have metallic-roughness factors (the importer's
+// PBR keys) give them as they are; the others give Phong's terms, mapped so:
+// - base colour: the diffuse colour (the base colour where the format has one);
+// - roughness from the Blinn-Phong shininess n, whose lobe is about that of a GGX lobe of
+//   alpha^2 = 2 / (n + 2), glTF's roughness being sqrt(alpha): (2 / (n + 2))^(1/4); a material
+//   without shininess, or without specular strength, is dull (0.8);
+// - metalness, a guess from the specular colour: a metal reflects in its own colour and
+//   scatters next to nothing, so a bright specular (brightest channel at least 0.5) that is
+//   either tinted (saturation at least 0.3) or more than three times as bright as the diffuse
+//   makes a metal whose base colour is the specular colour; anything else is a dielectric;
+// - opacity: the importer's (OBJ's d, or 1 - Tr; 3DS and Collada transparency; FBX opacity),
+//   else 1 - its transparency factor; a material less than opaque is blended;
+// - emission: the emissive colour as it is. Other formats draw both sides of their faces.
+struct MappedMaterial {
+  glm::vec3 baseColour = kNeutral;
+  Material material;
+};
+
+MappedMaterial MapMaterial(const aiMaterial* m) {
+  MappedMaterial out;
+  if (IsDefaultMaterial(m)) return out;
   aiColor4D colour;
-  if (material->Get(AI_MATKEY_BASE_COLOR, colour) == aiReturn_SUCCESS ||
-      material->Get(AI_MATKEY_COLOR_DIFFUSE, colour) == aiReturn_SUCCESS) {
-    return {Clamp01(colour.r), Clamp01(colour.g), Clamp01(colour.b)};
+  if (m->Get(AI_MATKEY_BASE_COLOR, colour) == aiReturn_SUCCESS ||
+      m->Get(AI_MATKEY_COLOR_DIFFUSE, colour) == aiReturn_SUCCESS)
+    out.baseColour = Clamp01(colour);
+  Material& material = out.material;
+  float metallic = 0.0f, roughness = 0.0f;
+  const bool pbr = m->Get(AI_MATKEY_METALLIC_FACTOR, metallic) == aiReturn_SUCCESS &&
+                   m->Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == aiReturn_SUCCESS;
+  if (pbr) {
+    material.metallic = metallic;
+    material.roughness = roughness;
+  } else {
+    float shininess = 0.0f, strength = 1.0f;
+    m->Get(AI_MATKEY_SHININESS_STRENGTH, strength);
+    const bool shiny = m->Get(AI_MATKEY_SHININESS, shininess) == aiReturn_SUCCESS &&
+                       shininess > 0.0f && strength > 0.0f && std::isfinite(shininess);
+    material.roughness = shiny ? std::pow(2.0f / (shininess + 2.0f), 0.25f) : 0.8f;
+    aiColor4D specular;
+    if (m->Get(AI_MATKEY_COLOR_SPECULAR, specular) == aiReturn_SUCCESS && shiny) {
+      const glm::vec3 s = Clamp01(specular) * std::min(strength, 1.0f);
+      const float high = std::max({s.r, s.g, s.b}), low = std::min({s.r, s.g, s.b});
+      const float saturation = high > 0.0f ? (high - low) / high : 0.0f;
+      const float diffuse = std::max({out.baseColour.r, out.baseColour.g, out.baseColour.b});
+      if (high >= 0.5f && (saturation >= 0.3f || high > 3.0f * diffuse)) {
+        material.metallic = 1.0f;
+        out.baseColour = s;
+      }
+    }
   }
-  return kNeutral;
+  float opacity = 1.0f, transparency = 0.0f;
+  if (m->Get(AI_MATKEY_OPACITY, opacity) != aiReturn_SUCCESS) {
+    opacity = m->Get(AI_MATKEY_TRANSPARENCYFACTOR, transparency) == aiReturn_SUCCESS
+                  ? 1.0f - transparency
+                  : 1.0f;
+  }
+  material.opacity = std::isfinite(opacity) ? Clamp01(opacity) : 1.0f;
+  if (material.opacity < 1.0f) material.alpha = Material::kBlend;
+  aiColor4D emissive;
+  if (m->Get(AI_MATKEY_COLOR_EMISSIVE, emissive) == aiReturn_SUCCESS) {
+    const glm::vec3 e = Clamp01(emissive);
+    // The format's colours are sRGB-encoded; the material's emission is linear.
+    for (int i = 0; i < 3; ++i) material.emissive[i] = std::pow(e[i], 2.2f);
+  }
+  material.doubleSided = 1;
+  return out;
 }
 
 std::string ExtensionOf(const std::string& path) {
@@ -117,8 +181,8 @@ bool HasUvTransforms(const aiScene* model) {
   return false;
 }
 
-// The base-colour textures of a model's materials, each read once, into the scene; the files
-// that could not be read are kept for one warning.
+// The textures of a model's materials (base colour, normal and emission maps), each read once,
+// into the scene; the files that could not be read are kept for one warning.
 class MaterialTextures {
  public:
   // Textures larger than maxSide either way are reduced to it.
@@ -146,12 +210,15 @@ class MaterialTextures {
     return 0;
   }
 
-  // The scene's texture for a material, or -1.
-  int Of(unsigned material) {
-    const auto found = done_.find(material);
+  // Which of a material's textures: its base colour, its normal map or its emission's.
+  enum class Kind { BaseColour, Normal, Emission };
+  // The scene's texture of that kind for a material, or -1.
+  int Of(unsigned material, Kind kind = Kind::BaseColour) {
+    const auto key = std::make_pair(material, kind);
+    const auto found = done_.find(key);
     if (found != done_.end()) return found->second;
-    const int texture = Load(material);
-    done_.emplace(material, texture);
+    const int texture = Load(material, kind);
+    done_.emplace(key, texture);
     return texture;
   }
 
@@ -164,12 +231,18 @@ class MaterialTextures {
   }
 
  private:
-  int Load(unsigned material) {
+  int Load(unsigned material, Kind kind) {
     if (material >= model_->mNumMaterials || model_->mMaterials[material] == nullptr) return -1;
     const aiMaterial* m = model_->mMaterials[material];
     aiString file;
-    if (m->GetTexture(aiTextureType_BASE_COLOR, 0, &file) != aiReturn_SUCCESS &&
-        m->GetTexture(aiTextureType_DIFFUSE, 0, &file) != aiReturn_SUCCESS)
+    // A bump map (OBJ's map_Bump, the importer's height) holds heights, not normals: not read.
+    const std::pair<aiTextureType, aiTextureType> types =
+        kind == Kind::Normal ? std::make_pair(aiTextureType_NORMALS, aiTextureType_NORMAL_CAMERA)
+        : kind == Kind::Emission
+            ? std::make_pair(aiTextureType_EMISSIVE, aiTextureType_EMISSION_COLOR)
+            : std::make_pair(aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE);
+    if (m->GetTexture(types.first, 0, &file) != aiReturn_SUCCESS &&
+        m->GetTexture(types.second, 0, &file) != aiReturn_SUCCESS)
       return -1;
     const std::string name = file.C_Str();
     if (name.empty()) return -1;
@@ -205,7 +278,7 @@ class MaterialTextures {
   std::filesystem::path folder_;
   int maxSide_;
   Scene& scene_;
-  std::map<unsigned, int> done_;
+  std::map<std::pair<unsigned, Kind>, int> done_;
   std::vector<std::string> failed_;
 };
 
@@ -383,6 +456,8 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   Scene loaded;
   loaded.SetUp(UpOf(model, path));
   MaterialTextures textures(model, path, textureSide, loaded);
+  // The scene's material for each of the importer's, made at its first use.
+  std::map<unsigned, int> materials;
   const std::vector<Instance> instances = InstancesOf(model);
   const glm::dvec3 centre = CentreOf(instances);
   // How many instances of each mesh are still to be read.
@@ -429,20 +504,48 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     const bool last = release.uses == 1;
     const aiMesh* mesh = instance.mesh;
     if (mesh->mVertices == nullptr) continue;
-    const glm::vec3 materialColour = MaterialColour(mesh->mMaterialIndex < model->mNumMaterials
-                                                        ? model->mMaterials[mesh->mMaterialIndex]
-                                                        : nullptr);
+    const aiMaterial* material = mesh->mMaterialIndex < model->mNumMaterials
+                                     ? model->mMaterials[mesh->mMaterialIndex]
+                                     : nullptr;
+    const MappedMaterial mapped = MapMaterial(material);
+    const glm::vec3 materialColour = mapped.baseColour;
+    const unsigned channel = MaterialTextures::ChannelOf(material, mesh);
+    const bool hasUv = mesh->HasTextureCoords(channel);
+    int sceneMaterial = -1;
+    if (!IsDefaultMaterial(material)) {
+      // A blended material is made again for each mesh drawn in it, so that the renderer's order
+      // of blended surfaces, back to front, is mesh by mesh (within what a scene takes).
+      const auto made = materials.find(mesh->mMaterialIndex);
+      if (made != materials.end() &&
+          (!mapped.material.Blended() || loaded.Materials().size() >= Scene::kMaxMaterials)) {
+        sceneMaterial = made->second;
+      } else {
+        // The normal and emission maps on the base colour's coordinates; an emission map
+        // without an emissive colour is taken at full strength.
+        Material withMaps = mapped.material;
+        if (hasUv) {
+          using Kind = MaterialTextures::Kind;
+          withMaps.normal.texture = textures.Of(mesh->mMaterialIndex, Kind::Normal);
+          withMaps.emission.texture = textures.Of(mesh->mMaterialIndex, Kind::Emission);
+          const float* e = withMaps.emissive;
+          if (withMaps.emission.texture >= 0 && e[0] == 0.0f && e[1] == 0.0f && e[2] == 0.0f)
+            withMaps.emissive[0] = withMaps.emissive[1] = withMaps.emissive[2] = 1.0f;
+        }
+        sceneMaterial = loaded.AddMaterial(withMaps);
+        materials.emplace(mesh->mMaterialIndex, sceneMaterial);
+      }
+    }
+    const bool withMapsOnly =
+        hasUv && sceneMaterial >= 0 &&
+        (loaded.Materials()[static_cast<std::size_t>(sceneMaterial)].normal.texture >= 0 ||
+         loaded.Materials()[static_cast<std::size_t>(sceneMaterial)].emission.texture >= 0);
     const bool vertexColours = mesh->HasVertexColors(0);
     const bool hasNormals = mesh->HasNormals() && !ignoreNormals;
     if (ignoreNormals && last) {
       delete[] release.mesh->mNormals;
       release.mesh->mNormals = nullptr;
     }
-    const aiMaterial* material = mesh->mMaterialIndex < model->mNumMaterials
-                                     ? model->mMaterials[mesh->mMaterialIndex]
-                                     : nullptr;
-    const unsigned channel = MaterialTextures::ChannelOf(material, mesh);
-    const int texture = mesh->HasTextureCoords(channel) ? textures.Of(mesh->mMaterialIndex) : -1;
+    const int texture = hasUv ? textures.Of(mesh->mMaterialIndex) : -1;
     const glm::dmat3 turnNormal = glm::transpose(glm::inverse(glm::dmat3(instance.transform)));
     // A mirroring transform would turn the faces inside out: their winding is turned back.
     const bool mirrored = glm::determinant(glm::dmat3(instance.transform)) < 0.0;
@@ -476,12 +579,13 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
       v.colour[0] = colour.r;
       v.colour[1] = colour.g;
       v.colour[2] = colour.b;
-      if (texture >= 0) {
+      if (texture >= 0 || withMapsOnly) {
         const aiVector3D& uv = mesh->mTextureCoords[channel][index];
         v.uv[0] = uv.x;
         v.uv[1] = uv.y;
         v.texture = texture;
       }
+      v.material = sceneMaterial;
       return v;
     };
     // Vertices without faces: a point cloud.

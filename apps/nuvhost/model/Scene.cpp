@@ -205,6 +205,13 @@ int Scene::AddTexture(Texture texture) {
   return static_cast<int>(textures_.size() - 1);
 }
 
+int Scene::AddMaterial(Material material) {
+  if (materials_.size() >= kMaxMaterials) return -1;
+  material.Mend(textures_.size());
+  materials_.push_back(material);
+  return static_cast<int>(materials_.size() - 1);
+}
+
 bool Scene::Mend(Vertex* triangle) const {
   const glm::vec3 pa = ToVec(triangle[0].position), pb = ToVec(triangle[1].position),
                   pc = ToVec(triangle[2].position);
@@ -233,11 +240,13 @@ bool Scene::Mend(Vertex* triangle) const {
 }
 
 void Scene::MendTexture(Vertex& corner) const {
-  if (corner.texture >= 0 && static_cast<std::size_t>(corner.texture) < textures_.size() &&
-      std::isfinite(corner.uv[0]) && std::isfinite(corner.uv[1]))
+  if (corner.material < -1 || corner.material >= static_cast<std::int64_t>(materials_.size()))
+    corner.material = -1;
+  const bool finite = std::isfinite(corner.uv[0]) && std::isfinite(corner.uv[1]);
+  if (corner.texture >= 0 && static_cast<std::size_t>(corner.texture) < textures_.size() && finite)
     return;
   corner.texture = -1;
-  corner.uv[0] = corner.uv[1] = 0.0f;
+  if (!finite) corner.uv[0] = corner.uv[1] = 0.0f;
 }
 
 void Scene::ReleaseGeometry() {
@@ -248,6 +257,7 @@ void Scene::ReleaseGeometry() {
   std::vector<Vertex>().swap(points_);
   std::vector<Vertex>().swap(lines_);
   std::vector<Texture>().swap(textures_);
+  std::vector<Material>().swap(materials_);
 }
 
 void Scene::SetUp(UpDirection up) {

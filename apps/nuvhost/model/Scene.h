@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/Camera.h"
+#include "model/Material.h"
 #include "model/UpDirection.h"
 
 namespace nuvhost::model {
@@ -16,13 +17,17 @@ struct Vertex {
   float normal[3];
   float colour[3];
   // Where the corner lies on its texture (0 to 1 from the image's bottom left, repeating
-  // beyond), and which of the scene's textures it takes; -1 for none.
+  // beyond), and which of the scene's textures it takes as its base colour; -1 for none. The
+  // material's other textures take the same coordinates, each moved by its slot's transform.
   float uv[2] = {0.0f, 0.0f};
   std::int32_t texture = -1;
+  // Which of the scene's materials the triangle is drawn in (that of its first corner); -1 for
+  // the default one (Material's defaults).
+  std::int32_t material = -1;
 };
 
-// An image for the base colour of a model's surface: RGBA, rows bottom first (as the GL takes
-// them), each side 1 to kMaxSide pixels.
+// An image of a model's material (base colour, or another of its maps): RGBA, rows bottom first (as
+// the GL takes them), each side 1 to kMaxSide pixels.
 struct Texture {
   static constexpr int kMaxSide = 8192;
   int width = 0;
@@ -71,6 +76,11 @@ class Scene {
   // image of the wrong size (it is not added).
   int AddTexture(Texture texture);
   const std::vector<Texture>& Textures() const { return textures_; }
+  // Adds a material (mended against the textures the scene has: add those first) that
+  // triangles added from now on can take; gives its index, or -1 once there are kMaxMaterials.
+  static constexpr std::size_t kMaxMaterials = 65536;
+  int AddMaterial(Material material);
+  const std::vector<Material>& Materials() const { return materials_; }
 
   // The triangles' corners, and three indices into them a triangle.
   const std::vector<Vertex>& Vertices() const { return vertices_; }
@@ -85,9 +95,9 @@ class Scene {
   // Nothing to draw: no triangle, no point, no segment.
   bool Empty() const { return indices_.empty() && points_.empty() && lines_.empty(); }
 
-  // Frees the triangles, points, segments and textures (once the GL holds them), keeping the up
-  // axis and the bounds, which are all a view of the scene needs from then on. The scene is then
-  // Empty, with the bounds it had.
+  // Frees the triangles, points, segments, textures and materials (once the GL holds them), keeping
+  // the up axis and the bounds, which are all a view of the scene needs from then on. The scene is
+  // then Empty, with the bounds it had.
   void ReleaseGeometry();
 
   // The world axis that points up, and its index (0, 1, 2 for X, Y, Z).
@@ -128,7 +138,8 @@ class Scene {
   // AddTriangle's checks and mending of one triangle in place.
   bool Mend(Vertex* triangle) const;
   // A corner's texture that the scene does not have, or texture coordinates that are not
-  // finite, become none.
+  // finite, become none (finite coordinates stay for the material's other maps); so does a
+  // material the scene does not have.
   void MendTexture(Vertex& corner) const;
   void UpdateBounds() const;
 
@@ -136,6 +147,7 @@ class Scene {
   std::vector<std::uint32_t> indices_;
   std::vector<Vertex> points_;
   std::vector<Texture> textures_;
+  std::vector<Material> materials_;
   std::vector<Vertex> lines_;
   UpDirection up_;
   mutable bool boundsValid_ = false;

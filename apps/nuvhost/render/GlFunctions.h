@@ -20,7 +20,9 @@ namespace nuvhost::render {
 // clang-format off
 #define NUV_GL_FUNCTIONS(X) \
   X(ActiveTexture) X(AttachShader) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) \
-  X(BindTexture) X(BindVertexArray) X(BlitFramebuffer) X(BufferData) X(BufferSubData) \
+  X(BindTexture) X(BindVertexArray) X(BlendFuncSeparate) X(BlitFramebuffer) X(BufferData) \
+  X(BufferSubData) X(CullFace) X(DepthMask) X(GenerateMipmap) X(Uniform4fv) \
+  X(UniformMatrix3fv) \
   X(CheckFramebufferStatus) X(Clear) X(ClearColor) X(CompileShader) X(CreateProgram) \
   X(CreateShader) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram) \
   X(DeleteRenderbuffers) X(DeleteShader) X(DeleteTextures) X(DeleteVertexArrays) X(DepthFunc) \
@@ -32,7 +34,7 @@ namespace nuvhost::render {
   X(PolygonOffset) X(ReadPixels) X(RenderbufferStorageMultisample) X(ShaderSource) \
   X(TexImage2D) X(TexParameteri) X(Uniform1f) X(Uniform1i) X(Uniform2f) X(Uniform3fv) \
   X(UniformMatrix4fv) X(UseProgram) X(VertexAttribPointer) X(Viewport) \
-  X(BlendEquation) X(BlendFuncSeparate) X(DepthMask) X(Uniform2fv) X(Uniform4fv)
+  X(BlendEquation) X(Uniform2fv)
 // Fences (GL 3.2), which a context may lack: drawing does without them.
 #define NUV_GL_OPTIONAL_FUNCTIONS(X) X(ClientWaitSync) X(DeleteSync) X(FenceSync)
 // clang-format on

@@ -16,6 +16,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "model/DetailLevel.h"
@@ -23,8 +27,11 @@
 #include "model/VertexSharing.h"
 #include "render/AxisGizmo.h"
 #include "render/ContactShadow.h"
+#include "render/EnvironmentLight.h"
+#include "render/EnvironmentMap.h"
 #include "render/GroundGrid.h"
 #include "render/LeakCheck.h"
+#include "render/MaterialUniforms.h"
 #include "render/ShaderProgram.h"
 
 namespace nuvhost::render {
@@ -160,36 +167,80 @@ ModelVertex Compact(const model::Vertex& v) {
 // scene's.
 constexpr std::size_t kUploadPiece = 65536;
 
-// Orders the triangles' indices by the texture they take (none first), keeping their order
-// within each, and says where each texture's run begins.
-void GroupByTexture(const std::vector<model::Vertex>& corners,
-                    const std::vector<std::uint32_t>& firsts, std::vector<std::uint32_t>& indices,
-                    std::size_t textures, std::vector<Renderer::TextureRange>& ranges) {
+// Orders the triangles' indices by the material and the base colour texture they take (the
+// default material and no texture first), keeping their order within each, and says where each
+// run begins and where the middle of its triangles' bounds is.
+void GroupByMaterial(const std::vector<model::Vertex>& corners,
+                     const std::vector<std::uint32_t>& firsts, std::vector<std::uint32_t>& indices,
+                     std::size_t textures, std::size_t materials,
+                     std::vector<Renderer::DrawRange>& ranges) {
   ranges.clear();
-  std::vector<std::size_t> count(textures + 1, 0);
-  auto slot = [&](std::size_t triangle) {
-    const int texture = corners[firsts[indices[3 * triangle]]].texture;
-    return texture >= 0 && static_cast<std::size_t>(texture) < textures
-               ? static_cast<std::size_t>(texture) + 1
-               : 0;
+  const auto keyOf = [&](std::size_t triangle) {
+    const model::Vertex& v = corners[firsts[indices[3 * triangle]]];
+    const std::uint64_t texture =
+        v.texture >= 0 && static_cast<std::size_t>(v.texture) < textures ? v.texture + 1 : 0;
+    const std::uint64_t material =
+        v.material >= 0 && static_cast<std::size_t>(v.material) < materials ? v.material + 1 : 0;
+    return material << 32 | texture;
   };
   const std::size_t triangles = indices.size() / 3;
-  for (std::size_t t = 0; t < triangles; ++t) ++count[slot(t)];
-  if (count[0] == triangles) {
-    ranges.push_back({-1, 0});
-    return;
+  std::unordered_map<std::uint64_t, std::size_t> slotOf;
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> slots(triangles);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const auto [at, added] = slotOf.emplace(keyOf(t), keys.size());
+    if (added) keys.push_back(at->first);
+    slots[t] = static_cast<std::uint32_t>(at->second);
   }
-  std::vector<std::size_t> start(textures + 1, 0);
-  for (std::size_t i = 0; i < textures; ++i) start[i + 1] = start[i] + count[i];
-  for (std::size_t i = 0; i <= textures; ++i) {
-    if (count[i] > 0) ranges.push_back({static_cast<int>(i) - 1, start[i] * 3});
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<std::size_t> count(keys.size(), 0), start(keys.size(), 0);
+  for (const std::uint32_t slot : slots) ++count[slot];
+  std::size_t next = 0;
+  for (const std::size_t slot : order) {
+    start[slot] = next;
+    next += count[slot];
   }
+  std::vector<glm::vec3> low(keys.size(), glm::vec3(std::numeric_limits<float>::max()));
+  std::vector<glm::vec3> high(keys.size(), glm::vec3(std::numeric_limits<float>::lowest()));
+  for (std::size_t t = 0; t < triangles; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      const float* p = corners[firsts[indices[3 * t + k]]].position;
+      low[slots[t]] = glm::min(low[slots[t]], vec3(p[0], p[1], p[2]));
+      high[slots[t]] = glm::max(high[slots[t]], vec3(p[0], p[1], p[2]));
+    }
+  }
+  for (const std::size_t slot : order) {
+    const vec3 centre = (low[slot] + high[slot]) * 0.5f;
+    ranges.push_back({static_cast<int>(keys[slot] >> 32) - 1,
+                      static_cast<int>(keys[slot] & 0xffffffffu) - 1,
+                      start[slot] * 3,
+                      {centre.x, centre.y, centre.z}});
+  }
+  if (keys.size() <= 1) return;
   std::vector<std::uint32_t> sorted(indices.size());
   for (std::size_t t = 0; t < triangles; ++t) {
-    const std::size_t at = 3 * start[slot(t)]++;
+    const std::size_t at = 3 * start[slots[t]]++;
     for (int k = 0; k < 3; ++k) sorted[at + k] = indices[3 * t + k];
   }
   indices.swap(sorted);
+}
+
+// A texture's sampler as its slot says (or as the GL's default trilinear repeat).
+void SetSampler(const GlFunctions& gl, const model::TextureSlot& slot) {
+  const auto wrap = [](std::uint8_t mode) {
+    return mode == model::TextureSlot::kClamp    ? GL_CLAMP_TO_EDGE
+           : mode == model::TextureSlot::kMirror ? GL_MIRRORED_REPEAT
+                                                 : GL_REPEAT;
+  };
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                   slot.nearestMinify != 0 ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                   slot.nearestMagnify != 0 ? GL_NEAREST : GL_LINEAR);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(slot.wrapS));
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(slot.wrapT));
 }
 
 // The attributes of a model's corners (ModelVertex) in the vertex array bound, from these
@@ -335,7 +386,7 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
   if (overlayProgram_)
     pointProgram_ = ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "point.vert"},
                                              {"colour.glsl", "overlay.frag"}, error_);
-  if (!pointProgram_ || UseSurface(false) == nullptr) return;
+  if (!pointProgram_ || UseSurface(MaterialOf(-1), -1) == nullptr) return;
   groundGrid_ = std::make_unique<GroundGrid>(*gl_);
   shadow_ = std::make_unique<ContactShadow>(*gl_);
   gizmo_ = std::make_unique<AxisGizmo>(*gl_);
@@ -350,7 +401,8 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
 
 Renderer::~Renderer() {
   if (gl_ && MakeCurrent(ownBuffer_.data())) {
-    for (std::unique_ptr<ShaderProgram>& program : surfacePrograms_) program.reset();
+    surfacePrograms_.clear();
+    environment_.reset();
     overlayProgram_.reset();
     pointProgram_.reset();
     groundGrid_.reset();
@@ -485,6 +537,8 @@ std::size_t Renderer::UploadCorners(const std::vector<model::Vertex>& vertices, 
 }
 
 void Renderer::SetDetailLevel(const model::Scene& scene) {
+  // The copy is of a model in one material (DetailLevel makes none of others).
+  detailMaterial_ = scene.Materials().size() == 1 ? 0 : -1;
   for (int i = 0; i < 3; ++i) modelCentre_[i] = scene.Centre()[i];
   modelRadius_ = scene.Radius();
   detailIndexCount_ = 0;
@@ -527,6 +581,27 @@ void Renderer::SetScene(const model::Scene& scene) {
   if (!textures_.empty())
     gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   textures_.assign(scene.Textures().size(), 0);
+  materials_ = scene.Materials();
+  // Which textures hold colours (sRGB: base colours and emission) and which numbers (linear:
+  // metalness and roughness, normals, occlusion), and the sampler each takes (its first
+  // material's).
+  std::vector<bool> colours(textures_.size(), false);
+  std::vector<const model::TextureSlot*> samplers(textures_.size(), nullptr);
+  auto use = [&](int texture, const model::TextureSlot& slot, bool colour) {
+    if (texture < 0 || static_cast<std::size_t>(texture) >= textures_.size()) return;
+    const auto t = static_cast<std::size_t>(texture);
+    if (colour) colours[t] = true;
+    if (samplers[t] == nullptr) samplers[t] = &slot;
+  };
+  for (const model::Vertex& v : scene.Vertices()) {
+    if (v.texture >= 0) use(v.texture, MaterialOf(v.material).baseColour, true);
+  }
+  for (const model::Material& m : materials_) {
+    use(m.emission.texture, m.emission, true);
+    use(m.metallicRoughness.texture, m.metallicRoughness, false);
+    use(m.normal.texture, m.normal, false);
+    use(m.occlusion.texture, m.occlusion, false);
+  }
   if (!textures_.empty()) {
     gl_->GenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     GLint maxSide = 0;
@@ -542,6 +617,14 @@ void Renderer::SetScene(const model::Scene& scene) {
         fitted =
             model::MipmapChain::Fit(texture.rgba.data(), texture.width, texture.height, maxSide);
       const model::Texture* level = fits ? &texture : &fitted;
+      if (!colours[i]) {
+        // Numbers, not colours: as they are, the GL's mipmaps averaging them plainly.
+        gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, level->width, level->height, 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, level->rgba.data());
+        gl_->GenerateMipmap(GL_TEXTURE_2D);
+        SetSampler(*gl_, samplers[i] != nullptr ? *samplers[i] : model::TextureSlot{});
+        continue;
+      }
       // As sRGB: the GL gives the shader linear values, and filters them so.
       gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, level->width, level->height, 0, GL_RGBA,
                       GL_UNSIGNED_BYTE, level->rgba.data());
@@ -556,10 +639,7 @@ void Renderer::SetScene(const model::Scene& scene) {
         below = std::move(next);
         level = &below;
       }
-      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-      gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+      SetSampler(*gl_, samplers[i] != nullptr ? *samplers[i] : model::TextureSlot{});
     }
     gl_->BindTexture(GL_TEXTURE_2D, 0);
   }
@@ -580,19 +660,40 @@ void Renderer::SetScene(const model::Scene& scene) {
   // Vertices that were all distinct keep their numbers: an untextured model's indices then go
   // to the GL as the scene holds them, without a copy.
   const bool same = shared.firsts.size() == scene.Vertices().size();
+  // A model in one material and texture (most single-material files) is one range: its indices
+  // need no copy to be grouped.
+  const std::vector<model::Vertex>& vertices = scene.Vertices();
+  const std::vector<std::uint32_t>& sceneIndices = scene.Indices();
+  const auto sameRange = [&](std::size_t corner) {
+    const model::Vertex& a = vertices[sceneIndices[corner]];
+    const model::Vertex& b = vertices[sceneIndices[0]];
+    return a.material == b.material && a.texture == b.texture;
+  };
+  bool oneRange = true;
+  for (std::size_t t = 0; t < sceneIndices.size() && oneRange; t += 3) oneRange = sameRange(t);
+  const bool grouped = (textured || !materials_.empty()) && !oneRange;
   std::vector<std::uint32_t> indices;
-  if (!same || textured) {
+  if (!same || grouped) {
     indices.resize(scene.Indices().size());
     for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = shared.shared[scene.Indices()[i]];
   }
   std::vector<std::uint32_t>().swap(shared.shared);
-  if (textured)
-    GroupByTexture(scene.Vertices(), shared.firsts, indices, scene.Textures().size(),
-                   textureRanges_);
-  else
-    textureRanges_.assign(1, {-1, 0});
+  if (grouped) {
+    GroupByMaterial(scene.Vertices(), shared.firsts, indices, scene.Textures().size(),
+                    materials_.size(), ranges_);
+  } else {
+    const vec3 centre = scene.Centre();
+    const model::Vertex* first = sceneIndices.empty() ? nullptr : &vertices[sceneIndices[0]];
+    const auto valid = [](int index, std::size_t count) {
+      return index >= 0 && static_cast<std::size_t>(index) < count ? index : -1;
+    };
+    ranges_.assign(1, {first != nullptr ? valid(first->material, materials_.size()) : -1,
+                       first != nullptr ? valid(first->texture, textures_.size()) : -1,
+                       0,
+                       {centre.x, centre.y, centre.z}});
+  }
   std::vector<std::uint32_t>().swap(shared.firsts);
-  const std::vector<std::uint32_t>& upload = same && !textured ? scene.Indices() : indices;
+  const std::vector<std::uint32_t>& upload = same && !grouped ? scene.Indices() : indices;
   gl_->BindVertexArray(modelArrays_);
   SetModelAttributes(*gl_, modelBuffers_[0], textured ? modelBuffers_[2] : 0);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
@@ -601,6 +702,7 @@ void Renderer::SetScene(const model::Scene& scene) {
                   upload.empty() ? nullptr : upload.data(), GL_STATIC_DRAW);
   gl_->BindVertexArray(0);
   modelIndexCount_ = upload.size();
+  denseModel_ = modelIndexCount_ / 3 >= kDenseTriangles;
   std::vector<std::uint32_t>().swap(indices);
   ::malloc_trim(0);
 
@@ -647,6 +749,8 @@ void Renderer::SetSurroundings(const model::Scene& scene) {
   upAxis_ = scene.UpAxis();
   upSign_ = scene.GetUp().Sign();
   lights_.Place(scene.Up(), scene.Front(), scene.Right());
+  // Rows: the scene's right, up and front, which the environment's +X, +Y and +Z are.
+  environmentFromWorld_ = glm::transpose(glm::mat3(scene.Right(), scene.Up(), scene.Front()));
   ground_ = scene.Ground();
   groundGrid_->Place(upAxis_, ground_, scene.Centre(), scene.Radius());
   shadow_->Place(upAxis_, upSign_, ground_, scene.Min(), scene.Max());
@@ -696,30 +800,85 @@ void Renderer::CaptureShadow() {
   shadow_->EndCapture();
 }
 
-void Renderer::DrawModel(bool detail) {
+const model::Material& Renderer::MaterialOf(int index) const {
+  static const model::Material kDefault;
+  return index >= 0 && static_cast<std::size_t>(index) < materials_.size()
+             ? materials_[static_cast<std::size_t>(index)]
+             : kDefault;
+}
+
+void Renderer::DrawModel(bool detail, const glm::mat4& view) {
   if (modelIndexCount_ == 0) return;
-  // The coarser copy is of an untextured model: all of it in one run.
-  const TextureRange whole[1] = {{-1, 0}};
-  const std::span<const TextureRange> ranges =
-      detail ? std::span<const TextureRange>(whole) : std::span<const TextureRange>(textureRanges_);
-  const std::size_t indexCount = detail ? detailIndexCount_ : modelIndexCount_;
+  const vec3 centre = ToVec(modelCentre_);
+  const DrawRange whole[1] = {{detailMaterial_, -1, 0, {centre.x, centre.y, centre.z}}};
   gl_->BindVertexArray(detail ? detailArrays_ : modelArrays_);
-  gl_->ActiveTexture(GL_TEXTURE0);
-  FenceRing fences;
+  DrawRanges(detail ? std::span<const DrawRange>(whole) : std::span<const DrawRange>(ranges_),
+             detail ? detailIndexCount_ : modelIndexCount_, view);
+  gl_->BindVertexArray(0);
+}
+
+void Renderer::DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCount,
+                          const glm::mat4& view) {
+  struct Run {
+    const DrawRange* range;
+    std::size_t count;
+    float depth;  // eye space: farther is more negative
+  };
+  std::vector<Run> opaque, blended;
   for (std::size_t r = 0; r < ranges.size(); ++r) {
-    const TextureRange& range = ranges[r];
     const std::size_t end = r + 1 < ranges.size() ? ranges[r + 1].first : indexCount;
-    if (end <= range.first) continue;
-    if (UseSurface(range.texture >= 0) == nullptr) break;
-    if (range.texture >= 0)
-      gl_->BindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(range.texture)]);
-    DrawIndices(range.first, end - range.first, fences);
+    if (end <= ranges[r].first) continue;
+    const float depth = (view * glm::vec4(ToVec(ranges[r].centre), 1.0f)).z;
+    (MaterialOf(ranges[r].material).Blended() ? blended : opaque)
+        .push_back({&ranges[r], end - ranges[r].first, depth});
+  }
+  // What lies behind first, so that what is in front blends over it.
+  std::stable_sort(blended.begin(), blended.end(),
+                   [](const Run& a, const Run& b) { return a.depth < b.depth; });
+  FenceRing fences;
+  const auto draw = [&](const Run& run) {
+    if (UseSurface(MaterialOf(run.range->material), run.range->texture) == nullptr) return false;
+    DrawIndices(run.range->first, run.count, fences);
+    return true;
+  };
+  for (const Run& run : opaque) {
+    // One-sided surfaces show only their fronts.
+    if (MaterialOf(run.range->material).doubleSided == 0) {
+      gl_->Enable(GL_CULL_FACE);
+      gl_->CullFace(GL_BACK);
+    }
+    const bool drawn = draw(run);
+    gl_->Disable(GL_CULL_FACE);
+    if (!drawn) break;
+  }
+  if (!blended.empty()) {
+    // Blended over what is drawn, hiding nothing behind it; a two-sided surface's far side
+    // first, then its near side.
+    gl_->Enable(GL_BLEND);
+    gl_->BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_->DepthMask(GL_FALSE);
+    gl_->Enable(GL_CULL_FACE);
+    for (const Run& run : blended) {
+      if (MaterialOf(run.range->material).doubleSided != 0) {
+        gl_->CullFace(GL_FRONT);
+        if (!draw(run)) break;
+      }
+      gl_->CullFace(GL_BACK);
+      if (!draw(run)) break;
+    }
+    gl_->Disable(GL_CULL_FACE);
+    gl_->DepthMask(GL_TRUE);
+    gl_->Disable(GL_BLEND);
   }
   for (GLsync fence : {fences.older, fences.newer}) {
     if (fence != nullptr) gl_->DeleteSync(fence);
   }
-  gl_->BindTexture(GL_TEXTURE_2D, 0);
-  gl_->BindVertexArray(0);
+  if (!textures_.empty()) {
+    for (int unit = MaterialUniforms::kEmissive; unit >= 0; --unit) {
+      gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+      gl_->BindTexture(GL_TEXTURE_2D, 0);
+    }
+  }
 }
 
 void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fences) {
@@ -742,35 +901,86 @@ void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fenc
   }
 }
 
-ShaderProgram* Renderer::UseSurface(bool textured) {
-  const int mode = look_.shading == Shading::LitPerPixel ? 0
-                   : look_.shading == Shading::Lit       ? 1
-                                                         : 2;
-  std::unique_ptr<ShaderProgram>& program = surfacePrograms_[(textured ? 3 : 0) + mode];
+ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture) {
+  const bool unlit = look_.shading == Shading::Unlit || material.unlit != 0;
+  const bool environment = !unlit && look_.lighting == Lighting::Environment && environment_;
+  // The technical look's light at the corners as asked; the environment's too where the model is
+  // dense enough that its corners are about as fine as its pixels.
+  const bool corners = !unlit && look_.shading == Shading::Lit && (!environment || denseModel_);
+  const MaterialUniforms::Maps maps = MaterialUniforms::MapsOf(
+      material, texture >= 0, modelBuffers_[2] != 0 && !textures_.empty(), environment && !corners);
+  std::string defines = MaterialUniforms::Defines(material, maps);
+  if (unlit) defines += "#define NUV_UNLIT\n";
+  if (environment) defines += "#define NUV_ENVIRONMENT\n";
+  if (corners) defines += "#define NUV_CORNER_LIGHT\n";
+  if (look_.toneMapping == ToneMapping::Aces) defines += "#define NUV_TONE_ACES\n";
+  if (look_.toneMapping == ToneMapping::None) defines += "#define NUV_TONE_NONE\n";
+  std::unique_ptr<ShaderProgram>& program = surfacePrograms_[defines];
   if (!program) {
-    std::string defines;
-    if (textured) defines += "#define NUV_TEXTURED\n";
-    if (mode == 1) defines += "#define NUV_CORNER_LIGHT\n";
-    if (mode == 2) defines += "#define NUV_UNLIT\n";
     program = ShaderProgram::FromFiles(
-        *gl_, ShaderProgram::Dialect::Gl33Core, {"colour.glsl", "lights.glsl", "surface.vert"},
-        {"colour.glsl", "lights.glsl", "surface.frag"}, error_, defines);
-    if (!program) return nullptr;
+        *gl_, ShaderProgram::Dialect::Gl33Core,
+        {"colour.glsl", "tonemap.glsl", "lights.glsl", "environment.glsl", "surface.vert"},
+        {"colour.glsl", "tonemap.glsl", "lights.glsl", "material.glsl", "environment.glsl",
+         "surface.frag"},
+        error_, defines);
+    if (!program) {
+      surfacePrograms_.erase(defines);
+      return nullptr;
+    }
     program->Use();
-    if (textured) gl_->Uniform1i(program->Uniform("uBaseColour"), 0);
+    MaterialUniforms::SetUnits(*gl_, *program);
+    EnvironmentLight::SetUnits(*gl_, *program);
     boundSurface_ = nullptr;
   }
-  if (boundSurface_ == program.get()) return boundSurface_;
-  boundSurface_ = program.get();
-  program->Use();
-  gl_->UniformMatrix4fv(program->Uniform("uView"), 1, GL_FALSE, frame_.view);
-  gl_->UniformMatrix4fv(program->Uniform("uProjection"), 1, GL_FALSE, frame_.projection);
-  gl_->Uniform3fv(program->Uniform("uLightDirection"), 2, &frame_.toLights[0][0]);
-  gl_->Uniform3fv(program->Uniform("uHalfway"), 2, &frame_.halfway[0][0]);
-  gl_->Uniform3fv(program->Uniform("uLightColour"), 2, glm::value_ptr(StudioLights::kColour[0]));
-  gl_->Uniform3fv(program->Uniform("uAmbient"), 1, glm::value_ptr(StudioLights::kAmbient));
-  gl_->Uniform1f(program->Uniform("uSpecular"), StudioLights::kSpecular);
+  if (boundSurface_ != program.get()) {
+    boundSurface_ = program.get();
+    program->Use();
+  }
+  if (std::find(framedSurfaces_.begin(), framedSurfaces_.end(), program.get()) ==
+      framedSurfaces_.end()) {
+    framedSurfaces_.push_back(program.get());
+    gl_->UniformMatrix4fv(program->Uniform("uView"), 1, GL_FALSE, frame_.view);
+    gl_->UniformMatrix4fv(program->Uniform("uProjection"), 1, GL_FALSE, frame_.projection);
+    gl_->Uniform3fv(program->Uniform("uLightDirection"), 2, &frame_.toLights[0][0]);
+    gl_->Uniform3fv(program->Uniform("uHalfway"), 2, &frame_.halfway[0][0]);
+    gl_->Uniform3fv(program->Uniform("uLightColour"), 2, glm::value_ptr(StudioLights::kColour[0]));
+    gl_->Uniform3fv(program->Uniform("uAmbient"), 1, glm::value_ptr(StudioLights::kAmbient));
+    gl_->Uniform1f(program->Uniform("uSpecular"), StudioLights::kSpecular);
+    gl_->Uniform1f(program->Uniform("uExposure"), frame_.exposure);
+    gl_->Uniform4fv(program->Uniform("uViewRay"), 1, frame_.viewRay);
+    if (environment) environment_->SetUniforms(*program, frame_.environmentFromEye);
+  }
+  // A range in the material the program had last in this frame (the axes' tips and an
+  // untextured model, most often) sets nothing again.
+  if (lastMaterial_.program != program.get() || lastMaterial_.material != &material ||
+      lastMaterial_.texture != texture) {
+    MaterialUniforms::Set(*gl_, *program, material, maps, texture, textures_);
+    lastMaterial_ = {program.get(), &material, texture};
+  }
   return program.get();
+}
+
+bool Renderer::PrepareEnvironment(std::string& error) {
+  if (look_.lighting != Lighting::Environment) return true;
+  const std::string source = look_.environment.empty() ? std::string(1, '\0') : look_.environment;
+  if (environment_ && environmentSource_ == source) return true;
+  environment_.reset();
+  environmentSource_.clear();
+  std::optional<EnvironmentMap> map;
+  if (look_.environment.empty()) {
+    map = EnvironmentMap::Studio();
+  } else {
+    map = EnvironmentMap::FromFile(look_.environment, error);
+    if (!map) return false;
+  }
+  environment_ = std::make_unique<EnvironmentLight>(*gl_, *map);
+  if (!environment_->Ok()) {
+    environment_.reset();
+    error = "the GL failed to take the environment's light";
+    return false;
+  }
+  environmentSource_ = source;
+  return true;
 }
 
 void Renderer::DrawOverlay(const ShaderProgram& program, const MeshArrays& arrays, float width) {
@@ -849,13 +1059,17 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     lastError = error_;
     return false;
   }
+  if (!PrepareEnvironment(lastError)) return false;
   drewCoarseCopy_ = false;
   // The model stays where it is in the world: its shadow is captured once a scene and placing.
   if (hasScene_ && look_.shadow == Shadow::Soft && shadow_->Stale()) CaptureShadow();
   if (framebuffer_ != 0) gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   gl_->Viewport(0, 0, width_, height_);
-  gl_->ClearColor(look_.background[0], look_.background[1], look_.background[2],
-                  look_.background[3]);
+  // Premultiplied, so that what is blended over a background that is not opaque keeps its own
+  // colour (Unpremultiply takes the frame back to straight alpha).
+  const float backgroundAlpha = std::clamp(look_.background[3], 0.0f, 1.0f);
+  gl_->ClearColor(look_.background[0] * backgroundAlpha, look_.background[1] * backgroundAlpha,
+                  look_.background[2] * backgroundAlpha, backgroundAlpha);
   gl_->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   float extentCentre[3], extentRadius = 1.0f;
@@ -896,15 +1110,34 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
         frame_.halfway[i][k] = halfway[i][k];
       }
     }
+    // The environment turned about the scene's up axis, in the scene or with the camera (which
+    // then sees it as from the start view's side).
+    const float turn = glm::radians(look_.environmentRotation);
+    const glm::mat3 rotation(glm::rotate(glm::mat4(1.0f), -turn, vec3(0.0f, 1.0f, 0.0f)));
+    const glm::mat3 environmentFromEye =
+        look_.lights == Lights::WithCamera
+            ? rotation
+            : rotation * environmentFromWorld_ * glm::transpose(glm::mat3(view));
+    std::memcpy(frame_.environmentFromEye, glm::value_ptr(environmentFromEye),
+                sizeof(frame_.environmentFromEye));
+    frame_.exposure = std::exp2(std::isfinite(look_.exposure) ? look_.exposure : 0.0f);
+    // The eye's ray through a pixel (at depth -1), from the pixel's place in the framebuffer.
+    frame_.viewRay[0] = 2.0f / (static_cast<float>(width_) * projection[0][0]);
+    frame_.viewRay[1] = 2.0f / (static_cast<float>(height_) * projection[1][1]);
+    frame_.viewRay[2] = -1.0f / projection[0][0];
+    frame_.viewRay[3] = -1.0f / projection[1][1];
+    if (environment_ && look_.lighting == Lighting::Environment) environment_->Bind();
     boundSurface_ = nullptr;
-    UseSurface(false);
+    framedSurfaces_.clear();
+    lastMaterial_ = {};
+    UseSurface(MaterialOf(-1), -1);
     // The coarser copy while the view's samples at the model's nearest point are no finer than
     // its cells.
     const float nearest = NearestDistance(modelCentre_, modelRadius_, eye);
     drewCoarseCopy_ =
         detailIndexCount_ > 0 &&
         model::DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
-    DrawModel(drewCoarseCopy_);
+    DrawModel(drewCoarseCopy_, view);
     DrawPointsAndLines(glm::value_ptr(viewProjection));
     // After the opaque model, which hides what of them is behind it: the shadow (only from
     // above the ground, as the ground is not there to see from below), the grid over it, and
@@ -939,7 +1172,26 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     lastError = "the GL failed to draw the frame";
     return false;
   }
+  if (!onScreen_) Unpremultiply(rgba);
   return true;
+}
+
+void Renderer::Unpremultiply(std::span<std::uint8_t> rgba) const {
+  if (!(look_.background[3] < 1.0f)) return;
+  const std::uint8_t background[3] = {ColourByte(look_.background[0]),
+                                      ColourByte(look_.background[1]),
+                                      ColourByte(look_.background[2])};
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const unsigned alpha = rgba[i + 3];
+    if (alpha == 255) continue;
+    for (std::size_t c = 0; c < 3; ++c) {
+      // Where nothing was drawn the background's own colour, as an opaque one would show it.
+      rgba[i + c] =
+          alpha == 0
+              ? background[c]
+              : static_cast<std::uint8_t>(std::min(255u, (rgba[i + c] * 255u + alpha / 2) / alpha));
+    }
+  }
 }
 
 void Renderer::Resize(int width, int height) {
@@ -964,6 +1216,7 @@ bool Renderer::ReadWindow(std::span<std::uint8_t> rgba) {
     std::memcpy(a, b, row);
     std::memcpy(b, swap.data(), row);
   }
+  Unpremultiply(rgba);
   return gl_->GetError() == GL_NO_ERROR;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <glm/mat3x3.hpp>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,31 +19,38 @@ namespace nuvhost::render {
 struct GlFunctions;
 class AxisGizmo;
 class ContactShadow;
+class EnvironmentLight;
 class GroundGrid;
 class ShaderProgram;
 
 // Draws a scene off screen through Mesa's software GL (a 3.3 core context), or in a window's
-// context: shaded and lit by shaders in linear light, tone mapped and encoded to sRGB once,
-// depth tested, in a look (Look): the technical one's fading ground grid (GroundGrid) and corner
-// axis gizmo (AxisGizmo), or the studio one's contact shadow (ContactShadow), seen through a
+// context: shaded and lit by shaders in linear light in each surface's metallic-roughness
+// material, by a headlight or an environment's image-based light, transparent surfaces blended
+// after the opaque ones (back to front), tone mapped and encoded to sRGB once, depth tested, in
+// a look (Look): the technical one's fading ground grid (GroundGrid) and corner axis gizmo
+// (AxisGizmo), or the studio one's contact shadow (ContactShadow), seen through a
 // perspective camera. Needs no display and no GPU. One GL context per renderer, made current
 // for each call. Mesa gives renderers of one image size a shared window buffer, so use all
 // renderers from one thread. The first frame is slow (the GL compiles its shaders then): draw
 // one before timing matters.
 class Renderer {
  public:
-  // Where the two lights are: with the camera (the model seems to turn under fixed studio
-  // lights) or in the scene (the camera goes round a lit scene).
+  // Where the two lights (or the environment) are: with the camera (the model seems to turn
+  // under fixed studio lights) or in the scene (the camera goes round a lit scene).
   enum class Lights { WithCamera, InScene };
   // Lit: the technical view's lights (StudioLights) worked out at the corners, as a software GL
-  // affords at the cost of its fixed-function lighting, tone mapped. LitPerPixel: the same
-  // worked out at each pixel, finer in the highlights of coarse curved surfaces and on a
-  // software GL dearer (about half as much again for a small scene). Unlit: each surface in its
-  // base colour (vertex colour times texture) as it is, as a check of a model's colours.
+  // affords at the cost of its fixed-function lighting, tone mapped; the environment's light
+  // is worked out at each pixel, but at the corners of a dense model (kDenseTriangles).
+  // LitPerPixel: the same worked out at each pixel, finer in the highlights of coarse curved
+  // surfaces and on a software GL dearer (about half as much again for a small scene). Unlit: each
+  // surface in its base colour (vertex colour times texture) as it is, as a check of a model's
+  // colours.
   enum class Shading { Lit, LitPerPixel, Unlit };
-  // How linear light becomes the frame's range: Khronos PBR Neutral, ACES filmic, or clipped.
+  // The curve from linear light to the frame's range: Khronos PBR Neutral, ACES (filmic), or
+  // none (clipped).
   enum class ToneMapping { Neutral, Aces, None };
-  // The studio's image-based light, or the technical view's simple lights.
+  // Image-based light from a studio environment (materials in full: metalness, roughness, normal
+  // and occlusion maps), or the technical view's simple lights (StudioLights, by `shading`).
   enum class Lighting { Environment, Headlight };
   // A soft contact shadow of the model on the ground, or none.
   enum class Shadow { Soft, Off };
@@ -64,7 +73,9 @@ class Renderer {
   };
   // What frames look like besides the scene and the camera.
   struct Look : LookValues {
-    std::string environment;  // a Radiance .hdr file; empty: the built-in studio environment
+    // A Radiance .hdr file (equirectangular); empty: the built-in studio environment made by
+    // code. A file that cannot be read fails the frame, naming it.
+    std::string environment;
 
     // What people share: environment light, a soft contact shadow, no grid or axes, on a
     // neutral light background.
@@ -136,15 +147,19 @@ class Renderer {
   }
   std::size_t ChunkIndices() const { return chunkIndices_; }
 
-  // Where the model's indices for one texture begin: they run texture by texture, each to the
-  // next range's first index.
-  struct TextureRange {
-    int texture;  // -1 for none
+  // A run of the model's indices in one material and base colour texture: the indices run
+  // material by material, texture by texture within each, each range to the next's first.
+  struct DrawRange {
+    int material;  // the scene's, -1 for the default
+    int texture;   // the base colour's, -1 for none
     std::size_t first;
+    float centre[3];  // of its triangles' bounds, for the order of blended ranges
   };
 
  private:
   void SetUpState(ProcAddress getProc, int samples);
+  // The frame, drawn premultiplied, in straight alpha where the background is not opaque.
+  void Unpremultiply(std::span<std::uint8_t> rgba) const;
   bool MakeCurrent(std::uint8_t* buffer);
   void SetUpMultisampling(int samples);
   // A vertex array with its buffers: corners and indices.
@@ -169,15 +184,21 @@ class Renderer {
                             unsigned buffer, unsigned uvBuffer, std::vector<std::uint32_t>& shared,
                             std::vector<std::uint32_t>& firsts);
   void SetDetailLevel(const model::Scene& scene);
-  // The model, or its coarser copy.
-  void DrawModel(bool detail);
+  // The model, or its coarser copy: opaque and masked ranges, then blended ones back to front.
+  void DrawModel(bool detail, const glm::mat4& view);
+  void DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCount, const glm::mat4& view);
+  const model::Material& MaterialOf(int index) const;
   // The fences of the last two paced draws, older first.
   struct FenceRing;
   // Draws count of the bound indices from first, paced where PacesDraws().
   void DrawIndices(std::size_t first, std::size_t count, FenceRing& fences);
-  // The surface program for a textured model or not in the look's shading, bound with the
-  // frame's uniforms; null (with error_ said) when it does not build.
-  ShaderProgram* UseSurface(bool textured);
+  // The surface program for a range's material (with a base colour texture or not) in the look's
+  // lighting and shading, bound with the frame's uniforms and the material's; null (with error_
+  // said) when it does not build.
+  ShaderProgram* UseSurface(const model::Material& material, int texture);
+  // The environment light the look asks for, made or read when it changes; false with the
+  // reason in error.
+  bool PrepareEnvironment(std::string& error);
   void DrawPointsAndLines(const float* viewProjection);
   // Unlit overlay triangles, widened lines of `width` pixels, with the overlay program bound.
   void DrawOverlay(const ShaderProgram& program, const MeshArrays& arrays, float width);
@@ -197,17 +218,31 @@ class Renderer {
   unsigned depthBuffer_ = 0;
 
   // The model's surfaces, the unlit overlays' widened lines and triangles, a cloud's points.
-  // The surface's programs by case: textured (3) or not, lit per pixel (0), at the corners (1)
-  // or unlit (2), each built at its first use; the one bound in this frame, with the frame's
-  // uniforms set.
-  std::unique_ptr<ShaderProgram> surfacePrograms_[6];
+  // The surface's programs by their variant's defines, each built at its first use; those bound
+  // in this frame have had the frame's uniforms set; the one bound now.
+  std::map<std::string, std::unique_ptr<ShaderProgram>> surfacePrograms_;
+  std::vector<const ShaderProgram*> framedSurfaces_;
+  struct {
+    const ShaderProgram* program = nullptr;
+    const model::Material* material = nullptr;
+    int texture = -1;
+  } lastMaterial_;
   ShaderProgram* boundSurface_ = nullptr;
   struct FrameUniforms {
     float view[16];
     float projection[16];
     float toLights[2][3];
     float halfway[2][3];
+    float environmentFromEye[9];
+    float exposure;
+    float viewRay[4];
   } frame_{};
+  // The environment's light once made, and what it was made from.
+  std::unique_ptr<EnvironmentLight> environment_;
+  std::string environmentSource_;
+  // The scene's frame in the environment's (right, up, front to +X, +Y, +Z).
+  glm::mat3 environmentFromWorld_{1.0f};
+  std::vector<model::Material> materials_;
   std::unique_ptr<ShaderProgram> overlayProgram_;
   std::unique_ptr<ShaderProgram> pointProgram_;
   MeshArrays lines_;
@@ -219,6 +254,10 @@ class Renderer {
   unsigned detailArrays_ = 0;             // the coarser copy's vertex array
   unsigned pointArrays_ = 0;              // the points' vertex array
   std::size_t modelIndexCount_ = 0;
+  // A model of this many triangles or more is dense: its corners about as fine as the pixels
+  // of a view of all of it, so that light worked out at them (Shading::Lit) loses nothing.
+  static constexpr std::size_t kDenseTriangles = 50000;
+  bool denseModel_ = false;
   // A coarser copy of a large model (DetailLevel), drawn while the samples of the view are no
   // finer than its cells at the model's nearest point: corners and indices.
   unsigned detailBuffers_[2] = {0, 0};
@@ -227,7 +266,8 @@ class Renderer {
   bool drewCoarseCopy_ = false;
   float modelCentre_[3] = {0.0f, 0.0f, 0.0f};
   float modelRadius_ = 1.0f;
-  std::vector<TextureRange> textureRanges_;
+  std::vector<DrawRange> ranges_;
+  int detailMaterial_ = -1;  // the coarser copy's: the scene's only material, or none
   bool pacedDraws_ = false;
   std::size_t chunkIndices_ = kChunkIndices;
   std::vector<unsigned> textures_;

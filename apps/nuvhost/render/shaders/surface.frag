@@ -1,6 +1,8 @@
-// A model's surface in the technical look (lights.glsl), tone mapped and encoded once; with
-// NUV_UNLIT in its base colour (vertex colour times texture) as it is. The software GL runs both
-// sides of a branch, so each case is a variant of its own (surface.vert says which).
+// A model's surface in its material (material.glsl): lit by the technical look's headlight
+// (lights.glsl), or by the environment (NUV_ENVIRONMENT, environment.glsl), tone mapped and
+// encoded once; with NUV_UNLIT in its base colour and emission as they are. Alpha: NUV_MASK
+// cuts what is less opaque than the cutoff, NUV_BLEND gives the opacity for blending; else
+// opaque. The software GL runs both sides of a branch, so each case is a variant of its own.
 #if defined(NUV_CORNER_LIGHT) && defined(NUV_TEXTURED)
 in vec3 vDiffuse;
 in vec3 vHighlight;
@@ -9,34 +11,77 @@ in vec3 vColour;  // sRGB, finished
 #else
 in vec3 vEyeNormal;
 in vec3 vColour;
+#if defined(NUV_ENVIRONMENT) && !defined(NUV_NORMAL_MAP)
+in vec3 vDiffuse;
+#ifndef NUV_METAL_ROUGH_MAP
+in vec2 vScaleBias;
+#endif
+#endif
+#endif
+#ifdef NUV_NORMAL_MAP
+in vec3 vEyePosition;
+#endif
+#ifdef NUV_ENVIRONMENT
+// The eye's ray through a pixel from the pixel's place: x and y of the ray at depth -1 are
+// gl_FragCoord.xy * uViewRay.xy + uViewRay.zw (which spares the corners a varying).
+uniform vec4 uViewRay;
 #endif
 #ifdef NUV_TEXTURED
 in vec2 vUv;
-
-uniform sampler2D uBaseColour;  // sRGB, sampled as linear
+#else
+const vec2 vUv = vec2(0.0);
 #endif
 
 layout(location = 0) out vec4 fragColour;
 
 void main() {
-#ifdef NUV_TEXTURED
-  vec3 texel = texture(uBaseColour, vUv).rgb;
+  vec4 base = BaseTexel(vUv);
+#if defined(NUV_MASK)
+  if (base.a < uAlphaCutoff) discard;
+  float alpha = 1.0;
+#elif defined(NUV_BLEND)
+  float alpha = base.a;
 #else
-  vec3 texel = vec3(1.0);
+  float alpha = 1.0;
 #endif
 #if defined(NUV_CORNER_LIGHT) && defined(NUV_TEXTURED)
-  fragColour = vec4(SrgbFromLinear(ToneMapNeutral(vDiffuse * texel + vHighlight)), 1.0);
+  vec3 colour = ToneMap(vDiffuse * base.rgb + vHighlight + Emission(vUv));
+  fragColour = vec4(SrgbFromLinear(colour), alpha);
 #elif defined(NUV_CORNER_LIGHT)
-  fragColour = vec4(vColour, 1.0);
+  fragColour = vec4(vColour, alpha);
 #elif defined(NUV_UNLIT)
-  fragColour = vec4(SrgbFromLinear(vColour * texel), 1.0);
+  // As authored: neither exposed nor tone mapped.
+  fragColour = vec4(SrgbFromLinear(vColour * base.rgb + Emission(vUv)), alpha);
 #else
   // A corner without a normal faces the eye; a face seen from behind is lit on that side.
   float normalLength = length(vEyeNormal);
   vec3 n = normalLength > 0.0 ? vEyeNormal / normalLength : vec3(0.0, 0.0, 1.0);
   if (!gl_FrontFacing && normalLength > 0.0) n = -n;
+#ifdef NUV_ENVIRONMENT
+  vec3 v = normalize(vec3(-(gl_FragCoord.xy * uViewRay.xy + uViewRay.zw), 1.0));
+  vec2 metalRough = MetalRough(vUv);
+  vec3 albedo = vColour * base.rgb;
+#ifdef NUV_NORMAL_MAP
+  n = MappedNormal(n, vEyePosition, vUv);
+  vec3 diffuseLight = EnvironmentDiffuse(n);
+#else
+  vec3 diffuseLight = vDiffuse;
+#endif
+#if defined(NUV_NORMAL_MAP) || defined(NUV_METAL_ROUGH_MAP)
+  vec2 scaleBias = ScaleBias(n, v, metalRough.y);
+#else
+  vec2 scaleBias = vScaleBias;
+#endif
+  vec3 colour = (albedo * (1.0 - metalRough.x) * diffuseLight +
+                 EnvironmentSpecular(n, v, Reflectance(albedo, metalRough.x), metalRough.y,
+                                     scaleBias)) *
+                    Occlusion(vUv) +
+                Emission(vUv);
+#else
   vec3 diffuse, highlight;
   LightOn(n, diffuse, highlight);
-  fragColour = vec4(SrgbFromLinear(ToneMapNeutral(vColour * texel * diffuse + highlight)), 1.0);
+  vec3 colour = vColour * base.rgb * diffuse + highlight + Emission(vUv);
+#endif
+  fragColour = vec4(SrgbFromLinear(ToneMap(colour)), alpha);
 #endif
 }

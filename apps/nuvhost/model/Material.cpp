@@ -1,0 +1,48 @@
+#include "model/Material.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace nuvhost::model {
+
+namespace {
+
+float Within(float value, float low, float high, float otherwise) {
+  return std::isfinite(value) ? std::clamp(value, low, high) : otherwise;
+}
+
+void MendSlot(TextureSlot& slot, std::size_t textures) {
+  if (slot.texture < -1 || slot.texture >= static_cast<std::int64_t>(textures)) slot.texture = -1;
+  const TextureSlot plain;
+  bool finite = true;
+  for (const float m : slot.transform) finite = finite && std::isfinite(m) && std::fabs(m) < 1e6f;
+  if (!finite) std::copy(std::begin(plain.transform), std::end(plain.transform), slot.transform);
+  for (std::uint8_t* wrap : {&slot.wrapS, &slot.wrapT}) {
+    if (*wrap > TextureSlot::kMirror) *wrap = TextureSlot::kRepeat;
+  }
+  slot.nearestMagnify = slot.nearestMagnify != 0 ? 1 : 0;
+  slot.nearestMinify = slot.nearestMinify != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void Material::Mend(std::size_t textures) {
+  const Material plain;
+  opacity = Within(opacity, 0.0f, 1.0f, plain.opacity);
+  metallic = Within(metallic, 0.0f, 1.0f, plain.metallic);
+  roughness = Within(roughness, 0.0f, 1.0f, plain.roughness);
+  // Emission brighter than any real light source's strength of a few thousand is a mistake.
+  for (float& e : emissive) e = Within(e, 0.0f, 1e4f, 0.0f);
+  alphaCutoff = Within(alphaCutoff, 0.0f, 1.0f, plain.alphaCutoff);
+  normalScale = Within(normalScale, -100.0f, 100.0f, plain.normalScale);
+  occlusionStrength = Within(occlusionStrength, 0.0f, 1.0f, plain.occlusionStrength);
+  for (TextureSlot* slot : {&baseColour, &metallicRoughness, &normal, &occlusion, &emission})
+    MendSlot(*slot, textures);
+  if (alpha > kBlend) alpha = kOpaque;
+  doubleSided = doubleSided != 0 ? 1 : 0;
+  unlit = unlit != 0 ? 1 : 0;
+  reserved = 0;
+}
+
+}  // namespace nuvhost::model

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nuvhost::model {
+
+// How a material reads one of the scene's textures: which, how the corner's texture coordinates
+// (those of the base colour) move for it, and how the image is sampled.
+struct TextureSlot {
+  enum Wrap : std::uint8_t { kRepeat = 0, kClamp = 1, kMirror = 2 };
+  std::int32_t texture = -1;  // none
+  // The corner's (u, v) to this texture's: u' = m[0] u + m[1] v + m[2], v' = m[3] u + m[4] v +
+  // m[5] (a texture transform of its own against the base colour's).
+  float transform[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+  std::uint8_t wrapS = kRepeat;
+  std::uint8_t wrapT = kRepeat;
+  std::uint8_t nearestMagnify = 0;  // 1: the nearest texel when magnified, else linear
+  std::uint8_t nearestMinify = 0;   // 1: the nearest texel of the nearest level, else trilinear
+};
+
+// A surface's material in the metallic-roughness model (glTF 2.0's), which other formats' Phong
+// materials are mapped to by their readers. The base colour's RGB is in the corners' colours
+// (times the base colour texture, the corner's own); the rest is here. Plain data of a fixed
+// size: the import child sends it as it is, and the scene mends what it takes (Mend).
+struct Material {
+  enum Alpha : std::uint8_t { kOpaque = 0, kMask = 1, kBlend = 2 };
+  float opacity = 1.0f;  // the base colour's alpha, times the texture's
+  float metallic = 0.0f;
+  float roughness = 0.5f;
+  float emissive[3] = {0.0f, 0.0f, 0.0f};  // linear, its strength multiplied in
+  float alphaCutoff = 0.5f;                // kMask: what is less opaque is cut
+  float normalScale = 1.0f;
+  float occlusionStrength = 1.0f;
+  TextureSlot baseColour;         // its sampler; the texture is the corner's (Vertex::texture)
+  TextureSlot metallicRoughness;  // roughness in G, metalness in B (linear)
+  TextureSlot normal;             // tangent space, linear
+  TextureSlot occlusion;          // in R, linear
+  TextureSlot emission;           // sRGB
+  std::uint8_t alpha = kOpaque;
+  std::uint8_t doubleSided = 1;
+  std::uint8_t unlit = 0;  // drawn in its base colour as it is, without light
+  std::uint8_t reserved = 0;
+
+  // Numbers into their ranges (what is not finite to its default), unknown modes to their
+  // defaults, and textures the scene does not have to none.
+  void Mend(std::size_t textures);
+  bool Blended() const { return alpha == kBlend; }
+};
+
+}  // namespace nuvhost::model

@@ -1,0 +1,90 @@
+#include "render/MaterialUniforms.h"
+
+#include "render/GlFunctions.h"
+#include "render/ShaderProgram.h"
+
+namespace nuvhost::render {
+
+namespace {
+
+void SetTransform(const GlFunctions& gl, const ShaderProgram& program, const char* name,
+                  const model::TextureSlot& slot) {
+  const float* m = slot.transform;
+  // Column by column: (u', v') = rows 0 and 1 of the matrix times (u, v, 1).
+  const float matrix[9] = {m[0], m[3], 0.0f, m[1], m[4], 0.0f, m[2], m[5], 1.0f};
+  gl.UniformMatrix3fv(program.Uniform(name), 1, GL_FALSE, matrix);
+}
+
+void Bind(const GlFunctions& gl, int unit, int texture, const std::vector<unsigned>& textures) {
+  if (texture < 0 || static_cast<std::size_t>(texture) >= textures.size()) return;
+  gl.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+  gl.BindTexture(GL_TEXTURE_2D, textures[static_cast<std::size_t>(texture)]);
+}
+
+}  // namespace
+
+MaterialUniforms::Maps MaterialUniforms::MapsOf(const model::Material& material, bool baseTexture,
+                                                bool coordinates, bool fullMaterial) {
+  Maps maps;
+  maps.base = baseTexture;
+  if (!coordinates) return maps;
+  maps.emissive = material.emission.texture >= 0;
+  if (!fullMaterial) return maps;
+  maps.metalRough = material.metallicRoughness.texture >= 0;
+  maps.normal = material.normal.texture >= 0;
+  maps.occlusion = material.occlusion.texture >= 0;
+  return maps;
+}
+
+std::string MaterialUniforms::Defines(const model::Material& material, const Maps& maps) {
+  std::string defines;
+  if (maps.Any()) defines += "#define NUV_TEXTURED\n";
+  if (maps.base) defines += "#define NUV_BASE_MAP\n";
+  if (maps.metalRough) defines += "#define NUV_METAL_ROUGH_MAP\n";
+  if (maps.normal) defines += "#define NUV_NORMAL_MAP\n";
+  if (maps.occlusion) defines += "#define NUV_OCCLUSION_MAP\n";
+  if (maps.emissive) defines += "#define NUV_EMISSIVE_MAP\n";
+  if (material.alpha == model::Material::kMask) defines += "#define NUV_MASK\n";
+  if (material.alpha == model::Material::kBlend) defines += "#define NUV_BLEND\n";
+  return defines;
+}
+
+void MaterialUniforms::SetUnits(const GlFunctions& gl, const ShaderProgram& program) {
+  gl.Uniform1i(program.Uniform("uBaseColourMap"), kBaseColour);
+  gl.Uniform1i(program.Uniform("uMetalRoughMap"), kMetalRough);
+  gl.Uniform1i(program.Uniform("uNormalMap"), kNormal);
+  gl.Uniform1i(program.Uniform("uOcclusionMap"), kOcclusion);
+  gl.Uniform1i(program.Uniform("uEmissiveMap"), kEmissive);
+}
+
+void MaterialUniforms::Set(const GlFunctions& gl, const ShaderProgram& program,
+                           const model::Material& material, const Maps& maps, int baseTexture,
+                           const std::vector<unsigned>& textures) {
+  gl.Uniform1f(program.Uniform("uOpacity"), material.opacity);
+  gl.Uniform1f(program.Uniform("uAlphaCutoff"), material.alphaCutoff);
+  gl.Uniform1f(program.Uniform("uMetallic"), material.metallic);
+  gl.Uniform1f(program.Uniform("uRoughness"), material.roughness);
+  gl.Uniform3fv(program.Uniform("uEmissive"), 1, material.emissive);
+  gl.Uniform1f(program.Uniform("uNormalScale"), material.normalScale);
+  gl.Uniform1f(program.Uniform("uOcclusionStrength"), material.occlusionStrength);
+  if (maps.base) Bind(gl, kBaseColour, baseTexture, textures);
+  if (maps.metalRough) {
+    SetTransform(gl, program, "uMetalRoughTransform", material.metallicRoughness);
+    Bind(gl, kMetalRough, material.metallicRoughness.texture, textures);
+  }
+  if (maps.normal) {
+    SetTransform(gl, program, "uNormalTransform", material.normal);
+    Bind(gl, kNormal, material.normal.texture, textures);
+  }
+  if (maps.occlusion) {
+    SetTransform(gl, program, "uOcclusionTransform", material.occlusion);
+    Bind(gl, kOcclusion, material.occlusion.texture, textures);
+  }
+  if (maps.emissive) {
+    SetTransform(gl, program, "uEmissiveTransform", material.emission);
+    Bind(gl, kEmissive, material.emission.texture, textures);
+  }
+  gl.ActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace nuvhost::render

@@ -1,0 +1,419 @@
+// Pictures of the shader renderer's materials, transparency, environment light and tone
+// mapping, each against what it must show rather than against stored images: every scene is
+// made here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "model/ModelImport.h"
+#include "model/Scene.h"
+#include "render/Renderer.h"
+
+namespace {
+
+using nuvhost::model::Camera;
+using nuvhost::model::ImportLimits;
+using nuvhost::model::Material;
+using nuvhost::model::ModelImport;
+using nuvhost::model::Scene;
+using nuvhost::model::Texture;
+using nuvhost::model::Vertex;
+using nuvhost::render::Renderer;
+
+constexpr int kWidth = 160, kHeight = 120;
+constexpr float kPi = 3.14159265f;
+
+struct Pixel {
+  int r, g, b, a;
+  int Brightest() const { return std::max({r, g, b}); }
+  int Sum() const { return r + g + b; }
+};
+
+struct Frame {
+  std::vector<std::uint8_t> rgba;
+  Pixel At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  }
+  Pixel Centre() const { return At(kWidth / 2, kHeight / 2); }
+};
+
+Renderer::Look Studio() {
+  Renderer::Look look;
+  look.lighting = Renderer::Lighting::Environment;
+  look.shading = Renderer::Shading::LitPerPixel;
+  return look;
+}
+
+// The scene seen face on from +Z (4 units off, looking at the origin), Y up, alone.
+Frame Draw(const Scene& scene, const Renderer::Look& look,
+           const Camera& camera = Camera{{0, 0, 4}, {0, 0, -1}, {0, 1, 0}, 4}) {
+  Renderer renderer(kWidth, kHeight, 1);
+  EXPECT_TRUE(renderer.Ok()) << renderer.Error();
+  renderer.SetLook(look);
+  renderer.ShowGrid(false);
+  renderer.ShowAxes(false);
+  renderer.SetScene(scene);
+  Frame frame{std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight * 4)};
+  std::string error;
+  EXPECT_TRUE(renderer.Render(camera, frame.rgba, error)) << error;
+  EXPECT_TRUE(renderer.Ok()) << renderer.Error();
+  return frame;
+}
+
+Vertex Corner(glm::vec3 p, glm::vec3 n, glm::vec3 colour, glm::vec2 uv, int texture, int material) {
+  Vertex v{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {colour.r, colour.g, colour.b}, {uv.x, uv.y}, texture};
+  v.material = material;
+  return v;
+}
+
+// A smooth sphere of this radius about the origin.
+void AddSphere(Scene& scene, float radius, glm::vec3 colour, int material) {
+  constexpr int kRings = 48, kSegments = 96;
+  auto corner = [&](int ring, int segment) {
+    const float theta = kPi * static_cast<float>(ring) / kRings;
+    const float phi = 2.0f * kPi * static_cast<float>(segment) / kSegments;
+    const glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta),
+                      std::sin(theta) * std::sin(phi));
+    return Corner(n * radius, n, colour, {0, 0}, -1, material);
+  };
+  for (int r = 0; r < kRings; ++r) {
+    for (int s = 0; s < kSegments; ++s) {
+      scene.AddTriangle(corner(r, s), corner(r + 1, s + 1), corner(r + 1, s));
+      scene.AddTriangle(corner(r, s), corner(r, s + 1), corner(r + 1, s + 1));
+    }
+  }
+}
+
+Scene Sphere(const Material& material, glm::vec3 colour = {1, 1, 1}) {
+  Scene scene;
+  scene.SetUpAxis(1);
+  const int index = scene.AddMaterial(material);
+  AddSphere(scene, 1.0f, colour, index);
+  return scene;
+}
+
+// A square of side 2 in the plane z = 0 facing +Z, its texture coordinates 0 to 1.
+Scene Square(const Material& material, glm::vec3 colour, const Texture* base = nullptr,
+             const Texture* map = nullptr) {
+  Scene scene;
+  scene.SetUpAxis(1);
+  const int baseIndex = base != nullptr ? scene.AddTexture(*base) : -1;
+  Material m = material;
+  if (map != nullptr) {
+    const int mapIndex = scene.AddTexture(*map);
+    if (m.normal.texture == 0) m.normal.texture = mapIndex;
+    if (m.emission.texture == 0) m.emission.texture = mapIndex;
+  }
+  const int index = scene.AddMaterial(m);
+  auto corner = [&](float x, float y) {
+    return Corner({x, y, 0}, {0, 0, 1}, colour, {(x + 1) / 2, (y + 1) / 2}, baseIndex, index);
+  };
+  scene.AddTriangle(corner(-1, -1), corner(1, -1), corner(1, 1));
+  scene.AddTriangle(corner(-1, -1), corner(1, 1), corner(-1, 1));
+  return scene;
+}
+
+Texture Solid(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
+  Texture texture;
+  texture.width = texture.height = side;
+  for (int i = 0; i < side * side; ++i) texture.rgba.insert(texture.rgba.end(), {r, g, b, a});
+  return texture;
+}
+
+// The brightest pixel of a frame and where it is.
+struct Peak {
+  int value = -1, x = 0, y = 0;
+};
+Peak PeakOf(const Frame& frame) {
+  Peak peak;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const int v = frame.At(x, y).Sum();
+      if (v > peak.value) peak = {v, x, y};
+    }
+  }
+  return peak;
+}
+
+// The largest step in brightness between two neighbouring pixels of the middle of the sphere
+// (within 28 pixels of the middle of the frame, well inside its outline of about 42): how sharp
+// its reflections are.
+int SharpestStep(const Frame& frame) {
+  int step = 0;
+  for (int y = kHeight / 2 - 28; y < kHeight / 2 + 28; ++y) {
+    for (int x = kWidth / 2 - 28; x < kWidth / 2 + 28; ++x) {
+      if (std::hypot(x - kWidth / 2, y - kHeight / 2) > 28.0) continue;
+      const int here = frame.At(x, y).Sum();
+      for (const Pixel next : {frame.At(x + 1, y), frame.At(x, y + 1)})
+        step = std::max(step, std::abs(next.Sum() - here));
+    }
+  }
+  return step;
+}
+
+Renderer::Look OnBlack() {
+  Renderer::Look look = Studio();
+  look.background[0] = look.background[1] = look.background[2] = 0.0f;
+  return look;
+}
+
+// A polished metal mirrors the studio's lights with sharp edges; a rough one spreads them into
+// a soft sheen without an edge, its highlight less bright.
+TEST(EnvironmentLight, PolishedAndRoughMetalDifferInTheirHighlight) {
+  Material polished, rough;
+  polished.metallic = rough.metallic = 1.0f;
+  polished.roughness = 0.1f;
+  rough.roughness = 0.7f;
+  const Frame sharp = Draw(Sphere(polished, {0.9f, 0.9f, 0.9f}), OnBlack());
+  const Frame soft = Draw(Sphere(rough, {0.9f, 0.9f, 0.9f}), OnBlack());
+  EXPECT_GT(SharpestStep(sharp), 3 * SharpestStep(soft));
+  EXPECT_GT(PeakOf(sharp).value, PeakOf(soft).value);
+}
+
+// Turning the environment about the up axis moves its lights' reflections across the sphere.
+TEST(EnvironmentLight, TurningTheEnvironmentMovesTheHighlight) {
+  Material polished;
+  polished.metallic = 1.0f;
+  polished.roughness = 0.15f;
+  const Scene sphere = Sphere(polished);
+  Renderer::Look look = Studio();
+  const Peak before = PeakOf(Draw(sphere, look));
+  look.environmentRotation = 90.0f;
+  const Peak after = PeakOf(Draw(sphere, look));
+  EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 15.0)
+      << before.x << "," << before.y;
+}
+
+// A missing or foreign environment file fails the frame in one line naming the file.
+TEST(EnvironmentLight, FileThatCannotBeReadFailsTheFrameNamingIt) {
+  Renderer renderer(kWidth, kHeight, 1);
+  Renderer::Look look = Studio();
+  look.environment = "/nonexistent/studio.hdr";
+  renderer.SetLook(look);
+  std::vector<std::uint8_t> rgba(std::size_t{kWidth} * kHeight * 4);
+  std::string error;
+  EXPECT_FALSE(renderer.Render(Camera{{0, 0, 4}, {0, 0, -1}, {0, 1, 0}, 4}, rgba, error));
+  EXPECT_EQ(error.rfind("/nonexistent/studio.hdr: ", 0), 0u) << error;
+}
+
+// A leaf cut out by its texture's alpha (MASK): where the texture is clear the background shows,
+// where it is opaque the leaf, however the clear texels' colours would have shaded it.
+TEST(Transparency, MaskCutsTheLeafWhereItsTextureIsClear) {
+  Texture leaf = Solid(4, 40, 160, 40);
+  // The left half clear.
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 2; ++x) leaf.rgba[static_cast<std::size_t>(y * 4 + x) * 4 + 3] = 0;
+  }
+  Material mask;
+  mask.alpha = Material::kMask;
+  mask.alphaCutoff = 0.5f;
+  leaf.rgba[3] = 0;
+  for (const Renderer::Look& look : {Renderer::Look{}, Studio()}) {
+    Renderer::Look l = look;
+    l.background[0] = l.background[1] = l.background[2] = 1.0f;
+    const Frame frame = Draw(Square(mask, {1, 1, 1}, &leaf), l);
+    const Pixel cut = frame.At(kWidth / 2 - 20, kHeight / 2);
+    const Pixel kept = frame.At(kWidth / 2 + 20, kHeight / 2);
+    EXPECT_EQ(cut.Sum(), 3 * 255) << "the background";
+    EXPECT_GT(kept.g, kept.r + 40) << "the leaf";
+    // Opaque, the same texture covers the background.
+    const Frame opaque = Draw(Square(Material{}, {1, 1, 1}, &leaf), l);
+    EXPECT_LT(opaque.At(kWidth / 2 - 20, kHeight / 2).Sum(), 3 * 250);
+  }
+}
+
+// Over a transparent background a half-transparent surface keeps its own colour at half its
+// alpha (the frame in straight alpha), and the background its colour at none.
+TEST(Transparency, BlendedSurfaceOverATransparentBackgroundKeepsItsColour) {
+  Material glass;
+  glass.alpha = Material::kBlend;
+  glass.opacity = 0.5f;
+  glass.unlit = 1;
+  Renderer::Look look;
+  look.background[3] = 0.0f;
+  const Frame frame = Draw(Square(glass, {1, 0, 0}), look);
+  const Pixel middle = frame.Centre();
+  EXPECT_NEAR(middle.a, 128, 2);
+  EXPECT_GE(middle.r, 250);
+  EXPECT_LE(middle.g + middle.b, 4);
+  const Pixel corner = frame.At(2, 2);
+  EXPECT_EQ(corner.a, 0);
+  EXPECT_EQ(corner.r, 33) << "the background's own 0.13";
+}
+
+// Two blended panes, red in front of blue seen from +Z and behind it seen from -Z: each frame
+// draws the farther first, so the nearer one's colour is the stronger from either side.
+TEST(Transparency, BlendedMeshesAreDrawnBackToFrontFromEitherSide) {
+  Scene scene;
+  scene.SetUpAxis(1);
+  for (const float z : {0.5f, -0.5f}) {
+    Material pane;
+    pane.alpha = Material::kBlend;
+    pane.opacity = 0.6f;
+    pane.unlit = 1;
+    const int index = scene.AddMaterial(pane);
+    const glm::vec3 colour = z > 0.0f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
+    auto corner = [&](float x, float y) {
+      return Corner({x, y, z}, {0, 0, 1}, colour, {0, 0}, -1, index);
+    };
+    scene.AddTriangle(corner(-1, -1), corner(1, -1), corner(1, 1));
+    scene.AddTriangle(corner(-1, -1), corner(1, 1), corner(-1, 1));
+  }
+  const Pixel front = Draw(scene, Renderer::Look{}).Centre();
+  const Pixel back =
+      Draw(scene, Renderer::Look{}, Camera{{0, 0, -4}, {0, 0, 1}, {0, 1, 0}, 4}).Centre();
+  EXPECT_GT(front.r, front.b + 60) << "red nearer";
+  EXPECT_GT(back.b, back.r + 60) << "blue nearer";
+}
+
+// An OBJ's blue shell of opacity 0.3 (d 0.3) round a yellow core, read through the importer's
+// child: the core shows through the shell, whose blue tints it; with the shell opaque the
+// middle is blue.
+TEST_F(TempFolder, TransparentObjShellShowsItsYellowCore) {
+  auto cube = [](float half, int first) {
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+      text += "v " + std::to_string(i & 1 ? half : -half) + " " +
+              std::to_string(i & 2 ? half : -half) + " " + std::to_string(i & 4 ? half : -half) +
+              "\n";
+    }
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+      text += "f";
+      for (const int k : f) text += " " + std::to_string(first + k);
+      text += "\n";
+    }
+    return text;
+  };
+  for (const char* opacity : {"0.3", "1"}) {
+    SCOPED_TRACE(opacity);
+    Write("shell.mtl",
+          std::string("newmtl core\nKd 1 0.85 0\nnewmtl glass\nKd 0.1 0.2 1\nd ") + opacity + "\n");
+    const std::string path = Write("shell.obj", "mtllib shell.mtl\nusemtl core\n" + cube(0.4f, 1) +
+                                                    "usemtl glass\n" + cube(1.0f, 9));
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
+    for (const Renderer::Look& look : {Renderer::Look{}, Studio()}) {
+      const Pixel middle = Draw(scene, look).Centre();
+      if (std::string(opacity) == "1") {
+        EXPECT_GT(middle.b, middle.r + 40) << "blue";
+      } else {
+        EXPECT_GT(middle.r, middle.b + 40) << "yellow through blue";
+        EXPECT_GT(middle.g, middle.b + 20) << "yellow through blue";
+      }
+    }
+  }
+}
+
+// A normal map that tilts the surface's normals changes its light from that of a flat map.
+TEST(Materials, NormalMapChangesTheShading) {
+  Material bumped;
+  bumped.normal.texture = 0;  // the map given below
+  bumped.roughness = 0.4f;
+  const Texture flat = Solid(4, 128, 128, 255);
+  const Texture tilted = Solid(4, 220, 128, 200);  // towards +X
+  const Pixel a = Draw(Square(bumped, {0.8f, 0.8f, 0.8f}, nullptr, &flat), Studio()).Centre();
+  const Pixel b = Draw(Square(bumped, {0.8f, 0.8f, 0.8f}, nullptr, &tilted), Studio()).Centre();
+  EXPECT_GT(std::abs(a.Sum() - b.Sum()), 30) << a.Sum() << " " << b.Sum();
+  // The flat map's picture is that of no map.
+  Material plain;
+  plain.roughness = 0.4f;
+  const Pixel none = Draw(Square(plain, {0.8f, 0.8f, 0.8f}), Studio()).Centre();
+  EXPECT_NEAR(a.Sum(), none.Sum(), 6);
+}
+
+// Corner colours come through the environment's light in their hues.
+TEST(Materials, VertexColoursComeThroughTheEnvironmentLight) {
+  for (const glm::vec3 colour : {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)}) {
+    const Pixel p = Draw(Square(Material{}, colour), Studio()).Centre();
+    const int channels[3] = {p.r, p.g, p.b};
+    for (int c = 0; c < 3; ++c) {
+      if (colour[c] > 0.0f) {
+        for (int o = 0; o < 3; ++o) {
+          if (o != c) {
+            EXPECT_GT(channels[c], channels[o] + 80) << c;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A 50% grey sRGB texture (code 128) reads back as 128 on a surface that shows it as it is: an
+// unlit material's base colour, or the emission of a black surface drawn unlit.
+TEST(Materials, GreyTextureOnAnUnlitOrEmissiveSurfaceReadsBackAsStored) {
+  const Texture grey = Solid(4, 128, 128, 128);
+  Material unlit;
+  unlit.unlit = 1;
+  Material glowing;
+  glowing.emissive[0] = glowing.emissive[1] = glowing.emissive[2] = 1.0f;
+  glowing.emission.texture = 0;  // the map given below
+  Renderer::Look flat;
+  flat.shading = Renderer::Shading::Unlit;
+  const struct {
+    const char* name;
+    Scene scene;
+    Renderer::Look look;
+  } cases[] = {
+      {"UnlitInTheStudio", Square(unlit, {1, 1, 1}, &grey), Studio()},
+      {"UnlitInTheHeadlight", Square(unlit, {1, 1, 1}, &grey), Renderer::Look{}},
+      {"Emissive", Square(glowing, {0, 0, 0}, nullptr, &grey), flat},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Pixel p = Draw(c.scene, c.look).Centre();
+    EXPECT_NEAR(p.r, 128, 2);
+    EXPECT_NEAR(p.g, 128, 2);
+    EXPECT_NEAR(p.b, 128, 2);
+  }
+}
+
+// White lit beyond full light (exposure +1) under the neutral tone mapper is compressed
+// below the top without a channel clipping, and stays white; with no tone mapping it clips.
+TEST(ToneMapping, NeutralKeepsOverexposedWhiteBelowTheTopAndWhite) {
+  Renderer::Look look = OnBlack();
+  look.exposure = 1.0f;
+  const Scene sphere = Sphere(Material{}, {1, 1, 1});
+  const Frame neutral = Draw(sphere, look);
+  int clipped = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = neutral.At(x, y);
+      if (p.Sum() == 0) continue;  // the background
+      clipped += p.Brightest() == 255 ? 1 : 0;
+      EXPECT_LE(p.Brightest() - std::min({p.r, p.g, p.b}), 6) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(clipped, 0);
+  EXPECT_GT(neutral.Centre().r, 235);
+  look.toneMapping = Renderer::ToneMapping::None;
+  const Pixel raw = Draw(sphere, look).Centre();
+  EXPECT_EQ(raw.r, 255);
+  look.toneMapping = Renderer::ToneMapping::Aces;
+  look.exposure = 0.0f;
+  const Pixel aces = Draw(sphere, look).Centre();
+  EXPECT_LT(aces.r, 255);
+  EXPECT_GT(aces.r, 100);
+}
+
+// Exposure scales the light before tone mapping: one stop down darkens, one up brightens.
+TEST(ToneMapping, ExposureBrightensAndDarkens) {
+  const Scene sphere = Sphere(Material{}, {0.5f, 0.5f, 0.5f});
+  Renderer::Look look = Studio();
+  int previous = -1;
+  for (const float ev : {-1.0f, 0.0f, 1.0f}) {
+    look.exposure = ev;
+    const int now = Draw(sphere, look).Centre().Sum();
+    EXPECT_GT(now, previous + 30) << ev;
+    previous = now;
+  }
+}
+
+}  // namespace
