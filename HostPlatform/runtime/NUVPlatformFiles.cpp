@@ -31,6 +31,9 @@ std::string NUVPlatformFiles::LibraryDirectory() {
 }
 
 std::string NUVPlatformFiles::ResourceDirectory() {
+#ifdef NUV_FIXED_RESOURCE_DIR
+  return NUV_FIXED_RESOURCE_DIR;
+#endif
   const std::filesystem::path library = LibraryDirectory();
   if (library.empty()) return {};
   const std::filesystem::path installed = library / NUV_INSTALLED_RESOURCE_DIR;

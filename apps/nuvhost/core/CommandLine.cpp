@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HostPlatform/numbers/NUVNumberChars.h"
 #include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "core/NumberWords.h"
@@ -577,7 +578,7 @@ class Parser {
 
   static std::string Shortest(float value) {
     char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    const auto [end, error] = NUVNumberChars::ToChars(text, text + sizeof text, value);
     return error == std::errc() ? std::string(text, end) : std::to_string(value);
   }
 
