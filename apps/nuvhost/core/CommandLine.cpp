@@ -554,7 +554,8 @@ class Parser {
     if (!value) {
       // A plain number too large for a float is not "not a number".
       double wide = 0.;
-      const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), wide);
+      const auto [end, error] =
+          NUVNumberChars::FromChars(word.data(), word.data() + word.size(), wide);
       const bool plain =
           !word.empty() && word.find_first_not_of("0123456789.-+eE") == std::string::npos;
       if (plain && end == word.data() + word.size() &&

@@ -1,6 +1,10 @@
 #include "render/Renderer.h"
 
+// NUV_RENDER_GLES: a build for WebGL2, which draws in its page's context only: no off-screen GL,
+// the shaders' GLSL ES prelude, and none of the desktop GL's switches.
+#ifndef NUV_RENDER_GLES
 #include <GL/osmesa.h>
+#endif
 #include <malloc.h>
 
 #include "render/GlFunctions.h"
@@ -72,6 +76,11 @@ static_assert(sizeof(OverlayVertex) == 32, "OverlayVertex is packed for the GL")
 enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColour = 2, kUv = 3 };
 constexpr GLuint kOther = 1, kSide = 3;
 
+#ifdef NUV_RENDER_GLES
+constexpr ShaderProgram::Dialect kDialect = ShaderProgram::Dialect::Es300;
+#else
+constexpr ShaderProgram::Dialect kDialect = ShaderProgram::Dialect::Gl33Core;
+
 OSMesaContext Context(void* context) {
   return static_cast<OSMesaContext>(context);
 }
@@ -92,6 +101,7 @@ void* CreateContext(const int* attributes) {
 void* OffScreenProc(const char* name) {
   return reinterpret_cast<void*>(OSMesaGetProcAddress(name));
 }
+#endif
 
 vec3 ToVec(const float (&v)[3]) {
   return {v[0], v[1], v[2]};
@@ -293,6 +303,10 @@ Renderer::Renderer(int width, int height, int samples) : width_(width), height_(
              " is out of range (1 to 16384 each way)";
     return;
   }
+#ifdef NUV_RENDER_GLES
+  (void)samples;
+  error_ = "this build draws in a page's WebGL2 context only, not off screen";
+#else
   // A core context first: the renderer needs nothing else, and it is what a window and a web
   // page give. A Mesa without one gives compatibility 3.3.
   for (const int profile : {OSMESA_CORE_PROFILE, OSMESA_COMPAT_PROFILE}) {
@@ -332,6 +346,7 @@ Renderer::Renderer(int width, int height, int samples) : width_(width), height_(
   // Rows top first, as image files and terminals want them.
   OSMesaPixelStore(OSMESA_Y_UP, 0);
   SetUpState(OffScreenProc, samples);
+#endif
 }
 
 Renderer::Renderer(ProcAddress getProc, int width, int height)
@@ -358,20 +373,20 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
       BinsWholeFrame(!onScreen_, reinterpret_cast<const char*>(gl_->GetString(GL_RENDERER)));
   gl_->Enable(GL_DEPTH_TEST);
   gl_->DepthFunc(GL_LEQUAL);
-  // Points take their size from the shader.
+#ifndef NUV_RENDER_GLES
+  // Points take their size from the shader (as they always do in GLSL ES).
   gl_->Enable(GL_PROGRAM_POINT_SIZE);
-  using Dialect = ShaderProgram::Dialect;
+#endif
   // The overlays' programs, and the lit surface's, which every scene draws; the other
   // surface programs when first needed.
-  overlayProgram_ =
-      ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "overlay.vert"},
-                               {"colour.glsl", "overlay.frag"}, error_);
+  overlayProgram_ = ShaderProgram::FromFiles(*gl_, kDialect, {"colour.glsl", "overlay.vert"},
+                                             {"colour.glsl", "overlay.frag"}, error_);
   if (overlayProgram_)
     solidProgram_ =
-        ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "overlay.vert"},
+        ShaderProgram::FromFiles(*gl_, kDialect, {"colour.glsl", "overlay.vert"},
                                  {"colour.glsl", "overlay.frag"}, error_, "#define NUV_SOLID\n");
   if (solidProgram_)
-    pointProgram_ = ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "point.vert"},
+    pointProgram_ = ShaderProgram::FromFiles(*gl_, kDialect, {"colour.glsl", "point.vert"},
                                              {"colour.glsl", "overlay.frag"}, error_);
   if (!pointProgram_ || UseSurface(false) == nullptr) return;
   gl_->UseProgram(0);
@@ -402,7 +417,9 @@ Renderer::~Renderer() {
     if (colourBuffer_ != 0) gl_->DeleteRenderbuffers(1, &colourBuffer_);
     if (depthBuffer_ != 0) gl_->DeleteRenderbuffers(1, &depthBuffer_);
   }
+#ifndef NUV_RENDER_GLES
   if (context_ != nullptr) OSMesaDestroyContext(Context(context_));
+#endif
 }
 
 void Renderer::DeleteArrays(MeshArrays& arrays) {
@@ -438,11 +455,16 @@ void Renderer::UploadOverlay(MeshArrays& arrays, const std::vector<Corner>& corn
 bool Renderer::MakeCurrent(std::uint8_t* buffer) {
   // A window's context is its owner's to make current.
   if (onScreen_) return true;
+#ifdef NUV_RENDER_GLES
+  (void)buffer;
+  return false;
+#else
   if (!OSMesaMakeCurrent(Context(context_), buffer, GL_UNSIGNED_BYTE, width_, height_)) {
     error_ = "cannot make the off-screen GL context current (OSMesa)";
     return false;
   }
   return true;
+#endif
 }
 
 void Renderer::SetUpMultisampling(int samples) {
@@ -603,7 +625,9 @@ void Renderer::SetScene(const model::Scene& scene) {
   // given back before the model's copies are made (the allocator would otherwise keep what was
   // freed in pieces).
   SetDetailLevel(scene);
+#ifdef __GLIBC__
   ::malloc_trim(0);
+#endif
   // One copy at a time beside the scene: the shared vertices go to the GL and are let go before
   // the indices are made.
   const bool textured = !scene.Textures().empty();
@@ -638,7 +662,9 @@ void Renderer::SetScene(const model::Scene& scene) {
   gl_->BindVertexArray(0);
   modelIndexCount_ = upload.size();
   std::vector<std::uint32_t>().swap(indices);
+#ifdef __GLIBC__
   ::malloc_trim(0);
+#endif
 
   // Points and segments unlit: the points as the scene holds them, the segments widened by
   // the overlay shader.
@@ -817,9 +843,9 @@ ShaderProgram* Renderer::UseSurface(bool textured) {
     if (textured) defines += "#define NUV_TEXTURED\n";
     if (mode == 1) defines += "#define NUV_CORNER_LIGHT\n";
     if (mode == 2) defines += "#define NUV_UNLIT\n";
-    program = ShaderProgram::FromFiles(
-        *gl_, ShaderProgram::Dialect::Gl33Core, {"colour.glsl", "lights.glsl", "surface.vert"},
-        {"colour.glsl", "lights.glsl", "surface.frag"}, error_, defines);
+    program =
+        ShaderProgram::FromFiles(*gl_, kDialect, {"colour.glsl", "lights.glsl", "surface.vert"},
+                                 {"colour.glsl", "lights.glsl", "surface.frag"}, error_, defines);
     if (!program) return nullptr;
     program->Use();
     if (textured) gl_->Uniform1i(program->Uniform("uBaseColour"), 0);

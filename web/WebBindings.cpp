@@ -1,0 +1,66 @@
+// What the page's script calls: the player, made once the page's storage is read.
+#include <emscripten/bind.h>
+
+#include <memory>
+#include <string>
+
+#include "WebPlayer.h"
+#include "core/HostError.h"
+
+namespace {
+
+std::unique_ptr<nuvhost::WebPlayer> player;
+
+// Empty when the player is made, else the one line that says why not.
+std::string Start(const std::string& canvas, const std::string& settingsDir, int width,
+                  int height) {
+  try {
+    player = std::make_unique<nuvhost::WebPlayer>(canvas, settingsDir, width, height);
+  } catch (const nuvhost::HostError& error) {
+    return error.what();
+  }
+  return {};
+}
+
+bool Frame(int width, int height) {
+  return player && player->Frame(width, height);
+}
+std::string Do(const std::string& action) {
+  return player ? player->Do(action) : "";
+}
+std::string Key(const std::string& key) {
+  return player ? player->Key(key) : "";
+}
+std::string Seek(int index) {
+  return player ? player->Seek(index) : "";
+}
+std::string EnterDuration(const std::string& text) {
+  return player ? player->EnterDuration(text) : "";
+}
+void Drag(float dx, float dy, bool pan, float viewHeight) {
+  if (player) player->Drag(dx, dy, pan, viewHeight);
+}
+void Zoom(float steps) {
+  if (player) player->Zoom(steps);
+}
+std::string LoadModel(const std::string& path) {
+  return player ? player->LoadModel(path) : "";
+}
+std::string State() {
+  return player ? player->State() : "{}";
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(nuvweb) {
+  emscripten::function("start", &Start);
+  emscripten::function("frame", &Frame);
+  emscripten::function("act", &Do);
+  emscripten::function("key", &Key);
+  emscripten::function("seek", &Seek);
+  emscripten::function("enterDuration", &EnterDuration);
+  emscripten::function("drag", &Drag);
+  emscripten::function("zoom", &Zoom);
+  emscripten::function("loadModel", &LoadModel);
+  emscripten::function("state", &State);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/CameraPose.h"
+#include "core/CommandLine.h"
+#include "player/PlayerActions.h"
+
+namespace nuvhost {
+
+class PlayerRun;
+
+// The turntable in a web page: the session of `play` on the real clock, drawn into the page's
+// WebGL2 canvas, driven by the page's bar, keys and pointer. The page calls Frame at each of the
+// browser's animation frames; each other call answers the note to show, empty for none.
+class WebPlayer {
+ public:
+  // Makes the WebGL2 context on the canvas `canvas` (a CSS selector) and opens the session of
+  // the built-in scene, its settings in settingsDir. Throws a HostError naming what failed.
+  WebPlayer(const std::string& canvas, const std::string& settingsDir, int width, int height);
+  ~WebPlayer();
+  WebPlayer(const WebPlayer&) = delete;
+  WebPlayer& operator=(const WebPlayer&) = delete;
+
+  // Fires the time-outs due and the idle work, follows the canvas's size in pixels, and draws
+  // the view when it changed. True when a settings file was written since the last frame (the
+  // page then makes its storage durable).
+  bool Frame(int width, int height);
+
+  // A bar button or key by its action's name (play, pause, playBack, playPause, stepForward,
+  // stepBackward, goToBegin, goToEnd, speedUp, speedDown, nextLoopMode, nextUp, toggleGrid,
+  // toggleAxes, resetView, frameModel).
+  std::string Do(const std::string& action);
+  // A character key of the window's (space, b, +, -, l, u, g, a, r); empty answer, and nothing
+  // done, for another.
+  std::string Key(const std::string& key);
+  // The seek slider: progress 0 to 100.
+  std::string Seek(int index);
+  // The duration editor's text entered.
+  std::string EnterDuration(const std::string& text);
+  // A drag of dx, dy CSS pixels in a view `viewHeight` high: orbit, or pan; and the wheel.
+  void Drag(float dx, float dy, bool pan, float viewHeight);
+  void Zoom(float steps);
+
+  // Reads a model file of the page's file system and shows it; the error (one line naming the
+  // file) when it cannot be read, the scene shown then kept.
+  std::string LoadModel(const std::string& path);
+
+  // What the bar shows, as one JSON object: state, index, duration (s), loopMode, editor (the
+  // duration editor's text), frames (drawn so far), model, error.
+  std::string State() const;
+
+ private:
+  void Act(PlayerActions::Action action, std::string& note);
+  void BindAgainIfMoved(std::string& note);
+  void MoveTo(const CameraPose& pose);
+  CameraPose Pose() const;
+  long long SettingsStamp() const;
+
+  int context_ = 0;
+  Invocation invocation_;
+  std::unique_ptr<PlayerRun> run_;
+  std::optional<CameraPose> startView_;
+  std::string model_;
+  bool moved_ = false;
+  bool redraw_ = true;
+  long long settingsStamp_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace nuvhost

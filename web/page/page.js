@@ -1,0 +1,246 @@
+// The page around the turntable's program (nuvweb.js): the view's size, the bar, the keys and
+// the pointer, models opened from files or ?model=URL, and the settings kept in the browser.
+(() => {
+'use strict';
+
+const kSettingsDir = '/settings';
+const kModelsDir = '/models';
+const kLoopNames = {1: 'once', 2: 'loop', 3: 'bounce'};
+
+const view = document.getElementById('view');
+const bar = document.getElementById('bar');
+const seek = document.getElementById('seek');
+const duration = document.getElementById('duration');
+const progress = document.getElementById('progress');
+const loopButton = document.getElementById('loop');
+const message = document.getElementById('message');
+
+// What tests and other scripts of the page may look at.
+const nuv = {ready: null, state: null, frames: 0, saves: 0, synced: 0};
+window.nuv = nuv;
+
+function say(text) {
+  if (!text) return;
+  document.getElementById('message-text').textContent = text;
+  message.hidden = false;
+}
+function dismiss() { message.hidden = true; }
+document.getElementById('message-close').addEventListener('click', dismiss);
+
+let readyResolve;
+nuv.ready = new Promise((resolve) => { readyResolve = resolve; });
+
+// The settings folder lives in the browser's IndexedDB: read before the player starts, written
+// back after each save.
+let syncing = false, syncAgain = false;
+function syncSettings() {
+  if (syncing) { syncAgain = true; return; }
+  syncing = true;
+  FS.syncfs(false, (error) => {
+    syncing = false;
+    if (error) say('settings: cannot store them in this browser (' + error + ')');
+    else nuv.synced++;
+    if (syncAgain) { syncAgain = false; syncSettings(); }
+  });
+}
+
+function pixelSize() {
+  const ratio = window.devicePixelRatio || 1;
+  return [Math.max(1, Math.round(view.clientWidth * ratio)),
+          Math.max(1, Math.round(view.clientHeight * ratio))];
+}
+
+function act(action) {
+  say(Module.act(action));
+}
+
+function showState() {
+  const text = Module.state();
+  if (text === nuv.stateText) return;
+  nuv.stateText = text;
+  const state = JSON.parse(text);
+  nuv.state = state;
+  const playing = state.state === 1 || state.state === 3;
+  bar.querySelector('[data-action="play"]').setAttribute('aria-pressed', String(state.state === 3));
+  bar.querySelector('[data-action="playBack"]').setAttribute('aria-pressed', String(state.state === 1));
+  bar.querySelector('[data-action="pause"]').setAttribute('aria-pressed', String(!playing));
+  if (!seek.matches(':active')) seek.value = String(state.index);
+  if (document.activeElement !== duration) duration.value = state.editor;
+  loopButton.textContent = kLoopNames[state.loopMode] || String(state.loopMode);
+  const seconds = state.index / 100 * state.duration;
+  progress.value = state.index + ' %  ' + seconds.toFixed(1) + ' / ' + state.duration.toFixed(1) + ' s';
+}
+
+function frame() {
+  const [width, height] = pixelSize();
+  if (view.width !== width || view.height !== height) {
+    view.width = width;
+    view.height = height;
+  }
+  if (Module.frame(width, height)) {
+    nuv.saves++;
+    syncSettings();
+  }
+  nuv.frames++;
+  showState();
+  requestAnimationFrame(frame);
+}
+
+// The bar: each button is its action; the slider seeks; the editor takes a whole number of
+// seconds on Enter or when it loses the focus.
+bar.addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-action]');
+  if (button) act(button.dataset.action);
+});
+seek.addEventListener('input', () => say(Module.seek(Number(seek.value))));
+function enterDuration() {
+  if (duration.value !== (nuv.state && nuv.state.editor)) say(Module.enterDuration(duration.value.trim()));
+}
+duration.addEventListener('keydown', (event) => {
+  if (event.key === 'Enter') { enterDuration(); duration.blur(); }
+  if (event.key === 'Escape') { duration.value = nuv.state ? nuv.state.editor : ''; duration.blur(); }
+  event.stopPropagation();
+});
+duration.addEventListener('change', enterDuration);
+
+// The window's keys (nuvhost --help lists them).
+const kNamedKeys = {ArrowLeft: 'stepBackward', ArrowRight: 'stepForward', Home: 'goToBegin', End: 'goToEnd'};
+document.addEventListener('keydown', (event) => {
+  if (event.ctrlKey || event.metaKey || event.altKey) return;
+  const target = event.target;
+  if (target instanceof HTMLInputElement && target.type !== 'range') return;
+  // A focused button takes Enter and Space as its own press.
+  if (target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
+  // The slider takes the arrows, Home and End as its own.
+  if (target === seek && event.key in kNamedKeys) return;
+  let handled = true;
+  if (event.key in kNamedKeys) act(kNamedKeys[event.key]);
+  else if (event.key === 'Escape') dismiss();
+  else if (event.key === 'o' || event.key === 'O') document.getElementById('file').click();
+  else if (event.key === 'f' || event.key === 'F11') {
+    if (document.fullscreenElement) document.exitFullscreen(); else document.documentElement.requestFullscreen();
+  } else if (event.key.length === 1) { say(Module.key(event.key)); handled = ['+', '-', '=', '_', ' ', 'b', 'B', 'l', 'L', 'u', 'U', 'g', 'G', 'a', 'A', 'r', 'R'].includes(event.key); }
+  else handled = false;
+  if (handled) event.preventDefault();
+});
+
+// The pointer: a left drag orbits, a middle or shift+left drag pans, the wheel zooms, a double
+// click frames the model; on a touch screen one finger orbits, two pan and pinch.
+const pointers = new Map();
+let pinch = null;
+view.addEventListener('pointerdown', (event) => {
+  view.setPointerCapture(event.pointerId);
+  pointers.set(event.pointerId, {x: event.clientX, y: event.clientY, button: event.button, shift: event.shiftKey});
+  pinch = null;
+  view.focus();
+});
+view.addEventListener('pointermove', (event) => {
+  const last = pointers.get(event.pointerId);
+  if (!last) return;
+  const dx = event.clientX - last.x, dy = event.clientY - last.y;
+  if (pointers.size === 2) {
+    const [a, b] = [...pointers.values()];
+    const other = a === last ? b : a;
+    const spread = Math.hypot(event.clientX - other.x, event.clientY - other.y);
+    if (pinch !== null && pinch > 0) Module.zoom(Math.log(spread / pinch) * 10);
+    pinch = spread;
+    Module.drag(dx / 2, dy / 2, true, view.clientHeight);
+  } else if (dx !== 0 || dy !== 0) {
+    Module.drag(dx, dy, last.button === 1 || last.shift, view.clientHeight);
+  }
+  last.x = event.clientX;
+  last.y = event.clientY;
+});
+function pointerEnd(event) { pointers.delete(event.pointerId); pinch = null; }
+view.addEventListener('pointerup', pointerEnd);
+view.addEventListener('pointercancel', pointerEnd);
+view.addEventListener('wheel', (event) => {
+  event.preventDefault();
+  const lines = event.deltaMode === 1 ? event.deltaY / 3 : event.deltaY / 100;
+  Module.zoom(-lines);
+}, {passive: false});
+view.addEventListener('dblclick', () => act('frameModel'));
+view.addEventListener('contextmenu', (event) => event.preventDefault());
+
+// Models: the files of one pick or drop go into one folder, so that a glTF finds its buffers and
+// textures and an OBJ its materials beside it; the model is the one file of a model's type.
+const kModelTypes = ['.glb', '.gltf', '.obj', '.stl'];
+function isModel(name) { return kModelTypes.some((type) => name.toLowerCase().endsWith(type)); }
+let loads = 0;
+function loadFiles(files) {
+  // [{name, bytes}]
+  const main = files.find((file) => isModel(file.name));
+  if (!main) {
+    say((files[0] ? files[0].name : 'the file') + ': not a model this page reads (glTF, GLB, OBJ, STL)');
+    return;
+  }
+  const folder = kModelsDir + '/' + (++loads);
+  FS.mkdirTree(folder);
+  for (const file of files) FS.writeFile(folder + '/' + file.name.replace(/[\/]/g, '_'), file.bytes);
+  const error = Module.loadModel(folder + '/' + main.name.replace(/[\/]/g, '_'));
+  // The folder's name is ours, not the person's: say the file's name alone.
+  if (error) say(error.split(folder + '/').join(''));
+  else { dismiss(); document.title = main.name + ' - Turntable'; }
+}
+async function readFiles(list) {
+  const files = [];
+  for (const file of list) files.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
+  return files;
+}
+document.getElementById('open').addEventListener('click', () => document.getElementById('file').click());
+document.getElementById('file').addEventListener('change', async (event) => {
+  loadFiles(await readFiles(event.target.files));
+  event.target.value = '';
+});
+let dragDepth = 0;
+window.addEventListener('dragenter', (event) => { event.preventDefault(); dragDepth++; document.getElementById('drop').hidden = false; });
+window.addEventListener('dragleave', () => { if (--dragDepth <= 0) { dragDepth = 0; document.getElementById('drop').hidden = true; } });
+window.addEventListener('dragover', (event) => event.preventDefault());
+window.addEventListener('drop', async (event) => {
+  event.preventDefault();
+  dragDepth = 0;
+  document.getElementById('drop').hidden = true;
+  if (event.dataTransfer && event.dataTransfer.files.length) loadFiles(await readFiles(event.dataTransfer.files));
+});
+
+// ?model=URL: a model of this page's own site only (another's would need its consent, and
+// would show what it chose in our page).
+async function loadFromAddress() {
+  const address = new URLSearchParams(location.search).get('model');
+  if (!address) return;
+  let url;
+  try { url = new URL(address, location.href); } catch (error) { say(address + ': not an address'); return; }
+  if (url.origin !== location.origin) { say(address + ': only models of this site are opened'); return; }
+  try {
+    const response = await fetch(url);
+    if (!response.ok) { say(address + ': ' + response.status + ' ' + response.statusText); return; }
+    const name = decodeURIComponent(url.pathname.split('/').pop() || 'model');
+    loadFiles([{name, bytes: new Uint8Array(await response.arrayBuffer())}]);
+  } catch (error) {
+    say(address + ': cannot be read (' + error.message + ')');
+  }
+}
+
+window.Module = {
+  canvas: view,
+  print: (text) => console.log(text),
+  printErr: (text) => console.warn(text),
+  onRuntimeInitialized() {
+    FS.mkdirTree(kSettingsDir);
+    FS.mount(IDBFS, {}, kSettingsDir);
+    FS.mkdirTree(kModelsDir);
+    FS.syncfs(true, async (error) => {
+      if (error) say('settings: cannot read them from this browser (' + error + ')');
+      const [width, height] = pixelSize();
+      view.width = width;
+      view.height = height;
+      const failure = Module.start('#view', kSettingsDir, width, height);
+      if (failure) { say(failure); return; }
+      showState();
+      requestAnimationFrame(frame);
+      await loadFromAddress();
+      readyResolve();
+    });
+  },
+};
+})();
