@@ -46,6 +46,12 @@ void Zoom(float steps) {
 std::string LoadModel(const std::string& path) {
   return player ? player->LoadModel(path) : "";
 }
+// The page goes away: the settings are saved (the page then makes them durable) and the
+// player is gone.
+void End() {
+  if (player) player->End();
+  player.reset();
+}
 std::string State() {
   return player ? player->State() : "{}";
 }
@@ -63,4 +69,5 @@ EMSCRIPTEN_BINDINGS(nuvweb) {
   emscripten::function("zoom", &Zoom);
   emscripten::function("loadModel", &LoadModel);
   emscripten::function("state", &State);
+  emscripten::function("end", &End);
 }

@@ -96,8 +96,7 @@ WebPlayer::WebPlayer(const std::string& canvas, const std::string& settingsDir, 
 }
 
 WebPlayer::~WebPlayer() {
-  if (run_) run_->Abandon({});
-  run_.reset();
+  End();
   if (context_ > 0) emscripten_webgl_destroy_context(context_);
 }
 
@@ -259,6 +258,16 @@ std::string WebPlayer::LoadModel(const std::string& path) {
   startView_ = Pose();
   redraw_ = true;
   return ErrorWords::Printable(warning);
+}
+
+void WebPlayer::End() {
+  if (!run_) return;
+  try {
+    run_->Quit();
+  } catch (const HostError& error) {
+    run_->Abandon(error.what());
+  }
+  run_.reset();
 }
 
 std::string WebPlayer::State() const {

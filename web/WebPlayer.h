@@ -48,6 +48,9 @@ class WebPlayer {
   // file) when it cannot be read, the scene shown then kept.
   std::string LoadModel(const std::string& path);
 
+  // Ends the experience as quitting the window does: the turntable saves its settings.
+  void End();
+
   // What the bar shows, as one JSON object: state, index, duration (s), loopMode, editor (the
   // duration editor's text), frames (drawn so far), model, error.
   std::string State() const;

@@ -72,6 +72,7 @@ function showState() {
 }
 
 function frame() {
+  if (ended) return;
   const [width, height] = pixelSize();
   if (view.width !== width || view.height !== height) {
     view.width = width;
@@ -221,6 +222,17 @@ async function loadFromAddress() {
   }
 }
 
+// Leaving the page ends the experience, which saves the settings, and stores them.
+let ended = false;
+window.addEventListener('pagehide', () => {
+  if (ended || !nuv.started) return;
+  ended = true;
+  Module.end();
+  FS.syncfs(false, () => {});
+});
+// Back from the browser's page cache: the experience is over, so start afresh.
+window.addEventListener('pageshow', (event) => { if (event.persisted) location.reload(); });
+
 window.Module = {
   canvas: view,
   print: (text) => console.log(text),
@@ -236,6 +248,7 @@ window.Module = {
       view.height = height;
       const failure = Module.start('#view', kSettingsDir, width, height);
       if (failure) { say(failure); return; }
+      nuv.started = true;
       showState();
       requestAnimationFrame(frame);
       await loadFromAddress();

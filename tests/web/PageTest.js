@@ -1,0 +1,197 @@
+// The web page end to end, in Debian's headless Chromium driven by puppeteer-core, the page
+// served by this test on a free loopback port:
+//   node PageTest.js --site DIR --chromium PATH --modules DIR [--shots DIR]
+// Real clicks and keys on the bar; the picture changes while playing and not while paused; a
+// model dropped with a synthetic DataTransfer is shown; a damaged one gives the page's message;
+// settings survive a reload. Prints one line per case and "N passed, N failed".
+'use strict';
+const {spawn} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const options = {};
+for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+for (const required of ['site', 'chromium', 'modules']) {
+  if (!options[required]) {
+    console.error(`PageTest.js: --${required} is missing`);
+    process.exit(2);
+  }
+}
+const puppeteer = require(path.resolve(options.modules, 'puppeteer-core'));
+
+// The server of web/serve.js on a port of its own choosing, ended by its pid.
+function serve(site) {
+  return new Promise((resolve, reject) => {
+    const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), site, '--port', '0'],
+                         {stdio: ['ignore', 'pipe', 'inherit']});
+    server.stdout.setEncoding('utf8');
+    server.stdout.once('data', (line) => resolve({server, url: line.trim()}));
+    server.once('exit', (code) => reject(new Error(`serve.js ended with ${code}`)));
+  });
+}
+
+// A tetrahedron as ASCII STL: a model small enough to be written here.
+function tetrahedron() {
+  const p = [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]];
+  const faces = [[0, 2, 1], [0, 1, 3], [0, 3, 2], [1, 2, 3]];
+  let text = 'solid tetra\n';
+  for (const f of faces) {
+    text += ' facet normal 0 0 0\n  outer loop\n';
+    for (const v of f) text += `   vertex ${p[v].join(' ')}\n`;
+    text += '  endloop\n endfacet\n';
+  }
+  return text + 'endsolid tetra\n';
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function main() {
+  const {server, url} = await serve(options.site);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nuvweb-profile-'));
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--no-first-run', '--no-default-browser-check', `--user-data-dir=${profile}`];
+  // Chromium's sandbox refuses to run as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: options.chromium, headless: 'new', args});
+  const results = [];
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.setViewport({width: 640, height: 480, deviceScaleFactor: 1});
+    const open = async () => {
+      await page.goto(url);
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2,
+                                 {timeout: 30000});
+    };
+    const state = () => page.evaluate(() => JSON.parse(Module.state()));
+    // What the view shows now, as the canvas's PNG.
+    const picture = () => page.evaluate(() => document.getElementById('view').toDataURL('image/png'));
+    const frames = async (n) => {
+      const start = await page.evaluate(() => window.nuv.frames);
+      await page.waitForFunction((until) => window.nuv.frames >= until, {timeout: 20000}, start + n);
+    };
+    const message = () => page.evaluate(() => {
+      const box = document.getElementById('message');
+      return box.hidden ? '' : document.getElementById('message-text').textContent;
+    });
+    const drop = (files) => page.evaluate(async (files) => {
+      const transfer = new DataTransfer();
+      for (const {name, bytes} of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      window.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }, files);
+    const check = async (name, body) => {
+      try {
+        await body();
+        results.push(true);
+        console.log(`ok - ${name}`);
+      } catch (error) {
+        results.push(false);
+        console.log(`not ok - ${name}: ${error.message}`);
+        if (options.shots) await page.screenshot({path: path.join(options.shots, name.replace(/\W+/g, '_') + '.png')});
+      }
+    };
+    const expect = (what, ok) => { if (!ok) throw new Error(what); };
+
+    await open();
+    await check('the page starts paused at the beginning of the built-in scene', async () => {
+      const s = await state();
+      expect(`state ${s.state}, index ${s.index}`, s.state === 2 && s.index === 0);
+      expect(`canvas ${await page.evaluate(() => document.getElementById('view').width)} wide`,
+             (await page.evaluate(() => document.getElementById('view').width)) === 640);
+    });
+    await check('play (a click on its button) turns the view', async () => {
+      const before = await picture();
+      await page.click('[data-action="play"]');
+      await sleep(600);
+      await frames(3);
+      const s = await state();
+      expect(`state ${s.state} after play`, s.state === 3);
+      expect('the picture did not change while playing', (await picture()) !== before);
+      expect(`index ${s.index}`, s.index > 0);
+    });
+    await check('pause (a click) stops the picture', async () => {
+      await page.click('[data-action="pause"]');
+      await frames(2);
+      const still = await picture();
+      const index = (await state()).index;
+      await sleep(500);
+      await frames(3);
+      expect('the picture changed while paused', (await picture()) === still);
+      expect('the index moved while paused', (await state()).index === index);
+      expect('pause is not shown pressed',
+             (await page.$eval('[data-action="pause"]', (b) => b.getAttribute('aria-pressed'))) === 'true');
+    });
+    await check('the window\'s keys: End, Home, Right, l, space', async () => {
+      await page.focus('#view');
+      await page.keyboard.press('End');
+      expect(`index ${(await state()).index} after End`, (await state()).index === 100);
+      await page.keyboard.press('Home');
+      expect(`index ${(await state()).index} after Home`, (await state()).index === 0);
+      await page.keyboard.press('ArrowRight');
+      expect(`index ${(await state()).index} after Right`, (await state()).index > 0);
+      const mode = (await state()).loopMode;
+      await page.keyboard.press('l');
+      expect('l left the loop mode as it was', (await state()).loopMode !== mode);
+      await page.keyboard.press('Space');
+      expect('space did not play', (await state()).state === 3);
+      await page.keyboard.press('Space');
+      expect('space did not pause', (await state()).state === 2);
+    });
+    await check('the seek slider and the duration editor', async () => {
+      await page.$eval('#seek', (slider) => {
+        slider.value = '50';
+        slider.dispatchEvent(new Event('input', {bubbles: true}));
+      });
+      expect(`index ${(await state()).index} after seeking to 50`, Math.abs((await state()).index - 50) <= 1);
+      await page.click('#duration', {clickCount: 3});
+      await page.keyboard.type('20');
+      await page.keyboard.press('Enter');
+      await frames(2);
+      const s = await state();
+      expect(`editor ${s.editor}, duration ${s.duration}`, s.editor === '20' && s.duration === 20);
+      expect(`the bar shows ${await page.$eval('#progress', (o) => o.value)}`,
+             (await page.$eval('#progress', (o) => o.value)).includes('/ 20.0 s'));
+    });
+    await check('a dropped model is shown', async () => {
+      const before = await picture();
+      await drop([{name: 'tetra.stl', bytes: [...Buffer.from(tetrahedron())]}]);
+      await frames(3);
+      const s = await state();
+      expect(`model "${s.model}", message "${await message()}"`, s.model === 'tetra.stl' && !(await message()));
+      expect('the picture did not change', (await picture()) !== before);
+    });
+    await check('a damaged model gives the page\'s message and keeps the view', async () => {
+      const before = await picture();
+      await drop([{name: 'broken.glb', bytes: [...Buffer.from('glTF\x02\x00\x00\x00garbage that is no model')]}]);
+      await frames(2);
+      const text = await message();
+      expect(`message "${text}"`, text.startsWith('broken.glb') && !text.includes('/models/'));
+      expect('the model shown changed', (await state()).model === 'tetra.stl');
+      expect('the picture changed', (await picture()) === before);
+    });
+    await check('settings survive a reload', async () => {
+      await page.reload();
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      const s = await state();
+      expect(`duration ${s.duration} (editor ${s.editor}) after the reload`, s.editor === '20');
+    });
+    await check('no script error on the page', async () => {
+      expect(errors.join('; '), errors.length === 0);
+    });
+  } finally {
+    await browser.close();
+    server.kill('SIGTERM');
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+  const passed = results.filter((r) => r).length;
+  console.log(`${passed} passed, ${results.length - passed} failed`);
+  process.exit(passed === results.length ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.error(`PageTest.js: ${error.stack || error}`);
+  process.exit(1);
+});
