@@ -55,9 +55,38 @@ foreach(folder model render core session player)
 endforeach()
 add_subdirectory(web)
 
-# The project's warnings on each of its targets (not pugixml's).
+# The engine, settings and panel suites for node (tests/web registers them in the native build):
+# GoogleTest from Debian's source in /usr/src/googletest and the suites' own CMake files. Each runs
+# in a file system in memory of its own (nothing of the machine's is touched), the panel's with
+# the resources packed in at their source path.
+set(NUV_WEB_SUITE_DIRS)
+option(NUV_BUILD_TESTS "Build the suites that run under node" ON)
+if(NUV_BUILD_TESTS)
+  if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+    message(FATAL_ERROR "/usr/src/googletest not found: scripts/setup installs it (libgtest-dev)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(library gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${library})
+      add_library(GTest::${library} ALIAS ${library})
+    endif()
+  endforeach()
+  add_library(nuv_test_support INTERFACE)
+  target_include_directories(nuv_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tests/support)
+  function(nuv_discover_tests target)
+  endfunction()
+  add_link_options(-sENVIRONMENT=node -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+  set(NUV_WEB_SUITE_DIRS tests/engine tests/host_settings tests/panel)
+  foreach(dir IN LISTS NUV_WEB_SUITE_DIRS)
+    add_subdirectory(${dir})
+  endforeach()
+  target_link_options(panel_tests PRIVATE --embed-file ${NUV_RESOURCE_DIR}@${NUV_RESOURCE_DIR})
+endif()
+
+# The project's warnings on each of its targets (not pugixml's or GoogleTest's).
 foreach(dir HostPlatform RenderingBase/NUVRbaTurntable.m apps/nuvhost/model apps/nuvhost/render
-            apps/nuvhost/core apps/nuvhost/session apps/nuvhost/player web)
+            apps/nuvhost/core apps/nuvhost/session apps/nuvhost/player web ${NUV_WEB_SUITE_DIRS})
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
