@@ -12,10 +12,10 @@ namespace {
 std::unique_ptr<nuvhost::WebPlayer> player;
 
 // Empty when the player is made, else the one line that says why not.
-std::string Start(const std::string& canvas, const std::string& settingsDir, int width,
-                  int height) {
+std::string Start(const std::string& canvas, const std::string& settingsDir,
+                  const std::string& language, int width, int height) {
   try {
-    player = std::make_unique<nuvhost::WebPlayer>(canvas, settingsDir, width, height);
+    player = std::make_unique<nuvhost::WebPlayer>(canvas, settingsDir, language, width, height);
   } catch (const nuvhost::HostError& error) {
     return error.what();
   }
@@ -46,6 +46,25 @@ void Zoom(float steps) {
 std::string LoadModel(const std::string& path) {
   return player ? player->LoadModel(path) : "";
 }
+std::string OpenSettings() {
+  return player ? player->OpenSettings() : "";
+}
+std::string Panel() {
+  return player ? player->Panel() : "{\"open\":0}";
+}
+std::string PanelEnter(const std::string& property, double value) {
+  return player ? player->PanelEnter(property, value) : "";
+}
+std::string PanelRaise(const std::string& event) {
+  return player ? player->PanelRaise(event) : "";
+}
+std::string PanelButton(const std::string& button) {
+  return player ? player->PanelButton(button) : "";
+}
+std::string PanelClose(bool escape) {
+  return player ? player->PanelClose(escape) : "";
+}
+
 // The page goes away: the settings are saved (the page then makes them durable) and the
 // player is gone.
 void End() {
@@ -70,4 +89,10 @@ EMSCRIPTEN_BINDINGS(nuvweb) {
   emscripten::function("loadModel", &LoadModel);
   emscripten::function("state", &State);
   emscripten::function("end", &End);
+  emscripten::function("openSettings", &OpenSettings);
+  emscripten::function("panel", &Panel);
+  emscripten::function("panelEnter", &PanelEnter);
+  emscripten::function("panelRaise", &PanelRaise);
+  emscripten::function("panelButton", &PanelButton);
+  emscripten::function("panelClose", &PanelClose);
 }

@@ -10,9 +10,12 @@
 #include <string_view>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
+#include "HostPlatform/catalog/NUVMsgCatalogHost.h"
+#include "HostPlatform/toolkit/NUVToolkitAccess.h"
 #include "NUV3DViewpoint.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "NUVUnicodeString.h"
+#include "NUVVidFraDialog.h"
 #include "NUVViewer.h"
 #include "core/ErrorWords.h"
 #include "core/HostError.h"
@@ -22,6 +25,7 @@
 #include "player/TurnDuration.h"
 #include "player/ViewRenderer.h"
 #include "player/ViewScene.h"
+#include "session/PanelDriver.h"
 #include "window/OrbitControls.h"
 
 namespace nuvhost {
@@ -66,9 +70,10 @@ Invocation PlayInvocation(const std::string& settingsDir, int width, int height)
 
 }  // namespace
 
-WebPlayer::WebPlayer(const std::string& canvas, const std::string& settingsDir, int width,
-                     int height)
+WebPlayer::WebPlayer(const std::string& canvas, const std::string& settingsDir,
+                     const std::string& language, int width, int height)
     : invocation_(PlayInvocation(settingsDir, width, height)), width_(width), height_(height) {
+  NUVMsgCatalogHost::SetLanguage(NUVMsgCatalogHost::LanguageOf(language.c_str()));
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = 2;
@@ -258,6 +263,92 @@ std::string WebPlayer::LoadModel(const std::string& path) {
   startView_ = Pose();
   redraw_ = true;
   return ErrorWords::Printable(warning);
+}
+
+std::string WebPlayer::OpenSettings() {
+  if (PanelDriver::OpenPanel()) return {};
+  const HRESULT status = run_->Call(
+      "OnSimulationOptions", [](NUVIMavletPlayerCusto& c) { return c.OnSimulationOptions(); });
+  NUVApplicationHost::RunIdle();
+  return FAILED(status) ? "settings: the turntable refused to open them" : "";
+}
+
+std::string WebPlayer::Panel() const {
+  NUVVidFraDialog* panel = PanelDriver::OpenPanel();
+  JsonWriter out;
+  if (!panel) return out.Int("open", 0).Text();
+  const NUVToolkitWindowInfo info = NUVToolkitAccess::DescribeWindow(panel);
+  out.Int("open", 1)
+      .String("title", info.title)
+      .String("name", info.name)
+      .Int("compact", info.compact ? 1 : 0);
+  // The standard buttons in the order a dialog's row shows them, with their texts.
+  static constexpr NUVVidFraDialog::StandardButton kOrder[] = {
+      NUVVidFraDialog::OK,     NUVVidFraDialog::Yes,   NUVVidFraDialog::No,
+      NUVVidFraDialog::Apply,  NUVVidFraDialog::Reset, NUVVidFraDialog::Help,
+      NUVVidFraDialog::Cancel, NUVVidFraDialog::Close};
+  out.BeginObject("buttons");
+  int shown = 0;
+  for (const NUVVidFraDialog::StandardButton button : kOrder) {
+    if (!(info.standardButtons & button)) continue;
+    const std::string name = NUVToolkitAccess::StandardButtonNames(button);
+    out.BeginObject(std::to_string(shown++))
+        .String("name", name)
+        .String("text", NUVMsgCatalogHost::Lookup("NUVVidWidget", name.c_str()).value_or(name))
+        .EndObject();
+  }
+  out.EndObject().BeginObject("controls");
+  int index = 0;
+  for (const NUVToolkitControlInfo& control :
+       NUVToolkitAccess::Controls(NUVToolkitAccess::GetContent(panel))) {
+    out.BeginObject(std::to_string(index++))
+        .String("name", control.name)
+        .String("kind", control.kind)
+        .String("property", control.property)
+        .String("event", control.event)
+        .String("label", control.label)
+        .Float("value", static_cast<float>(control.value))
+        .Float("minimum", static_cast<float>(control.minimum))
+        .Float("maximum", static_cast<float>(control.maximum))
+        .Int("shown", control.shown ? 1 : 0)
+        .Int("enabled", control.enabled ? 1 : 0)
+        .Int("depth", control.depth)
+        .EndObject();
+  }
+  return out.EndObject().Text();
+}
+
+namespace {
+
+// The answer of a user's act on the panel, once the idle work that follows it has run.
+std::string AfterAct(const NUVToolkitResult& result) {
+  NUVApplicationHost::RunIdle();
+  return result.ok ? "" : result.error;
+}
+
+}  // namespace
+
+std::string WebPlayer::PanelEnter(const std::string& property, double value) {
+  return AfterAct(PanelDriver::Enter(property, value));
+}
+
+std::string WebPlayer::PanelRaise(const std::string& event) {
+  return AfterAct(PanelDriver::Raise(event));
+}
+
+std::string WebPlayer::PanelButton(const std::string& button) {
+  NUVVidFraDialog* panel = PanelDriver::OpenPanel();
+  if (!panel) return "no settings panel is open";
+  for (unsigned bit = 1; bit <= NUVVidFraDialog::Reset; bit <<= 1)
+    if (NUVToolkitAccess::StandardButtonNames(bit) == button)
+      return AfterAct(NUVToolkitAccess::PressStandardButton(
+          panel, static_cast<NUVVidFraDialog::StandardButton>(bit)));
+  return button + ": no such standard button";
+}
+
+std::string WebPlayer::PanelClose(bool escape) {
+  return AfterAct(PanelDriver::Close(escape ? NUVToolkitAccess::CloseReason::Escape
+                                            : NUVToolkitAccess::CloseReason::Frame));
 }
 
 void WebPlayer::End() {

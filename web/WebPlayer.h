@@ -18,8 +18,11 @@ class PlayerRun;
 class WebPlayer {
  public:
   // Makes the WebGL2 context on the canvas `canvas` (a CSS selector) and opens the session of
-  // the built-in scene, its settings in settingsDir. Throws a HostError naming what failed.
-  WebPlayer(const std::string& canvas, const std::string& settingsDir, int width, int height);
+  // the built-in scene, its settings in settingsDir, its texts in the message catalogues of
+  // `language` (the browser's, as "fr-FR"; English where there is none). Throws a HostError
+  // naming what failed.
+  WebPlayer(const std::string& canvas, const std::string& settingsDir, const std::string& language,
+            int width, int height);
   ~WebPlayer();
   WebPlayer(const WebPlayer&) = delete;
   WebPlayer& operator=(const WebPlayer&) = delete;
@@ -47,6 +50,19 @@ class WebPlayer {
   // Reads a model file of the page's file system and shows it; the error (one line naming the
   // file) when it cannot be read, the scene shown then kept.
   std::string LoadModel(const std::string& path);
+
+  // The settings panel: opened by the turntable (its player's options button, key o); what it
+  // shows, as one JSON object ({"open":false}, or its title, name, compact flag, standard buttons
+  // with their texts from the message catalogue, and its controls as the toolkit has them, in
+  // the style's order); and the user's acts on it: a value entered in the first control bound
+  // to a property, an event raised as its button would, a standard button pressed by its name
+  // (OK, Cancel, ...), the panel closed as Escape (escape true) or its frame would.
+  std::string OpenSettings();
+  std::string Panel() const;
+  std::string PanelEnter(const std::string& property, double value);
+  std::string PanelRaise(const std::string& event);
+  std::string PanelButton(const std::string& button);
+  std::string PanelClose(bool escape);
 
   // Ends the experience as quitting the window does: the turntable saves its settings.
   void End();

@@ -47,7 +47,12 @@ function tetrahedron() {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function main() {
-  const {server, url} = await serve(options.site);
+  // The site as built, with the test's models beside it (links to the built files), so that
+  // ?model= finds them on the page's own origin.
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'nuvweb-site-'));
+  for (const name of fs.readdirSync(options.site)) fs.symlinkSync(path.resolve(options.site, name), path.join(site, name));
+  fs.writeFileSync(path.join(site, 'tetra.stl'), tetrahedron());
+  const {server, url} = await serve(site);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nuvweb-profile-'));
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                 '--no-first-run', '--no-default-browser-check', `--user-data-dir=${profile}`];
@@ -178,6 +183,69 @@ async function main() {
       const s = await state();
       expect(`duration ${s.duration} (editor ${s.editor}) after the reload`, s.editor === '20');
     });
+    await check('a left drag orbits the view and the next play turns from there', async () => {
+      await page.goto(url);
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      const before = await picture();
+      const box = await page.$eval('#view', (v) => { const r = v.getBoundingClientRect(); return {x: r.x, y: r.y, w: r.width, h: r.height}; });
+      await page.mouse.move(box.x + box.w / 2, box.y + box.h / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + box.w / 2 + 120, box.y + box.h / 2 + 20, {steps: 6});
+      await page.mouse.up();
+      await frames(2);
+      const dragged = await picture();
+      expect('the picture did not change', dragged !== before);
+      await page.click('[data-action="play"]');
+      await sleep(300);
+      await frames(2);
+      expect('play did not start after the drag', (await state()).state === 3);
+      await page.click('[data-action="pause"]');
+    });
+    await check('the settings panel: o opens it, Validate applies, Cancel closes', async () => {
+      await page.focus('#view');
+      await page.keyboard.press('o');
+      await frames(2);
+      expect('the panel is not shown', await page.$eval('#panel', (p) => !p.hidden));
+      expect(`title "${await page.$eval('#panel-title', (t) => t.textContent)}"`,
+             (await page.$eval('#panel-title', (t) => t.textContent)) === 'Turntable settings');
+      await page.click('#panel-DurationSpinBox', {clickCount: 3});
+      await page.keyboard.type('30');
+      await page.keyboard.press('Enter');
+      await frames(2);
+      expect('the duration field shows no 30', (await page.$eval('#panel-DurationSpinBox', (i) => i.value)) === '30');
+      await page.click('#panel-ValidateButton');
+      await frames(2);
+      const s = await state();
+      expect(`editor ${s.editor} after Validate`, s.editor === '30');
+      if (await page.$eval('#panel', (p) => !p.hidden)) {
+        await page.click('#panel-CancelButton');
+        await frames(2);
+      }
+      expect('Cancel left the panel open', await page.$eval('#panel', (p) => p.hidden));
+    });
+    await check('?model= opens a model of the site; another site\'s is refused', async () => {
+      await page.goto(url + '?model=tetra.stl');
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      await page.evaluate(() => window.nuv.ready);
+      expect(`model "${(await state()).model}"`, (await state()).model === 'tetra.stl');
+      await page.goto(url + '?model=' + encodeURIComponent('http://example.invalid/a.glb'));
+      await page.waitForFunction(() => window.nuv && window.nuv.started, {timeout: 30000});
+      await page.evaluate(() => window.nuv.ready);
+      expect(`message "${await message()}"`, (await message()).includes('only models of this site'));
+    });
+    await check('the panel speaks French to a French browser', async () => {
+      const french = await browser.newPage();
+      await french.evaluateOnNewDocument(() => {
+        Object.defineProperty(navigator, 'languages', {get: () => ['fr-FR', 'fr']});
+      });
+      await french.goto(url);
+      await french.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      await french.click('#settings');
+      await french.waitForFunction(() => !document.getElementById('panel').hidden, {timeout: 10000});
+      const title = await french.$eval('#panel-title', (t) => t.textContent);
+      await french.close();
+      expect(`title "${title}"`, title === 'Réglages du plateau tournant');
+    });
     await check('no script error on the page', async () => {
       expect(errors.join('; '), errors.length === 0);
     });
@@ -185,6 +253,7 @@ async function main() {
     await browser.close();
     server.kill('SIGTERM');
     fs.rmSync(profile, {recursive: true, force: true});
+    fs.rmSync(site, {recursive: true, force: true});
   }
   const passed = results.filter((r) => r).length;
   console.log(`${passed} passed, ${results.length - passed} failed`);

@@ -84,8 +84,137 @@ function frame() {
   }
   nuv.frames++;
   showState();
+  showPanel();
   requestAnimationFrame(frame);
 }
+
+// The settings panel, drawn from what the toolkit says of its controls: whatever the panel's
+// style file builds, in its order, group boxes holding what they hold, labels in the language
+// of the message catalogue the browser's language picks; the buttons that end it in one row with
+// the standard buttons. Values are entered as the desktop dialog enters them: a number when
+// its field is left or on Enter, a slider when let go, radio buttons, check boxes and buttons at
+// once.
+const panelBox = document.getElementById('panel');
+function rowStart(controls) {
+  let start = controls.length;
+  while (start > 0 && controls[start - 1].kind === 'Button' && controls[start - 1].depth === 0) --start;
+  return start;
+}
+// group: the group box holding the control (radio buttons of one box are one choice); context:
+// the text that names a control without a label of its own (the label before it, its box's).
+function controlElement(control, index, group, context) {
+  const id = 'panel-' + (control.name || control.kind + index);
+  const disabled = !control.enabled || (!control.property && !control.event &&
+                                        control.kind !== 'Label' && control.kind !== 'GroupBox');
+  const row = document.createElement('div');
+  row.className = 'row';
+  if (control.kind === 'Label') {
+    row.textContent = control.label;
+    return row;
+  }
+  if (control.kind === 'Button') {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.id = id;
+    button.textContent = control.label;
+    button.disabled = disabled;
+    button.addEventListener('click', () => say(Module.panelRaise(control.event)));
+    return button;
+  }
+  const label = document.createElement('label');
+  label.htmlFor = id;
+  label.textContent = control.label;
+  const input = document.createElement('input');
+  input.id = id;
+  input.disabled = disabled;
+  input.dataset.property = control.property;
+  if (control.kind === 'SpinBox' || control.kind === 'Slider') {
+    input.type = control.kind === 'Slider' ? 'range' : 'number';
+    if (control.minimum !== null) input.min = String(control.minimum);
+    if (control.maximum !== null) input.max = String(control.maximum);
+    input.step = 'any';
+    input.value = String(control.value);
+    if (!control.label && context) input.setAttribute('aria-label', context);
+    const enter = () => {
+      const value = Number(input.value);
+      if (input.value.trim() === '' || !Number.isFinite(value)) { input.value = String(control.value); return; }
+      say(Module.panelEnter(control.property, value));
+    };
+    input.addEventListener('change', enter);
+    input.addEventListener('keydown', (event) => { if (event.key === 'Enter') input.blur(); });
+    row.append(label, input);
+    return row;
+  }
+  // RadioButton, CheckBox
+  input.type = control.kind === 'RadioButton' ? 'radio' : 'checkbox';
+  if (control.kind === 'RadioButton') input.name = 'panel-group-' + group;
+  input.checked = control.value !== 0;
+  input.addEventListener('change', () => {
+    const value = control.kind === 'RadioButton' ? 1 : (input.checked ? 1 : 0);
+    say(Module.panelEnter(control.property, value));
+  });
+  label.prepend(input);
+  label.htmlFor = '';
+  row.append(label);
+  return row;
+}
+function showPanel() {
+  const text = Module.panel();
+  if (text === nuv.panelText) return;
+  nuv.panelText = text;
+  const panel = JSON.parse(text);
+  nuv.panel = panel;
+  if (!panel.open) {
+    if (!panelBox.hidden) { panelBox.hidden = true; view.focus(); }
+    return;
+  }
+  const focused = document.activeElement && panelBox.contains(document.activeElement) ? document.activeElement.id : null;
+  const opening = panelBox.hidden;
+  document.getElementById('panel-title').textContent = panel.title;
+  panelBox.classList.toggle('compact', panel.compact === 1);
+  const controls = Object.values(panel.controls);
+  const body = document.getElementById('panel-body');
+  body.replaceChildren();
+  const boxes = [{depth: -1, element: body, index: -1, label: ''}];
+  const end = rowStart(controls);
+  let context = '';
+  controls.slice(0, end).forEach((control, index) => {
+    while (boxes.length > 1 && boxes[boxes.length - 1].depth >= control.depth) boxes.pop();
+    if (!control.shown) return;
+    const box = boxes[boxes.length - 1];
+    const parent = box.element;
+    if (control.kind === 'Label') context = control.label;
+    else if (control.kind === 'GroupBox') context = control.label;
+    if (control.kind === 'GroupBox') {
+      const fieldset = document.createElement('fieldset');
+      fieldset.disabled = !control.enabled;
+      const legend = document.createElement('legend');
+      legend.textContent = control.label;
+      fieldset.append(legend);
+      parent.append(fieldset);
+      boxes.push({depth: control.depth, element: fieldset, index});
+    } else {
+      parent.append(controlElement(control, index, box.index, context));
+    }
+  });
+  const row = document.getElementById('panel-row');
+  row.replaceChildren();
+  controls.slice(end).forEach((control, index) => { if (control.shown) row.append(controlElement(control, end + index, -1, '')); });
+  for (const button of Object.values(panel.buttons)) {
+    const element = document.createElement('button');
+    element.type = 'button';
+    element.id = 'panel-StandardButton.' + button.name;
+    element.textContent = button.text;
+    element.addEventListener('click', () => say(Module.panelButton(button.name)));
+    row.append(element);
+  }
+  panelBox.hidden = false;
+  const again = focused && document.getElementById(focused);
+  if (again) again.focus();
+  else if (opening) { const first = panelBox.querySelector('input:not(:disabled), button'); if (first) first.focus(); }
+}
+document.getElementById('panel-close').addEventListener('click', () => say(Module.panelClose(false)));
+document.getElementById('settings').addEventListener('click', () => say(Module.openSettings()));
 
 // The bar: each button is its action; the slider seeks; the editor takes a whole number of
 // seconds on Enter or when it loses the focus.
@@ -109,15 +238,22 @@ const kNamedKeys = {ArrowLeft: 'stepBackward', ArrowRight: 'stepForward', Home: 
 document.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   const target = event.target;
-  if (target instanceof HTMLInputElement && target.type !== 'range') return;
+  if (target instanceof HTMLInputElement && target.type !== 'range') {
+    if (event.key === 'Escape' && target.closest('#panel')) say(Module.panelClose(true));
+    return;
+  }
   // A focused button takes Enter and Space as its own press.
   if (target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
   // The slider takes the arrows, Home and End as its own.
   if (target === seek && event.key in kNamedKeys) return;
   let handled = true;
   if (event.key in kNamedKeys) act(kNamedKeys[event.key]);
-  else if (event.key === 'Escape') dismiss();
-  else if (event.key === 'o' || event.key === 'O') document.getElementById('file').click();
+  else if (event.key === 'Escape') {
+    // What came last goes first: the message, then the panel.
+    if (!message.hidden) dismiss();
+    else if (!panelBox.hidden) say(Module.panelClose(true));
+  }
+  else if (event.key === 'o' || event.key === 'O') say(Module.openSettings());
   else if (event.key === 'f' || event.key === 'F11') {
     if (document.fullscreenElement) document.exitFullscreen(); else document.documentElement.requestFullscreen();
   } else if (event.key.length === 1) { say(Module.key(event.key)); handled = ['+', '-', '=', '_', ' ', 'b', 'B', 'l', 'L', 'u', 'U', 'g', 'G', 'a', 'A', 'r', 'R'].includes(event.key); }
@@ -246,7 +382,8 @@ window.Module = {
       const [width, height] = pixelSize();
       view.width = width;
       view.height = height;
-      const failure = Module.start('#view', kSettingsDir, width, height);
+      const language = (navigator.languages && navigator.languages[0]) || navigator.language || 'en';
+      const failure = Module.start('#view', kSettingsDir, language, width, height);
       if (failure) { say(failure); return; }
       nuv.started = true;
       showState();
