@@ -1,5 +1,6 @@
 #include "HostPlatform/numbers/NUVNumberChars.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -26,7 +28,11 @@ struct Kind<double> {
 
 template <class T>
 bool SameBits(T a, T b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+  using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+  Bits x = 0, y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
 }
 
 // d.ddd x 10^exponent, without trailing zeros.
@@ -105,17 +111,19 @@ Decimal Shortest(T value) {
 
 std::string PlainText(const std::string& digits, int exponent) {
   const int count = static_cast<int>(digits.size());
-  if (exponent < 0) return "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
-  if (count <= exponent + 1)
-    return digits + std::string(static_cast<size_t>(exponent + 1 - count), '0');
-  return digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +
-         digits.substr(static_cast<size_t>(exponent + 1));
+  // Digits before the point: exponent + 1 (none or fewer than none below 1).
+  const int whole = exponent + 1;
+  if (whole <= 0) return "0." + std::string(static_cast<size_t>(-whole), '0') + digits;
+  const int zeros = whole - count;
+  if (zeros >= 0) return digits + std::string(static_cast<size_t>(zeros), '0');
+  const auto point = static_cast<size_t>(whole);
+  return digits.substr(0, point) + "." + digits.substr(point);
 }
 
 std::to_chars_result Put(char* first, char* last, const std::string& text) {
   if (last - first < static_cast<std::ptrdiff_t>(text.size()))
     return {last, std::errc::value_too_large};
-  std::memcpy(first, text.data(), text.size());
+  std::copy(text.begin(), text.end(), first);
   return {first + text.size(), std::errc()};
 }
 

@@ -12,6 +12,13 @@
 
 namespace {
 
+bool SameBits(float a, float b) {
+  uint32_t x = 0, y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
 // A setting holds one value or a non-empty array of them; `one` takes each and answers false
 // for a value not of its type.
 template <typename TakeOne>
@@ -67,7 +74,7 @@ double NUVSettingValues::StoredDouble(float value) {
   // Reading the decimal as a double and then narrowing rounds twice; keep the exact value in
   // the rare case where that lands elsewhere.
   if (written.ec == std::errc() && read.ec == std::errc() && NarrowToFloat(shortest, back) &&
-      std::memcmp(&back, &value, sizeof back) == 0)
+      SameBits(back, value))
     return shortest;
   return value;
 }

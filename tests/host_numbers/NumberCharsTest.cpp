@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "HostPlatform/numbers/NUVNumberChars.h"
@@ -98,8 +99,12 @@ void ExpectSameReading(const std::string& text) {
   const auto o = NUVNumberChars::FromChars(first, last, ours);
   EXPECT_EQ(static_cast<int>(o.ec), static_cast<int>(s.ec)) << text;
   EXPECT_EQ(o.ptr - first, s.ptr - first) << text;
+  using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+  Bits standardBits = 0, ourBits = 0;
+  std::memcpy(&standardBits, &standard, sizeof standardBits);
+  std::memcpy(&ourBits, &ours, sizeof ourBits);
   if (standard == standard)
-    EXPECT_EQ(std::memcmp(&standard, &ours, sizeof ours), 0) << text;
+    EXPECT_EQ(ourBits, standardBits) << text;
   else
     EXPECT_NE(ours, ours) << text;
 }

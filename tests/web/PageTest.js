@@ -1,18 +1,20 @@
 // The web page end to end, in Debian's headless Chromium driven by puppeteer-core, the page
 // served by this test on a free loopback port:
-//   node PageTest.js --site DIR --chromium PATH --modules DIR [--shots DIR]
+//   node PageTest.js --site DIR --chromium PATH --ffprobe PATH --modules DIR [--shots DIR]
 // Real clicks and keys on the bar; the picture changes while playing and not while paused; a
 // model dropped with a synthetic DataTransfer is shown; a damaged one gives the page's message;
-// settings survive a reload. Prints one line per case and "N passed, N failed".
+// settings survive a reload; a drag orbits; the settings panel in English and French; ?model=;
+// a PNG of the view and a recorded turn (its WebM read by ffprobe). Prints one line per case and
+// "N passed, N failed"; --shots keeps a screenshot of each failed case there.
 'use strict';
-const {spawn} = require('child_process');
+const {spawn, spawnSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const required of ['site', 'chromium', 'modules']) {
+for (const required of ['site', 'chromium', 'ffprobe', 'modules']) {
   if (!options[required]) {
     console.error(`PageTest.js: --${required} is missing`);
     process.exit(2);
@@ -245,6 +247,38 @@ async function main() {
       const title = await french.$eval('#panel-title', (t) => t.textContent);
       await french.close();
       expect(`title "${title}"`, title === 'Réglages du plateau tournant');
+    });
+    await check('a PNG of the view and one turn recorded to WebM, named after the model', async () => {
+      const download = async (button, type) => {
+        await page.evaluate(() => { window.nuv.lastDownload = null; });
+        await page.click(button);
+        await page.waitForFunction(() => window.nuv.lastDownload, {timeout: 30000});
+        return page.evaluate(async () => {
+          const {blob, name} = window.nuv.lastDownload;
+          const bytes = new Uint8Array(await blob.arrayBuffer());
+          let text = '';
+          for (const b of bytes) text += String.fromCharCode(b);
+          return {name, data: btoa(text)};
+        });
+      };
+      const png = await download('#picture');
+      const pngBytes = Buffer.from(png.data, 'base64');
+      expect(`name ${png.name}`, png.name === 'turntable.png');
+      expect('not a PNG', pngBytes.subarray(1, 4).toString() === 'PNG' && pngBytes.length > 1000);
+      // A turn of two seconds.
+      await page.click('#duration', {clickCount: 3});
+      await page.keyboard.type('2');
+      await page.keyboard.press('Enter');
+      const video = await download('#record');
+      expect(`name ${video.name}`, video.name === 'turntable.webm');
+      const file = path.join(profile, 'turn.webm');
+      fs.writeFileSync(file, Buffer.from(video.data, 'base64'));
+      const probe = spawnSync(options.ffprobe, ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                                          'packet=pts_time', '-of', 'csv=p=0', file], {encoding: 'utf8'});
+      expect(`ffprobe: ${probe.stderr}`, probe.status === 0);
+      const times = probe.stdout.split('\n').filter((t) => t.trim()).map(Number);
+      const last = Math.max(...times);
+      expect(`${times.length} frames, the last at ${last} s`, times.length > 5 && last > 1.5 && last < 2.6);
     });
     await check('no script error on the page', async () => {
       expect(errors.join('; '), errors.length === 0);

@@ -216,6 +216,56 @@ function showPanel() {
 document.getElementById('panel-close').addEventListener('click', () => say(Module.panelClose(false)));
 document.getElementById('settings').addEventListener('click', () => say(Module.openSettings()));
 
+// Recording from the page: the view as a PNG, and one turn as a WebM video through the canvas's
+// stream, each offered as a download named after the model. The last one made is kept for
+// scripts of the page (nuv.lastDownload).
+function baseName() {
+  const model = nuv.state && nuv.state.model;
+  return model ? model.replace(/\.[^.]*$/, '') || 'model' : 'turntable';
+}
+function offer(blob, name) {
+  nuv.lastDownload = {blob, name};
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+document.getElementById('picture').addEventListener('click', () => {
+  view.toBlob((blob) => { if (blob) offer(blob, baseName() + '.png'); else say('picture: the browser made none'); }, 'image/png');
+});
+let recorder = null;
+function stopRecording() {
+  if (recorder && recorder.state !== 'inactive') recorder.stop();
+}
+document.getElementById('record').addEventListener('click', () => {
+  if (recorder) { stopRecording(); return; }
+  if (typeof MediaRecorder === 'undefined' || !view.captureStream) { say('record: this browser cannot record the view'); return; }
+  const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm'].find((t) => MediaRecorder.isTypeSupported(t));
+  if (!type) { say('record: this browser records no WebM video'); return; }
+  const name = baseName() + '.webm';
+  const seconds = nuv.state ? nuv.state.duration : 10;
+  const chunks = [];
+  const button = document.getElementById('record');
+  // One turn from its beginning: the turn is put at its start, then played while the view's
+  // stream is recorded for the turn's duration.
+  act('goToBegin');
+  recorder = new MediaRecorder(view.captureStream(60), {mimeType: type});
+  recorder.ondataavailable = (event) => { if (event.data.size) chunks.push(event.data); };
+  recorder.onstop = () => {
+    recorder = null;
+    button.setAttribute('aria-pressed', 'false');
+    act('pause');
+    offer(new Blob(chunks, {type: 'video/webm'}), name);
+  };
+  recorder.start(250);
+  button.setAttribute('aria-pressed', 'true');
+  act('play');
+  setTimeout(stopRecording, seconds * 1000);
+});
+
 // The bar: each button is its action; the slider seeks; the editor takes a whole number of
 // seconds on Enter or when it loses the focus.
 bar.addEventListener('click', (event) => {

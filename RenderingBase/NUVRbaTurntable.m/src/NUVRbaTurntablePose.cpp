@@ -82,7 +82,10 @@ NUVRbaTurntablePose::NUVRbaTurntablePose(const NUVMathLine& axis)
     return;
   // A world axis is told by its bits: a negative zero is not the constant's zero.
   const auto is = [](double value, double constant) {
-    return std::memcmp(&value, &constant, sizeof value) == 0;
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, &value, sizeof a);
+    std::memcpy(&b, &constant, sizeof b);
+    return a == b;
   };
   const auto along = [&](double x, double y, double z) {
     return is(direction.x, x) && is(direction.y, y) && is(direction.z, z);
