@@ -60,7 +60,6 @@ add_subdirectory(web)
 # in a file system in memory of its own (nothing of the machine's is touched), the panel's with
 # the resources packed in at their source path.
 set(NUV_WEB_SUITE_DIRS)
-option(NUV_BUILD_TESTS "Build the suites that run under node" ON)
 if(NUV_BUILD_TESTS)
   if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
     message(FATAL_ERROR "/usr/src/googletest not found: scripts/setup installs it (libgtest-dev)")
