@@ -65,6 +65,10 @@ std::string PanelClose(bool escape) {
   return player ? player->PanelClose(escape) : "";
 }
 
+void DrawNow() {
+  if (player) player->DrawNow();
+}
+
 // The page goes away: the settings are saved (the page then makes them durable) and the
 // player is gone.
 void End() {
@@ -89,6 +93,7 @@ EMSCRIPTEN_BINDINGS(nuvweb) {
   emscripten::function("loadModel", &LoadModel);
   emscripten::function("state", &State);
   emscripten::function("end", &End);
+  emscripten::function("drawNow", &DrawNow);
   emscripten::function("openSettings", &OpenSettings);
   emscripten::function("panel", &Panel);
   emscripten::function("panelEnter", &PanelEnter);

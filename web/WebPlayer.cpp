@@ -351,6 +351,11 @@ std::string WebPlayer::PanelClose(bool escape) {
                                             : NUVToolkitAccess::CloseReason::Frame));
 }
 
+void WebPlayer::DrawNow() {
+  if (ViewRenderer* renderer = run_ ? run_->Renderer() : nullptr)
+    if (NUVViewer* viewer = run_->Viewer()) renderer->Draw(*viewer);
+}
+
 void WebPlayer::End() {
   if (!run_) return;
   try {

@@ -64,6 +64,9 @@ class WebPlayer {
   std::string PanelButton(const std::string& button);
   std::string PanelClose(bool escape);
 
+  // Draws the view now, whatever changed (the frame benchmark).
+  void DrawNow();
+
   // Ends the experience as quitting the window does: the turntable saves its settings.
   void End();
 
