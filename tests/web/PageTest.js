@@ -1,9 +1,11 @@
 // The web page end to end, in Debian's headless Chromium driven by puppeteer-core, the page
 // served by this test on a free loopback port:
-//   node PageTest.js --site DIR --chromium PATH --ffprobe PATH --modules DIR [--shots DIR]
+//   node PageTest.js --site DIR --chromium PATH --ffprobe PATH --nuvhost PATH --modules DIR
+//     [--shots DIR]
 // Real clicks and keys on the bar; the picture changes while playing and not while paused; a
 // model dropped with a synthetic DataTransfer is shown; a damaged one gives the page's message;
-// settings survive a reload; a drag orbits; the settings panel in English and French; ?model=;
+// settings survive a reload; the start view matches nuvhost's off-screen frame within a stated
+// tolerance; a drag orbits; the settings panel in English and French; ?model=;
 // a PNG of the view and a recorded turn (its WebM read by ffprobe). Prints one line per case and
 // "N passed, N failed"; --shots keeps a screenshot of each failed case there.
 'use strict';
@@ -14,7 +16,7 @@ const path = require('path');
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const required of ['site', 'chromium', 'ffprobe', 'modules']) {
+for (const required of ['site', 'chromium', 'ffprobe', 'nuvhost', 'modules']) {
   if (!options[required]) {
     console.error(`PageTest.js: --${required} is missing`);
     process.exit(2);
@@ -102,6 +104,56 @@ async function main() {
     };
     const expect = (what, ok) => { if (!ok) throw new Error(what); };
 
+    await check('the start view matches the native off-screen renderer\'s frame', async () => {
+      // nuvhost's still of the built-in scene's start view, with the settings' defaults.
+      const still = path.join(profile, 'still.png');
+      const made = spawnSync(options.nuvhost, ['record', '-o', still, '--frames', '1', '--size', '640x480',
+                                               '--settings-dir', path.join(profile, 'native-settings')],
+                             {encoding: 'utf8'});
+      expect(`nuvhost record: ${made.stderr}`, made.status === 0);
+      const fresh = await browser.createBrowserContext();
+      const other = await fresh.newPage();
+      await other.setViewport({width: 640, height: 480 + 44, deviceScaleFactor: 1});
+      await other.goto(url);
+      await other.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      // Both pictures decoded by the browser, compared channel by channel: the two GLs round and
+      // smooth edges their own ways (WebGL's multisampling against the off-screen one's), so
+      // the measure is the mean difference and the share of pixels that differ clearly.
+      const difference = await other.evaluate(async (png) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + png;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const want = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        context.drawImage(document.getElementById('view'), 0, 0, canvas.width, canvas.height);
+        const got = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let sum = 0, clear = 0;
+        for (let i = 0; i < want.length; i += 4) {
+          let most = 0;
+          for (let c = 0; c < 3; ++c) {
+            const d = Math.abs(want[i + c] - got[i + c]);
+            sum += d;
+            most = Math.max(most, d);
+          }
+          if (most > 48) ++clear;
+        }
+        const view = document.getElementById('view');
+        return {mean: sum / (want.length / 4 * 3), clear: clear / (want.length / 4),
+                size: `${view.width}x${view.height} and ${image.width}x${image.height}`};
+      }, fs.readFileSync(still).toString('base64'));
+      await fresh.close();
+      expect(`sizes ${difference.size}`, difference.size === '640x480 and 640x480');
+      // The stated tolerance: a mean of at most 1 level of 255, and at most 0.5 % of the pixels
+      // off by more than 48 levels in a channel (edges a GL smooths otherwise).
+      expect(`mean difference ${difference.mean.toFixed(2)}, ${(difference.clear * 100).toFixed(2)} % clearly off`,
+             difference.mean <= 1 && difference.clear <= 0.005);
+      console.log(`# the page's frame against nuvhost's: mean difference ${difference.mean.toFixed(2)} levels, ` +
+                  `${(difference.clear * 100).toFixed(2)} % of pixels off by more than 48`);
+    });
     await open();
     await check('the page starts paused at the beginning of the built-in scene', async () => {
       const s = await state();
