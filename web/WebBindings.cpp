@@ -6,6 +6,8 @@
 
 #include "WebPlayer.h"
 #include "core/HostError.h"
+#include "core/JsonWriter.h"
+#include "core/WindowBindings.h"
 
 namespace {
 
@@ -69,6 +71,17 @@ void DrawNow() {
   if (player) player->DrawNow();
 }
 
+// The window's keys and mouse, as its help overlay lists them: [[input, does], ...].
+std::string Bindings() {
+  std::string out = "[";
+  for (const nuvhost::WindowBindings::Binding& binding : nuvhost::WindowBindings::All()) {
+    if (out.size() > 1) out += ",";
+    out += "[" + nuvhost::JsonWriter::Quote(binding.input) + "," +
+           nuvhost::JsonWriter::Quote(binding.does) + "]";
+  }
+  return out + "]";
+}
+
 // The page goes away: the settings are saved (the page then makes them durable) and the
 // player is gone.
 void End() {
@@ -94,6 +107,7 @@ EMSCRIPTEN_BINDINGS(nuvweb) {
   emscripten::function("state", &State);
   emscripten::function("end", &End);
   emscripten::function("drawNow", &DrawNow);
+  emscripten::function("bindings", &Bindings);
   emscripten::function("openSettings", &OpenSettings);
   emscripten::function("panel", &Panel);
   emscripten::function("panelEnter", &PanelEnter);

@@ -161,6 +161,16 @@ async function main() {
       expect(`canvas ${await page.evaluate(() => document.getElementById('view').width)} wide`,
              (await page.evaluate(() => document.getElementById('view').width)) === 640);
     });
+    await check('the view follows the page\'s size and pixel ratio', async () => {
+      await page.setViewport({width: 500, height: 400, deviceScaleFactor: 2});
+      await frames(3);
+      const size = await page.$eval('#view', (v) => ({width: v.width, height: v.height, css: v.clientWidth, cssHeight: v.clientHeight}));
+      expect(`canvas ${size.width}x${size.height} for ${size.css}x${size.cssHeight} CSS pixels`,
+             size.width === 2 * size.css && size.height === 2 * size.cssHeight && size.css === 500);
+      await page.setViewport({width: 640, height: 480, deviceScaleFactor: 1});
+      await frames(3);
+      expect('the canvas did not come back', (await page.$eval('#view', (v) => v.width)) === 640);
+    });
     await check('play (a click on its button) turns the view', async () => {
       const before = await picture();
       await page.click('[data-action="play"]');
@@ -198,6 +208,15 @@ async function main() {
       expect('space did not play', (await state()).state === 3);
       await page.keyboard.press('Space');
       expect('space did not pause', (await state()).state === 2);
+    });
+    await check('h shows the window\'s keys and Escape closes them', async () => {
+      await page.focus('#view');
+      await page.keyboard.press('h');
+      const rows = await page.$$eval('#help-table tr', (trs) => trs.map((tr) => tr.textContent));
+      expect('the help is not shown', await page.$eval('#help', (h) => !h.hidden));
+      expect(`${rows.length} rows`, rows.some((r) => r.includes('play or pause the turn')));
+      await page.keyboard.press('Escape');
+      expect('Escape left the help open', await page.$eval('#help', (h) => h.hidden));
     });
     await check('the seek slider and the duration editor', async () => {
       await page.$eval('#seek', (slider) => {

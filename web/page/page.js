@@ -298,9 +298,11 @@ document.addEventListener('keydown', (event) => {
   if (target === seek && event.key in kNamedKeys) return;
   let handled = true;
   if (event.key in kNamedKeys) act(kNamedKeys[event.key]);
+  else if (event.key === 'h' || event.key === '?' || event.key === 'F1') toggleHelp();
   else if (event.key === 'Escape') {
-    // What came last goes first: the message, then the panel.
-    if (!message.hidden) dismiss();
+    // What came last goes first: the help, the message, then the panel.
+    if (!help.hidden) toggleHelp();
+    else if (!message.hidden) dismiss();
     else if (!panelBox.hidden) say(Module.panelClose(true));
   }
   else if (event.key === 'o' || event.key === 'O') say(Module.openSettings());
@@ -310,6 +312,20 @@ document.addEventListener('keydown', (event) => {
   else handled = false;
   if (handled) event.preventDefault();
 });
+
+// The help: the window's table of keys and mouse, which nuvhost --help lists too.
+const help = document.getElementById('help');
+function toggleHelp() {
+  const table = document.getElementById('help-table');
+  if (!table.rows.length) {
+    for (const [input, does] of JSON.parse(Module.bindings())) {
+      const row = table.insertRow();
+      row.insertCell().textContent = input;
+      row.insertCell().textContent = does;
+    }
+  }
+  help.hidden = !help.hidden;
+}
 
 // The pointer: a left drag orbits, a middle or shift+left drag pans, the wheel zooms, a double
 // click frames the model; on a touch screen one finger orbits, two pan and pinch.
