@@ -9,12 +9,12 @@ set(NUV_WEB_RESOURCE_DIR /resources)
 # host's /usr/include as a whole would bring the host's C library in.
 set(NUV_WEB_INCLUDE ${CMAKE_BINARY_DIR}/debian-include)
 file(MAKE_DIRECTORY ${NUV_WEB_INCLUDE})
-foreach(header toml++ glm nlohmann tiny_gltf.h stb/stb_image.h)
+foreach(header toml++ glm nlohmann tiny_gltf.h tiny_obj_loader.h stb/stb_image.h)
   get_filename_component(name ${header} NAME)
   if(NOT EXISTS /usr/include/${header})
     message(FATAL_ERROR "/usr/include/${header} not found: scripts/setup installs it "
                         "(libtomlplusplus-dev, libglm-dev, nlohmann-json3-dev, libtinygltf-dev, "
-                        "libstb-dev)")
+                        "libtinyobjloader-dev, libstb-dev)")
   endif()
   file(CREATE_LINK /usr/include/${header} ${NUV_WEB_INCLUDE}/${name} SYMBOLIC)
 endforeach()
@@ -29,6 +29,7 @@ nuv_web_headers(PkgConfig::NUV_GLM)
 nuv_web_headers(PkgConfig::NUV_STB)
 nuv_web_headers(PkgConfig::NUV_JSON)
 set(NUV_TINYGLTF_INCLUDE ${NUV_WEB_INCLUDE})
+set(NUV_TINYOBJ_INCLUDE ${NUV_WEB_INCLUDE})
 
 # pugixml from Debian's source package (scripts/setup unpacks it): Debian builds it for the host
 # only.

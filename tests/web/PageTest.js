@@ -241,13 +241,37 @@ async function main() {
       expect(`model "${s.model}", message "${await message()}"`, s.model === 'tetra.stl' && !(await message()));
       expect('the picture did not change', (await picture()) !== before);
     });
+    await check('an OBJ dropped with its MTL is shown in its materials\' colours', async () => {
+      const before = await picture();
+      const mtl = 'newmtl magenta\nKd 1 0 1\n';
+      const obj = 'mtllib cube.mtl\nusemtl magenta\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n';
+      await drop([{name: 'cube.obj', bytes: [...Buffer.from(obj)]}, {name: 'cube.mtl', bytes: [...Buffer.from(mtl)]}]);
+      await frames(3);
+      const s = await state();
+      expect(`model "${s.model}", message "${await message()}"`, s.model === 'cube.obj' && !(await message()));
+      expect('the picture did not change', (await picture()) !== before);
+      // Magenta, which nothing else of the view has, shows where the square is.
+      const magenta = await page.evaluate(() => {
+        const canvas = document.createElement('canvas');
+        const view = document.getElementById('view');
+        canvas.width = view.width;
+        canvas.height = view.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(view, 0, 0);
+        const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] > 120 && data[i + 1] < 60 && data[i + 2] > 120) ++count;
+        return count;
+      });
+      expect(`${magenta} magenta pixels`, magenta > 1000);
+    });
     await check('a damaged model gives the page\'s message and keeps the view', async () => {
       const before = await picture();
       await drop([{name: 'broken.glb', bytes: [...Buffer.from('glTF\x02\x00\x00\x00garbage that is no model')]}]);
       await frames(2);
       const text = await message();
       expect(`message "${text}"`, text.startsWith('broken.glb') && !text.includes('/models/'));
-      expect('the model shown changed', (await state()).model === 'tetra.stl');
+      expect('the model shown changed', (await state()).model === 'cube.obj');
       expect('the picture changed', (await picture()) === before);
     });
     await check('settings survive a reload', async () => {

@@ -36,6 +36,7 @@
 #include "model/LeftOutWords.h"
 #include "model/MeshNormals.h"
 #include "model/MipmapChain.h"
+#include "model/ObjMaterialReader.h"
 #include "model/ObjReader.h"
 #include "model/SkinPose.h"
 #include "model/StlReader.h"
@@ -573,7 +574,10 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   scene = std::move(loaded);
   return true;
 #else
-  error = path + ": not a format this build reads (glTF, GLB, STL, or OBJ without materials)";
+  // OBJ files with materials, which our own reader leaves to the importer.
+  if (ExtensionOf(path) == ".obj")
+    return ObjMaterialReader::Read(path, scene, error, warning, textureSide);
+  error = path + ": not a format this build reads (glTF, GLB, STL, OBJ)";
   return false;
 #endif
 }
