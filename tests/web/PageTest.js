@@ -265,13 +265,22 @@ async function main() {
       });
       expect(`${magenta} magenta pixels`, magenta > 1000);
     });
+    await check('a dropped PLY is shown', async () => {
+      const ply = 'ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n' +
+                  'property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n' +
+                  '0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n';
+      await drop([{name: 'tri.ply', bytes: [...Buffer.from(ply)]}]);
+      await frames(2);
+      const s = await state();
+      expect(`model "${s.model}", message "${await message()}"`, s.model === 'tri.ply' && !(await message()));
+    });
     await check('a damaged model gives the page\'s message and keeps the view', async () => {
       const before = await picture();
       await drop([{name: 'broken.glb', bytes: [...Buffer.from('glTF\x02\x00\x00\x00garbage that is no model')]}]);
       await frames(2);
       const text = await message();
       expect(`message "${text}"`, text.startsWith('broken.glb') && !text.includes('/models/'));
-      expect('the model shown changed', (await state()).model === 'cube.obj');
+      expect('the model shown changed', (await state()).model === 'tri.ply');
       expect('the picture changed', (await picture()) === before);
     });
     await check('settings survive a reload', async () => {

@@ -367,14 +367,14 @@ view.addEventListener('contextmenu', (event) => event.preventDefault());
 
 // Models: the files of one pick or drop go into one folder, so that a glTF finds its buffers and
 // textures and an OBJ its materials beside it; the model is the one file of a model's type.
-const kModelTypes = ['.glb', '.gltf', '.obj', '.stl'];
+const kModelTypes = ['.glb', '.gltf', '.obj', '.stl', '.ply'];
 function isModel(name) { return kModelTypes.some((type) => name.toLowerCase().endsWith(type)); }
 let loads = 0;
 function loadFiles(files) {
   // [{name, bytes}]
   const main = files.find((file) => isModel(file.name));
   if (!main) {
-    say((files[0] ? files[0].name : 'the file') + ': not a model this page reads (glTF, GLB, OBJ, STL)');
+    say((files[0] ? files[0].name : 'the file') + ': not a model this page reads (glTF, GLB, OBJ, STL, PLY)');
     return;
   }
   const folder = kModelsDir + '/' + (++loads);

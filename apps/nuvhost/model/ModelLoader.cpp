@@ -38,6 +38,7 @@
 #include "model/MipmapChain.h"
 #include "model/ObjMaterialReader.h"
 #include "model/ObjReader.h"
+#include "model/PlyReader.h"
 #include "model/SkinPose.h"
 #include "model/StlReader.h"
 #include "model/TexturePath.h"
@@ -577,7 +578,8 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   // OBJ files with materials, which our own reader leaves to the importer.
   if (ExtensionOf(path) == ".obj")
     return ObjMaterialReader::Read(path, scene, error, warning, textureSide);
-  error = path + ": not a format this build reads (glTF, GLB, STL, OBJ)";
+  if (ExtensionOf(path) == ".ply") return PlyReader::Read(path, scene, error, warning);
+  error = path + ": not a format this build reads (glTF, GLB, STL, OBJ, PLY)";
   return false;
 #endif
 }
