@@ -307,6 +307,15 @@ async function main() {
       expect('play did not start after the drag', (await state()).state === 3);
       await page.click('[data-action="pause"]');
     });
+    await check('a finger\'s drag orbits the view', async () => {
+      const before = await picture();
+      const box = await page.$eval('#view', (v) => { const r = v.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2}; });
+      await page.touchscreen.touchStart(box.x, box.y);
+      for (let step = 1; step <= 6; ++step) await page.touchscreen.touchMove(box.x + step * 15, box.y);
+      await page.touchscreen.touchEnd();
+      await frames(2);
+      expect('the picture did not change', (await picture()) !== before);
+    });
     await check('the settings panel: o opens it, Validate applies, Cancel closes', async () => {
       await page.focus('#view');
       await page.keyboard.press('o');
