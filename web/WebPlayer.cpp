@@ -11,6 +11,7 @@
 
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "HostPlatform/catalog/NUVMsgCatalogHost.h"
+#include "HostPlatform/settings/NUVSettingStore.h"
 #include "HostPlatform/toolkit/NUVToolkitAccess.h"
 #include "NUV3DViewpoint.h"
 #include "NUVIMavletPlayerCusto.h"
@@ -74,6 +75,12 @@ WebPlayer::WebPlayer(const std::string& canvas, const std::string& settingsDir,
                      const std::string& language, int width, int height)
     : invocation_(PlayInvocation(settingsDir, width, height)), width_(width), height_(height) {
   NUVMsgCatalogHost::SetLanguage(NUVMsgCatalogHost::LanguageOf(language.c_str()));
+  // Told in the page, as the desktop tells them on standard error once the run is over.
+  NUVSettingStore::SetReportObserver([this](const NUVSettingStore::Report& report) {
+    const std::string line = ErrorWords::Printable(report.message);
+    if (("\n" + settingsReport_ + "\n").find("\n" + line + "\n") != std::string::npos) return;
+    settingsReport_ += (settingsReport_.empty() ? "" : "\n") + line;
+  });
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = 2;
@@ -102,6 +109,7 @@ WebPlayer::WebPlayer(const std::string& canvas, const std::string& settingsDir,
 
 WebPlayer::~WebPlayer() {
   End();
+  NUVSettingStore::SetReportObserver({});
   if (context_ > 0) emscripten_webgl_destroy_context(context_);
 }
 
@@ -380,7 +388,8 @@ std::string WebPlayer::State() const {
       .String("editor", editor)
       .Int("frames", run_->Renderer() ? run_->Renderer()->FramesDrawn() : 0)
       .String("model", ErrorWords::Printable(model_))
-      .String("error", run_->ModelError());
+      .String("error", run_->ModelError())
+      .String("settingsReport", settingsReport_);
   return line.Text();
 }
 

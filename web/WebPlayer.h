@@ -71,7 +71,9 @@ class WebPlayer {
   void End();
 
   // What the bar shows, as one JSON object: state, index, duration (s), loopMode, editor (the
-  // duration editor's text), frames (drawn so far), model, error.
+  // duration editor's text), frames (drawn so far), model, error, and settingsReport: what the
+  // settings service told of the settings files (a damaged one set aside, a save that failed),
+  // one line each, the same message once.
   std::string State() const;
 
  private:
@@ -91,6 +93,7 @@ class WebPlayer {
   long long settingsStamp_ = 0;
   int width_ = 0;
   int height_ = 0;
+  std::string settingsReport_;
 };
 
 }  // namespace nuvhost

@@ -289,6 +289,23 @@ async function main() {
       const s = await state();
       expect(`duration ${s.duration} (editor ${s.editor}) after the reload`, s.editor === '20');
     });
+    await check('a damaged settings file is set aside and told, and what it kept is read', async () => {
+      await page.evaluate(() => new Promise((resolve) => {
+        FS.writeFile('/settings/RenderingOptionsSettings.toml', 'TurntableDurationValue = 7.0\nbroken =\n');
+        FS.syncfs(false, resolve);
+      }));
+      // Nothing saves over it as the page goes (the experience saves what it holds).
+      await page.evaluate(() => { window.nuv.started = false; });
+      await page.reload();
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      const s = await state();
+      const text = await message();
+      expect(`message "${text}"`, text.includes('RenderingOptionsSettings.toml') && text.includes(':2'));
+      expect(`editor ${s.editor}`, s.editor === '7');
+      const files = await page.evaluate(() => FS.readdir('/settings'));
+      expect(`files ${files.join(' ')}`, files.some((f) => f.startsWith('RenderingOptionsSettings.toml.damaged-')));
+      await page.click('#message-close');
+    });
     await check('a left drag orbits the view and the next play turns from there', async () => {
       await page.goto(url);
       await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});

@@ -67,6 +67,10 @@ function showState() {
   if (!seek.matches(':active')) seek.value = String(state.index);
   if (document.activeElement !== duration) duration.value = state.editor;
   loopButton.textContent = kLoopNames[state.loopMode] || String(state.loopMode);
+  if (state.settingsReport && state.settingsReport !== nuv.settingsReport) {
+    nuv.settingsReport = state.settingsReport;
+    say(state.settingsReport);
+  }
   const seconds = state.index / 100 * state.duration;
   progress.value = state.index + ' %  ' + seconds.toFixed(1) + ' / ' + state.duration.toFixed(1) + ' s';
 }
