@@ -265,6 +265,60 @@ async function main() {
       });
       expect(`${magenta} magenta pixels`, magenta > 1000);
     });
+    await check('a glTF dropped with its texture is drawn textured', async () => {
+      // A square in two triangles with texture coordinates, its buffer in the file, its texture
+      // (a cyan PNG the page's canvas makes, a colour nothing else of the view has) in a file beside it.
+      const dropped = await page.evaluate(async () => {
+        const floats = new Float32Array([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1]);
+        const shorts = new Uint16Array([0, 1, 2, 0, 2, 3]);
+        const bytes = new Uint8Array(floats.byteLength + shorts.byteLength);
+        bytes.set(new Uint8Array(floats.buffer), 0);
+        bytes.set(new Uint8Array(shorts.buffer), floats.byteLength);
+        let binary = '';
+        for (const b of bytes) binary += String.fromCharCode(b);
+        const gltf = {
+          asset: {version: '2.0'}, scene: 0, scenes: [{nodes: [0]}], nodes: [{mesh: 0}],
+          meshes: [{primitives: [{attributes: {POSITION: 0, TEXCOORD_0: 1}, indices: 2, material: 0}]}],
+          materials: [{pbrMetallicRoughness: {baseColorTexture: {index: 0}}}],
+          textures: [{source: 0}], images: [{uri: 'cyan.png'}],
+          buffers: [{uri: 'data:application/octet-stream;base64,' + btoa(binary), byteLength: bytes.length}],
+          bufferViews: [{buffer: 0, byteOffset: 0, byteLength: 48}, {buffer: 0, byteOffset: 48, byteLength: 32},
+                        {buffer: 0, byteOffset: 80, byteLength: 12}],
+          accessors: [{bufferView: 0, componentType: 5126, count: 4, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 0]},
+                      {bufferView: 1, componentType: 5126, count: 4, type: 'VEC2'},
+                      {bufferView: 2, componentType: 5123, count: 6, type: 'SCALAR'}],
+        };
+        const canvas = document.createElement('canvas');
+        canvas.width = canvas.height = 4;
+        const context = canvas.getContext('2d');
+        context.fillStyle = '#00ffff';
+        context.fillRect(0, 0, 4, 4);
+        const png = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([JSON.stringify(gltf)], 'square.gltf'));
+        transfer.items.add(new File([png], 'cyan.png'));
+        window.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        return true;
+      });
+      expect('nothing dropped', dropped);
+      await frames(3);
+      const s = await state();
+      expect(`model "${s.model}", message "${await message()}"`, s.model === 'square.gltf' && !(await message()));
+      const cyan = await page.evaluate(() => {
+        const canvas = document.createElement('canvas');
+        const view = document.getElementById('view');
+        canvas.width = view.width;
+        canvas.height = view.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(view, 0, 0);
+        const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] < 60 && data[i + 1] > 120 && data[i + 2] > 120) ++count;
+        return count;
+      });
+      expect(`${cyan} cyan pixels: the texture is not drawn`, cyan > 1000);
+    });
     await check('a dropped PLY is shown', async () => {
       const ply = 'ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n' +
                   'property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n' +
