@@ -378,6 +378,22 @@ async function main() {
       expect('play did not start after the drag', (await state()).state === 3);
       await page.click('[data-action="pause"]');
     });
+    await check('the wheel zooms and a shift+drag pans', async () => {
+      const box = await page.$eval('#view', (v) => { const r = v.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2}; });
+      await page.mouse.move(box.x, box.y);
+      const before = await picture();
+      await page.mouse.wheel({deltaY: -300});
+      await frames(2);
+      const zoomed = await picture();
+      expect('the wheel left the picture as it was', zoomed !== before);
+      await page.keyboard.down('Shift');
+      await page.mouse.down();
+      await page.mouse.move(box.x + 60, box.y + 30, {steps: 4});
+      await page.mouse.up();
+      await page.keyboard.up('Shift');
+      await frames(2);
+      expect('the shift+drag left the picture as it was', (await picture()) !== zoomed);
+    });
     await check('a finger\'s drag orbits the view', async () => {
       const before = await picture();
       const box = await page.$eval('#view', (v) => { const r = v.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2}; });
