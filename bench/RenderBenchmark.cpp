@@ -69,8 +69,11 @@ int WidthFor(int height) {
   return height == 480 ? 640 : height * 16 / 9;
 }
 
-// range(0): samples per pixel; range(1): the height of the frame.
-void RenderFrames(benchmark::State& state, const Scene& scene) {
+// range(0): samples per pixel; range(1): the height of the frame. The technical look unless
+// another is given (the studio look's contact shadow is captured on its first frame, drawn
+// before the timing).
+void RenderFrames(benchmark::State& state, const Scene& scene,
+                  const Renderer::Look& look = Renderer::Look::Technical()) {
   const int height = static_cast<int>(state.range(1));
   const int width = WidthFor(height);
   Renderer renderer(width, height, static_cast<int>(state.range(0)));
@@ -78,9 +81,18 @@ void RenderFrames(benchmark::State& state, const Scene& scene) {
     state.SkipWithError(renderer.Error().c_str());
     return;
   }
+  renderer.SetLook(look);
   renderer.SetScene(scene);
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
   std::string error;
+  // The technical look's runs as they always were, so that their figures compare with earlier
+  // ones; the shadow's capture is set up as the shaders are, once.
+  if (look.shadow == Renderer::Shadow::Soft &&
+      !renderer.Render(Turned(scene, static_cast<float>(width) / static_cast<float>(height), 0.0f),
+                       rgba, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
   float angle = 0.0f;
   for (auto _ : state) {
     if (!renderer.Render(
@@ -115,6 +127,23 @@ void BM_RenderDenseModel(benchmark::State& state) {
 BENCHMARK(BM_RenderDenseModel)
     ->ArgNames({"samples", "height", "ktriangles"})
     ->ArgsProduct({{1, 4}, {480, 720}, {100, 1000}})
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same in the studio look (what record draws by default), against the technical look
+// above: its contact shadow, and the environment light.
+void BM_RenderStudioLook(benchmark::State& state) {
+  const int model = static_cast<int>(state.range(2));
+  RenderFrames(state,
+               model == 0     ? MakeBuiltinScene()
+               : model == 100 ? DenseSphere(250, 200)
+                              : DenseSphere(500, 1000),
+               Renderer::Look::Studio());
+}
+BENCHMARK(BM_RenderStudioLook)
+    ->ArgNames({"samples", "height", "ktriangles"})
+    ->ArgsProduct({{1, 4}, {480, 720}, {0, 100, 1000}})
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

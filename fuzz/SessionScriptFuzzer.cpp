@@ -7,8 +7,7 @@
 // naming that line; every log line is one JSON object; and what the session made ends with it.
 //
 // Naming the module among the links makes building this harness build the module beside it,
-// where the session loads it from. A linker that keeps unused libraries loads it at start as
-// well; the session's load then finds that same library, with its dictionary entries made.
+// where the session loads it from (a loadable module is built first, never linked).
 // fuzz-links: nuvhost_app NUVRbaTurntable
 #include <unistd.h>
 

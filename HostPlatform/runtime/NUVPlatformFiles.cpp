@@ -14,11 +14,19 @@
 #ifndef NUV_BUILD_RESOURCE_DIR
 #define NUV_BUILD_RESOURCE_DIR NUV_INSTALLED_RESOURCE_DIR
 #endif
+// Relative to the library's folder too: where the install puts the modules. The build tree
+// builds them beside the library.
+#ifndef NUV_INSTALLED_MODULE_DIR
+#define NUV_INSTALLED_MODULE_DIR "NUVRbaTurntable/modules"
+#endif
 
 namespace {
 
 // Any object of this library: the loader says which file it came from.
 const char kInThisLibrary = 0;
+
+// The module's file name, which marks the folder that holds it.
+constexpr const char* kModuleFile = "libNUVRbaTurntable.so";
 
 }  // namespace
 
@@ -47,4 +55,15 @@ std::string NUVPlatformFiles::ResourceDirectory() {
     return (error ? candidate.lexically_normal() : found).string();
   }
   return installed.lexically_normal().string();
+}
+
+std::string NUVPlatformFiles::ModuleDirectory() {
+  const std::filesystem::path library = LibraryDirectory();
+  if (library.empty()) return {};
+  const std::filesystem::path installed = (library / NUV_INSTALLED_MODULE_DIR).lexically_normal();
+  for (const std::filesystem::path& candidate : {installed, library}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate / kModuleFile, error)) return candidate.string();
+  }
+  return installed.string();
 }

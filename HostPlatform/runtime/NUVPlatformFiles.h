@@ -15,4 +15,9 @@ class NUV_HOST_API NUVPlatformFiles {
   // one installed beside the library's share/ folder, in the build tree the one the build
   // links there. When neither exists, the installed place, which then holds nothing.
   static std::string ResourceDirectory();
+
+  // The folder of the loadable modules (libNUVRbaTurntable.so): in an installed tree the
+  // product's modules folder under the library folder, in the build tree the library's own
+  // folder. When neither holds the module, the installed place.
+  static std::string ModuleDirectory();
 };

@@ -5,7 +5,7 @@
 # folder gets a line here before its first file builds.
 set(nuvhost_layers app window dialog terminal record player session core encode render model)
 set(nuvhost_uses_app terminal record window)
-set(nuvhost_uses_window player dialog)
+set(nuvhost_uses_window player dialog encode)
 set(nuvhost_uses_dialog session)
 set(nuvhost_uses_terminal player encode)
 set(nuvhost_uses_record player encode)

@@ -2,7 +2,7 @@
 //
 //   minimal-host [MODULE]
 //
-// loads the module (by default the one installed beside the platform library), lays out one
+// loads the module (by default the one in the platform's modules folder), lays out one
 // frame window with a viewer and a player display, lets the module's player component play
 // one turn on the virtual clock, and prints the player's reports and the final camera.
 // docs/hosting.md walks through it.
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
 
   // Loading the module makes its dictionary entries; it is never unloaded.
   const std::string module =
-      argc > 1 ? argv[1] : NUVPlatformFiles::LibraryDirectory() + "/libNUVRbaTurntable.so";
+      argc > 1 ? argv[1] : NUVPlatformFiles::ModuleDirectory() + "/libNUVRbaTurntable.so";
   if (!dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     const char* reason = dlerror();
     return Fail(module + ": cannot load the module: " + (reason ? reason : "unknown reason"));

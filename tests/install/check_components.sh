@@ -18,10 +18,11 @@ files() {  # PREFIX: its files and links, relative, sorted
 component_of() {  # PATH: the install component it belongs to
   case $1 in
     */libHostPlatform.so) echo Development ;;
-    */libHostPlatform.so.* | */libNUVRbaTurntable.so | */libNUVRbaTurntable.so.*) echo Runtime ;;
+    */libHostPlatform.so.* | */NUVRbaTurntable/modules/libNUVRbaTurntable.so) echo Runtime ;;
     share/NUVRbaTurntable/resources/*) echo Runtime ;;
     include/NUVRbaTurntable/* | */cmake/NUVRbaTurntable/* | */pkgconfig/nuvrbaturntable.pc) echo Development ;;
-    bin/nuvhost | share/man/man1/nuvhost.1.gz) echo Application ;;
+    bin/nuvhost | share/man/man1/nuvhost.1.gz | share/applications/nuvhost.desktop) echo Application ;;
+    share/icons/hicolor/*/apps/nuvhost.png | share/mime/packages/nuvhost.xml) echo Application ;;
     *) echo none ;;
   esac
 }
@@ -89,7 +90,7 @@ $(cat "$probe.out")" ;;
 done <<EOF_CASES
 whole|REQUIRED|0|probe: found 1, targets: host HostPlatform module nuvhost
 whole|REQUIRED COMPONENTS host HostPlatform module nuvhost|0|targets: host HostPlatform module nuvhost;probe: nuvhost found TRUE
-whole|REQUIRED COMPONENTS module|0|targets: host HostPlatform module;probe: module found TRUE
+whole|REQUIRED COMPONENTS module|0|targets: host HostPlatform module;probe: module found TRUE;probe: module MODULE_LIBRARY in the modules folder NUVRbaTurntable_MODULE_DIR
 whole|REQUIRED COMPONENTS host bogus|1|NUVRbaTurntable: unknown component bogus
 whole|REQUIRED COMPONENTS host OPTIONAL_COMPONENTS bogus|0|NUVRbaTurntable: unknown component bogus;probe: bogus found FALSE;targets: host
 whole|REQUIRED COMPONENTS host OPTIONAL_COMPONENTS bogus QUIET|0|!unknown component;probe: bogus found FALSE

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# install_and_package.sh BUILD SOURCE WORK CMAKE CPACK READELF CXX
+# install_and_package.sh BUILD SOURCE WORK CMAKE READELF CXX
 #
-# 1. cmake --install BUILD into WORK/prefix; the example host, built against that prefix with
-#    find_package(NUVRbaTurntable 0.2), loads the installed module and plays one turn; built
-#    again with pkg-config and a run path to the prefix's library folder, it runs without
-#    LD_LIBRARY_PATH. check_components.sh installs each install component alone and finds the package's
-#    components in this prefix and in partial ones.
-# 2. cpack makes the .deb, dpkg -x unpacks it, and a copy of nothing but that root runs
-#    `nuvhost record` with an empty environment; no run path or compiled-in text of what it
-#    runs names the source or build tree, and every library of the package it loads is the
-#    root's.
+# cmake --install BUILD into WORK/prefix: the module goes to the modules folder under the
+# library folder, without a SONAME; no run path or compiled-in text of the installed files names
+# the source or build tree. The example host, built against that prefix with
+# find_package(NUVRbaTurntable 0.2), loads the installed module and plays one turn; built again
+# with pkg-config and a run path to the prefix's library folder, it runs without
+# LD_LIBRARY_PATH. check_components.sh installs each install component alone and finds the
+# package's components in this prefix and in partial ones. (tests/debian checks the Debian
+# packages.)
 set -euo pipefail
-build=$1 source=$2 work=$3 cmake=$4 cpack=$5 readelf=$6 cxx=$7
+build=$1 source=$2 work=$3 cmake=$4 readelf=$5 cxx=$6
 
 fail() {
   echo "install_and_package: $*" >&2
@@ -21,20 +20,16 @@ expect_line() {  # FILE LINE
   grep -qxF -- "$2" "$1" || fail "$1 lacks the line '$2'; it holds:$(printf '\n%s' "$(cat "$1")")"
 }
 
-if ! command -v dpkg >/dev/null; then
-  echo "SKIPPED: dpkg is not installed" >&2
-  exit 77
-fi
-
 rm -rf "$work"
 mkdir -p "$work"
 
-# 1. The installed package, used by a host application's own build.
+# The installed package, used by a host application's own build.
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
   fail "cmake --install failed (see $work/install.log)"
 for file in bin/nuvhost include/NUVRbaTurntable/host/NUVIMavletPlayerCusto.h \
-  share/NUVRbaTurntable/resources/NUVRbaTurntableWidget.sypstyle share/man/man1/nuvhost.1.gz; do
+  share/NUVRbaTurntable/resources/NUVRbaTurntableWidget.sypstyle share/man/man1/nuvhost.1.gz \
+  share/applications/nuvhost.desktop share/icons/hicolor/64x64/apps/nuvhost.png; do
   [ -e "$prefix/$file" ] || fail "the install lacks $file"
 done
 # The manual page goes compressed (gzip -9n), and nothing of it uncompressed.
@@ -42,9 +37,30 @@ done
 gzip -dc "$prefix/share/man/man1/nuvhost.1.gz" | grep -q '^\.TH NUVHOST "1"' ||
   fail "share/man/man1/nuvhost.1.gz is not a gzipped manual page of section 1"
 libdir=$(dirname "$(find "$prefix" -name 'libHostPlatform.so' | head -n 1)")
-[ -e "$libdir/libNUVRbaTurntable.so" ] || fail "the module is not beside the platform library"
+# The module: in the modules folder, never in the library folder the loader and the linker
+# search; a loadable module, without a SONAME or versioned names.
+moduledir=$libdir/NUVRbaTurntable/modules
+module=$moduledir/libNUVRbaTurntable.so
+[ -f "$module" ] || fail "the install lacks the module ${module#"$prefix"/}"
+stray=$(cd "$prefix" && find . -name 'libNUVRbaTurntable.so*' ! -path "./${module#"$prefix"/}")
+[ -z "$stray" ] || fail "the install holds the module's name elsewhere: $stray"
+! "$readelf" -d "$module" | grep -q '(SONAME)' ||
+  fail "the module has a SONAME: $("$readelf" -d "$module" | grep '(SONAME)')"
+"$readelf" -d "$module" | grep -qF "(NEEDED)             Shared library: [libHostPlatform.so.0.2]" ||
+  fail "the module does not need libHostPlatform.so.0.2"
 PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists 'nuvrbaturntable >= 0.2' ||
   fail "pkg-config does not find nuvrbaturntable 0.2 in $libdir/pkgconfig"
+[ "$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --variable=moduledir nuvrbaturntable)" -ef "$moduledir" ] ||
+  fail "pkg-config's moduledir is not $moduledir"
+# Installed, nothing names the tree it was built from.
+while IFS= read -r file; do
+  if "$readelf" -d "$file" 2>/dev/null | grep -E 'RPATH|RUNPATH' | grep -qF -e "$source" -e "$build"; then
+    fail "${file#"$prefix"}: its run path names the build: $("$readelf" -d "$file" | grep -E 'RPATH|RUNPATH')"
+  fi
+  if "$readelf" -p .rodata "$file" 2>/dev/null | grep -qF -e "$source" -e "$build"; then
+    fail "${file#"$prefix"}: a compiled-in text names $source"
+  fi
+done < <(find "$prefix" -type f \( -name '*.so*' -o -path '*/bin/*' \))
 
 "$cmake" -S "$source/examples/minimal-host" -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" \
   >"$work/example-configure.log" 2>&1 || fail "the example does not configure (see $work/example-configure.log)"
@@ -65,7 +81,7 @@ for example in example/minimal-host example-pc; do
   env -u NUV_MODULE_PATH -u NUV_RESOURCE_PATH -u LD_LIBRARY_PATH \
     NUV_SETTINGS_DIR="$work/example-settings" "$work/$example" >"$out" 2>&1 ||
     fail "the example ($example) failed: $(cat "$out")"
-  expect_line "$out" "module: $libdir/libNUVRbaTurntable.so"
+  expect_line "$out" "module: $module"
   expect_line "$out" "play support: Rendering_PlayerCusto drives it"
   expect_line "$out" "player: state 3 (playing forward)"
   expect_line "$out" "player: index 100"
@@ -79,41 +95,4 @@ done
 
 "$source/tests/install/check_components.sh" "$build" "$source" "$prefix" "$work/components" "$cmake"
 
-# 2. The Debian package, unpacked into a scratch root that is all there is.
-(cd "$build" && "$cpack" -G DEB -B "$work/deb") >"$work/cpack.log" 2>&1 ||
-  fail "cpack failed (see $work/cpack.log)"
-deb=$(ls "$work"/deb/*.deb)
-dpkg -x "$deb" "$work/extracted"
-man=$(cd "$work/extracted" && find . -path '*/man/man1/nuvhost.1*')
-case $man in *$'\n'*) fail "$deb holds more than one manual page: $man" ;; esac
-case $man in */share/man/man1/nuvhost.1.gz) ;; *)
-  fail "$deb holds the manual page as '$man', not share/man/man1/nuvhost.1.gz alone" ;;
-esac
-mkdir -p "$work/alone" "$work/home"
-cp -a "$work/extracted" "$work/alone/root"
-root=$work/alone/root
-nuvhost=$(find "$root" -path '*/bin/nuvhost')
-[ -n "$nuvhost" ] || fail "$deb holds no bin/nuvhost"
-while IFS= read -r file; do
-  if "$readelf" -d "$file" 2>/dev/null | grep -E 'RPATH|RUNPATH' | grep -qF -e "$source" -e "$build"; then
-    fail "${file#"$root"}: its run path names the build: $("$readelf" -d "$file" | grep -E 'RPATH|RUNPATH')"
-  fi
-  if "$readelf" -p .rodata "$file" 2>/dev/null | grep -qF -e "$source" -e "$build"; then
-    fail "${file#"$root"}: a compiled-in text names $source"
-  fi
-done < <(find "$root" -type f \( -name '*.so*' -o -path '*/bin/*' \))
-
-env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C LD_DEBUG=files \
-  "$nuvhost" record -o "$work/turn.gif" --size 64x48 --duration 2 \
-  >"$work/record.out" 2>"$work/record.err" ||
-  fail "nuvhost record failed from the package: $(grep -v '^ *[0-9]*:' "$work/record.err")"
-[ "$(head -c 6 "$work/turn.gif")" = "GIF89a" ] || fail "nuvhost record wrote no GIF"
-# The loader's account of each library it started: both of the package's come from the root.
-for library in libHostPlatform libNUVRbaTurntable; do
-  paths=$(sed -n "s/.*calling init: \(.*\/$library\.so[^ ]*\)$/\1/p" "$work/record.err" | sort -u)
-  [ -n "$paths" ] || fail "$library was not loaded"
-  while IFS= read -r path; do
-    case $path in "$root"/*) ;; *) fail "$library was loaded from $path, outside the scratch root" ;; esac
-  done <<<"$paths"
-done
-echo "install_and_package: the example and nuvhost ran from the installed files alone"
+echo "install_and_package: the example ran from the installed files alone"

@@ -283,6 +283,20 @@ const ErrorCase errorData[] = {
     {"LayoutOfTerminal",
      {"play", "--print-layout", "--terminal"},
      "--print-layout: the terminal has no window to lay out"},
+    {"LookUnknown", {"play", "--look", "shiny"}, "--look: 'shiny' is not studio or technical"},
+    {"LookWithoutValue", {"record", "-o", "x.gif", "--look"}, "--look: needs a value"},
+    {"ToneMappingUnknown",
+     {"play", "--tone-mapping", "filmic"},
+     "--tone-mapping: 'filmic' is not neutral, aces or none"},
+    {"ExposureNotNumber", {"play", "--exposure", "bright"}, "--exposure: 'bright' is not a number"},
+    {"ExposureTooHigh", {"play", "--exposure", "20"}, "--exposure: must be from -16 to 16"},
+    {"ShadowUnknown", {"play", "--shadow", "hard"}, "--shadow: 'hard' is not soft or off"},
+    {"EnvironmentEmpty", {"play", "--environment", ""}, "--environment: needs a value"},
+    {"EnvironmentRotationOut",
+     {"play", "--environment-rotation", "400"},
+     "--environment-rotation: must be from -360 to 360"},
+    {"LightUnknown", {"play", "--light", "sun"}, "--light: 'sun' is not environment or headlight"},
+    {"ShadowInScript", {"script", "a.nuv", "--shadow", "off"}, "--shadow is for play and record"},
 };
 
 class CommandLineErrors : public testing::TestWithParam<ErrorCase> {};

@@ -2,10 +2,7 @@
 // nuvhost program with one line naming it and status 1, before the loader maps it (a cut file
 // mapped is SIGBUS, status 135, and nothing said).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 namespace {
@@ -68,24 +66,12 @@ class ModuleFile : public testing::TestWithParam<ModuleCase> {
   }
   void TearDown() override { temp_.Remove(); }
 
-  // Runs nuvhost with `args`; its exit status, 128 + N for an end by signal N.
+  // Runs nuvhost with `args`, its output into the folder's stdout and stderr; its exit status,
+  // 128 + N for an end by signal N.
   int Run(const std::vector<std::string>& args) {
-    const pid_t child = fork();
-    if (child == 0) {
-      alarm(60);  // a run that blocks ends here, and the test fails
-      const int out = open((dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open((dir_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      std::vector<char*> argv{const_cast<char*>(NUVHOST_PROGRAM)};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(NUVHOST_PROGRAM, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    std::vector<std::string> words{NUVHOST_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    return nuvhost::WaitChild(nuvhost::StartChild(words, dir_ + "/stdout", dir_ + "/stderr"));
   }
 
   nuvtestsupport::TempDir temp_;

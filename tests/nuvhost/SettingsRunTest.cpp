@@ -2,11 +2,8 @@
 // problem is one "nuvhost: " line on standard error at the end of the run, the log's `saved`
 // line of a failed save carries the error, and a failure makes the run exit 1.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 namespace {
@@ -117,24 +115,12 @@ class SettingsRun : public testing::TestWithParam<RunCase> {
   }
   void TearDown() override { temp_.Remove(); }
 
-  // Runs nuvhost with `args`; answers its exit status, or -1 when it did not exit by itself.
+  // Runs nuvhost with `args`, its output into the folder's stdout and stderr; its exit status,
+  // 128 + N for an end by signal N.
   int Run(const std::vector<std::string>& args) {
-    const pid_t child = fork();
-    if (child == 0) {
-      alarm(60);  // a run that blocks ends here, and the test fails
-      const int out = open((dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open((dir_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      std::vector<char*> argv{const_cast<char*>(NUVHOST_PROGRAM)};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(NUVHOST_PROGRAM, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    std::vector<std::string> words{NUVHOST_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    return nuvhost::WaitChild(nuvhost::StartChild(words, dir_ + "/stdout", dir_ + "/stderr"));
   }
 
   nuvtestsupport::TempDir temp_;

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
@@ -223,6 +225,15 @@ TEST_F(TerminalKeys, ScreenShowsTheStatusTheViewAndTheKeys) {
   EXPECT_NE(narrow.find("\x1b[0mstate playing forwar\x1b[K"), std::string::npos) << narrow;
 }
 
+// Whether two frames are the same picture: the grid's smoothed lines may round a code apart
+// for a camera placed again to the last bit.
+bool SamePicture(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i] - b[i]) > 2) return false;
+  return true;
+}
+
 // Paused, so that only the keys move the camera: u stands the view on the next up axis and
 // frames it again, g and a take the grid and the axes out of the frame and back.
 TEST_F(TerminalKeys, KeysChangeTheUpAxisTheGridAndTheAxes) {
@@ -243,14 +254,14 @@ TEST_F(TerminalKeys, KeysChangeTheUpAxisTheGridAndTheAxes) {
   EXPECT_NE(frame(), before);
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(Press('u'));
   EXPECT_EQ(player_->Note(), "up axis +Z") << "six presses come round";
-  EXPECT_EQ(frame(), before) << "and draw the start view again";
+  EXPECT_TRUE(SamePicture(frame(), before)) << "and draw the start view again";
 
   EXPECT_TRUE(Press('g'));
   EXPECT_EQ(player_->Note(), "grid hidden");
   EXPECT_NE(frame(), before);
   EXPECT_TRUE(Press('g'));
   EXPECT_EQ(player_->Note(), "grid shown");
-  EXPECT_EQ(frame(), before);
+  EXPECT_TRUE(SamePicture(frame(), before));
   EXPECT_TRUE(Press('a'));
   EXPECT_EQ(player_->Note(), "axes shown") << "--no-axes left them out";
   EXPECT_NE(frame(), before);

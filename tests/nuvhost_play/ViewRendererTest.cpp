@@ -22,18 +22,16 @@ namespace {
 
 using Frame = std::vector<std::uint8_t>;
 
-// The renderer's background (the clear colour), as bytes.
-const int kBackground[3] = {33, 36, 43};
-
-bool IsBackground(const std::uint8_t* p) {
+// Whether p is the background, which the top left corner of the frame shows (in either look).
+bool IsBackground(const std::uint8_t* p, const std::vector<std::uint8_t>& frame) {
   for (int c = 0; c < 3; ++c)
-    if (std::abs(p[c] - kBackground[c]) > 2) return false;
+    if (std::abs(p[c] - frame[c]) > 2) return false;
   return true;
 }
 
 double BackgroundShare(const Frame& rgba) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) count += IsBackground(&rgba[i]);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) count += IsBackground(&rgba[i], rgba);
   return static_cast<double>(count) / (static_cast<double>(rgba.size()) / 4);
 }
 
@@ -102,23 +100,24 @@ TEST_F(TurnRendering, EveryRedrawOfARunDrawsTheTurnedView) {
   EXPECT_EQ(times_.back(), 10030u);
 
   const Frame& start = frames_.front();
-  EXPECT_LT(BackgroundShare(start), 0.5) << "the ground and the scene fill the view";
-  EXPECT_GT(BackgroundShare(start), 0.01) << "the sky shows above the ground";
+  // Recorded in the studio look: the scene on a clean background, no ground but the shadow.
+  EXPECT_LT(BackgroundShare(start), 0.9) << "the scene shows";
+  EXPECT_GT(BackgroundShare(start), 0.5) << "on the background round it";
   EXPECT_GT(Colours(start), 200u) << "shaded, not flat";
 
-  // A quarter of a turn later the view is another one.
-  EXPECT_GT(DifferentShare(start, At(2500), 8), 0.2);
-  EXPECT_GT(DifferentShare(At(2500), At(5000), 8), 0.2);
+  // A quarter of a turn later the view is another one (about a quarter of the pixels change).
+  EXPECT_GT(DifferentShare(start, At(2500), 8), 0.12);
+  EXPECT_GT(DifferentShare(At(2500), At(5000), 8), 0.12);
   // The end of a full turn is the start again, up to the rounding of a turn by 360 degrees,
-  // which moves a few edge pixels (about 0.3%); one tick into the turn, a seventh of them change.
-  EXPECT_LT(DifferentShare(start, frames_.back(), 8), 0.01);
-  EXPECT_GT(DifferentShare(start, frames_[1], 8), 0.05);
+  // which moves a few edge pixels (about 0.3%); one tick into the turn, about 2% change.
+  EXPECT_LT(DifferentShare(start, frames_.back(), 8), 0.005);
+  EXPECT_GT(DifferentShare(start, frames_[1], 8), 0.01);
 }
 
 TEST_F(TurnRendering, HalfTurnEndsOnTheOtherSide) {
   PlayOnce({"--angle", "180", "--duration", "1"});
   ASSERT_GE(frames_.size(), 30u);
-  EXPECT_GT(DifferentShare(frames_.front(), frames_.back(), 8), 0.2);
+  EXPECT_GT(DifferentShare(frames_.front(), frames_.back(), 8), 0.12);
 }
 
 // A box 2 x 1 x 0.5 whose centre is far from the origin, as OBJ (Y up) and STL (Z up) files.
@@ -185,7 +184,7 @@ TEST_P(ModelFraming, ModelIsReadAndFramedByTheStartCamera) {
   const ViewRenderer renderer(scene, width, height);
   const Frame frame(renderer.Frame().begin(), renderer.Frame().end());
   const std::uint8_t* middle = &frame[((height / 2) * width + width / 2) * 4];
-  EXPECT_FALSE(IsBackground(middle));
+  EXPECT_FALSE(IsBackground(middle, frame));
   EXPECT_GT(BackgroundShare(frame), 0.01);
 }
 

@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 #include "model/BuiltinScene.h"
 #include "model/ModelLoader.h"
+#include "render/AxisGizmo.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -68,6 +69,18 @@ class BuiltinSceneFrames : public ::testing::Test {
   Renderer renderer_{kWidth, kHeight};
 };
 
+// Pixels of rows [from, to) unlike `than`.
+int Unlike(const std::vector<std::uint8_t>& rgba, int from, int to, Pixel than) {
+  int n = 0;
+  for (int y = from; y < to; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = At(rgba, x, y);
+      n += p.r != than.r || p.g != than.g || p.b != than.b ? 1 : 0;
+    }
+  }
+  return n;
+}
+
 TEST_F(BuiltinSceneFrames, ShowTheLitObjectOnTheGroundWithTheAxes) {
   const std::vector<std::uint8_t> frame = renderer_.Render(scene_.StartCamera(kAspect));
   ASSERT_EQ(frame.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);
@@ -80,15 +93,14 @@ TEST_F(BuiltinSceneFrames, ShowTheLitObjectOnTheGroundWithTheAxes) {
   }
   EXPECT_GT(colours.size(), 200u) << "shading gives many colours";
   const Pixel background = At(frame, 0, 0);
-  // The ground fills the bottom of a view from above; the sky the top corners.
-  EXPECT_NE(At(frame, kWidth / 2, kHeight - 1).r, background.r);
-  EXPECT_EQ(At(frame, kWidth - 1, 0).r, background.r);
+  // The grid's lines cross the bottom of a view from above; the sky is clear.
+  EXPECT_GT(Unlike(frame, kHeight - 20, kHeight, background), 100);
+  EXPECT_EQ(Unlike(frame, 0, 4, background), 0);
   // The red roof, the green tree, the yellow ball: object pixels in quantity.
   EXPECT_GT(Count(frame, [](Pixel p) { return p.r > 120 && p.g < 90 && p.b < 80; }), 500);
   EXPECT_GT(Count(frame, [](Pixel p) { return p.g > 90 && p.r < 80 && p.b < 90; }), 300);
   EXPECT_GT(Count(frame, [](Pixel p) { return p.r > 150 && p.g > 120 && p.b < 60; }), 100);
-  // Axis colours, brighter than anything lit in the scene: Z blue, X red (Y is behind the
-  // house from here).
+  // The gizmo's axis colours, brighter than anything lit in the scene: Z blue, X red.
   EXPECT_GT(Count(frame, [](Pixel p) { return p.b > 235 && p.r < 100; }), 40);
   EXPECT_GT(Count(frame, [](Pixel p) { return p.r > 215 && p.g < 80 && p.b < 80; }), 40);
   // Lit: faces of the house turned differently to the light differ in shade, so the walls
@@ -255,8 +267,8 @@ TEST(Renderer, ClearsToTheBackgroundOfItsLook) {
   EXPECT_EQ(rgba[middle + 3], 255);
 }
 
-// What the grid and the axes add, each alone: left out, the ground goes and the axes' pure
-// colours with it, and nothing else changes.
+// What the grid and the axes add, each alone: left out, the grid's lines go, and the gizmo's
+// pure colours with it, which all lie in its corner, away from the model.
 TEST_F(BuiltinSceneFrames, LeaveOutTheGridAndTheAxesWhenAsked) {
   const Camera start = scene_.StartCamera(kAspect);
   // Lit from the eye: the axes' tips then show their pure colours.
@@ -270,25 +282,35 @@ TEST_F(BuiltinSceneFrames, LeaveOutTheGridAndTheAxesWhenAsked) {
   };
   const std::vector<std::uint8_t> all = frame(true, true), bare = frame(false, false);
   const std::vector<std::uint8_t> gridOnly = frame(true, false), axesOnly = frame(false, true);
-  const Pixel background = At(all, kWidth - 1, 0);
-  const Pixel bottom = At(bare, kWidth / 2, kHeight - 1);
-  EXPECT_NE(At(all, kWidth / 2, kHeight - 1).r, background.r) << "the ground";
-  EXPECT_EQ(std::make_tuple(bottom.r, bottom.g, bottom.b),
-            std::make_tuple(background.r, background.g, background.b));
-  EXPECT_EQ(At(gridOnly, kWidth / 2, kHeight - 1).r, At(all, kWidth / 2, kHeight - 1).r);
-  int axisPixels = 0, otherChanges = 0;
+  const Pixel background = At(all, 0, 0);
+  EXPECT_GT(Unlike(all, kHeight - 20, kHeight, background), 100) << "the grid";
+  EXPECT_EQ(Unlike(bare, kHeight - 20, kHeight, background), 0);
+  EXPECT_EQ(Unlike(gridOnly, kHeight - 20, kHeight, background),
+            Unlike(all, kHeight - 20, kHeight, background));
+  const nuvhost::render::AxisGizmo::Square square =
+      nuvhost::render::AxisGizmo::Placed(kWidth, kHeight);
+  int axisPixels = 0, otherChanges = 0, outside = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const Pixel a = At(axesOnly, x, y), b = At(bare, x, y);
       if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
+      // The square counts from the bottom left, the frame's rows from the top.
+      const float up = static_cast<float>(kHeight - 1 - y), across = static_cast<float>(x);
+      outside += across < square.x - 1 || across > square.x + square.side + 1 ||
+                         up < square.y - 1 || up > square.y + square.side + 1
+                     ? 1
+                     : 0;
       const bool axisColour = (a.b > 200 && a.r < 110) || (a.r > 180 && a.g < 110 && a.b < 110) ||
                               (a.g > 170 && a.r < 110 && a.b < 110);
       ++(axisColour ? axisPixels : otherChanges);
     }
   }
   EXPECT_GT(axisPixels, 80);
-  // Edges of the lines and the shaded tips blend with what is behind them.
+  // Edges of the shapes blend with what is behind them.
   EXPECT_LT(otherChanges, axisPixels);
+  EXPECT_EQ(outside, 0) << "the gizmo is in the top right corner only";
+  EXPECT_GT(square.x, kWidth / 2.0f);
+  EXPECT_GT(square.y, kHeight / 2.0f);
 }
 
 // The ground lies under the model seen with its up axis upwards, for each of the six: the
@@ -320,9 +342,8 @@ TEST(Renderer, PutsTheGroundUnderTheModelForEachUpDirection) {
     const std::vector<std::uint8_t> frame = renderer.Render(scene.StartCamera(kAspect));
     ASSERT_FALSE(frame.empty());
     const Pixel corner = At(frame, 0, 0);
-    EXPECT_EQ(At(frame, kWidth - 1, 0).r, corner.r);
-    EXPECT_NE(At(frame, kWidth / 2, kHeight - 1).r, corner.r) << "no ground below";
-    EXPECT_NE(At(frame, 2, kHeight - 1).r, corner.r) << "no ground below";
+    EXPECT_EQ(Unlike(frame, 0, 4, corner), 0) << "the grid above";
+    EXPECT_GT(Unlike(frame, kHeight - 20, kHeight, corner), 100) << "no grid below";
     EXPECT_GT(At(frame, kWidth / 2, kHeight / 2).r, 120) << "the model is hidden";
   }
 }

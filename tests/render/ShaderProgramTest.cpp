@@ -78,10 +78,13 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
        {"", "#define NUV_TEXTURED\n", "#define NUV_CORNER_LIGHT\n",
         "#define NUV_TEXTURED\n#define NUV_CORNER_LIGHT\n", "#define NUV_UNLIT\n",
         "#define NUV_TEXTURED\n#define NUV_UNLIT\n"}},
-      {{"colour.glsl", "overlay.vert"},
-       {"colour.glsl", "overlay.frag"},
-       {"", "#define NUV_SOLID\n"}},
+      {{"colour.glsl", "overlay.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"colour.glsl", "point.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
+      {{"grid.vert"}, {"grid.frag"}, {""}},
+      {{"gizmo.vert"}, {"gizmo.frag"}, {""}},
+      {{"shadow_capture.vert"}, {"shadow_capture.frag"}, {""}},
+      {{"shadow_blur.vert"}, {"shadow_blur.frag"}, {""}},
+      {{"shadow_ground.vert"}, {"shadow_ground.frag"}, {""}},
   };
   int built = 0;
   for (const Dialect dialect : {Dialect::Gl33Core, Dialect::Es300}) {
@@ -95,7 +98,7 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
       }
     }
   }
-  EXPECT_EQ(built, 18);
+  EXPECT_EQ(built, 26);
   // Every built-in file is one of these.
   for (const ShaderSources::File& file : ShaderSources::All()) {
     bool used = false;

@@ -195,12 +195,23 @@ class XServer {
 class WindowPlayerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    for (const char* name :
+         {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
+      const char* value = std::getenv(name);
+      savedEnv_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
     server_ = new XServer;
     if (!server_->Start(problem_)) return;
     ::setenv("DISPLAY", server_->Display().c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
   }
   static void TearDownTestSuite() {
+    for (const auto& [name, value] : savedEnv_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
     server_->Stop();
     delete server_;
     server_ = nullptr;
@@ -211,6 +222,14 @@ class WindowPlayerTest : public ::testing::Test {
     ASSERT_TRUE(temp_.Make("nuvhost_window")) << temp_.Error();
     dir_ = temp_.Path();
     std::filesystem::create_directories(dir_ / "settings");
+    // What the window keeps (recent files) and writes (pictures, videos) goes into the test's
+    // own folder, not the home of whoever runs the tests.
+    std::filesystem::create_directories(dir_ / "home");
+    ::setenv("HOME", PathOf("home").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", PathOf("state").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", PathOf("config").c_str(), 1);
+    // No desktop's portal but one a test starts itself.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -349,8 +368,25 @@ class WindowPlayerTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // Waits for the window's title to be `name`, for up to `timeout`.
+  static bool Titled(XClient& x, unsigned long window, const std::string& name,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto until = Clock::now() + timeout;
+    while (x.NameOf(window) != name && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return x.NameOf(window) == name;
+  }
+  // The names of the chooser's entries in the layout shown.
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (const auto& [name, r] : layout_)
+      if (name.starts_with("browser/entry/")) names.push_back(name.substr(14));
+    return names;
+  }
+
   static XServer* server_;
   static std::string problem_;
+  static std::map<std::string, std::optional<std::string>> savedEnv_;
   nuvtestsupport::TempDir temp_;
   std::filesystem::path dir_;
   pid_t pid_ = -1;
@@ -361,6 +397,7 @@ class WindowPlayerTest : public ::testing::Test {
 
 XServer* WindowPlayerTest::server_ = nullptr;
 std::string WindowPlayerTest::problem_;
+std::map<std::string, std::optional<std::string>> WindowPlayerTest::savedEnv_;
 
 // The bar lies along the bottom; the view turns while playing and stands still once the bar's
 // pause button is clicked; q quits with status 0.
@@ -829,23 +866,41 @@ TEST_F(WindowPlayerTest, TooltipsNameTheKeysThatDoTheSame) {
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 
-// Ctrl+A selects all of the duration editor's text, so that what is typed replaces it.
-// Off for now: under load (six copies of it at once) Ctrl+A sometimes leaves the old text, and
-// the typed one is added to it; waiting after the click makes it more frequent. The cause is not
-// found yet, and a check that fails by chance would hide every other.
-TEST_F(WindowPlayerTest, DISABLED_CtrlASelectsAllOfTheEditor) {
+// Ctrl+A selects all of the duration editor's text, so that what is typed replaces it, with or
+// without a pause after the click, and however the X events of Ctrl+A come: Ctrl may be let go
+// before A, and a loaded machine reads both in one go.
+TEST_F(WindowPlayerTest, CtrlASelectsAllOfTheEditor) {
   StartPlayer();
   Xdo({"key", "space"});
   ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
-  Click("duration");
-  Xdo({"key", "ctrl+a"});
-  Xdo({"type", "12"});
-  Xdo({"key", "Return"});
-  Settle();
-  EXPECT_EQ(Calls("OnEditorChanged"), 1)
-      << "the text typed did not replace the old" << Read(PathOf("log"));
-  EXPECT_FALSE(layout_.contains("note")) << "refused: the text typed was added to the old";
-  EXPECT_TRUE(layout_.contains("play")) << "a of Ctrl+A reached the player's keys";
+  enum class Way { AsItComes, AfterAPause, ReadAtOnce };
+  int sent = 0;
+  for (const Way way : {Way::AsItComes, Way::AfterAPause, Way::ReadAtOnce}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Click("duration");
+    if (way == Way::AfterAPause) Settle();
+    if (way == Way::ReadAtOnce) {
+      // As a hand does it: Ctrl held first, then A pressed and Ctrl let go before A, these
+      // three read in one go (the player stopped while X queues them).
+      Xdo({"keydown", "ctrl"});
+      Settle();
+      ASSERT_EQ(::kill(pid_, SIGSTOP), 0);
+      Xdo({"keydown", "a", "keyup", "ctrl", "keyup", "a"});
+      ASSERT_EQ(::kill(pid_, SIGCONT), 0);
+    } else {
+      Xdo({"key", "ctrl+a"});
+    }
+    Xdo({"type", std::to_string(12 + sent)});
+    Xdo({"key", "Return"});
+    Settle();
+    ++sent;
+    EXPECT_EQ(Calls("OnEditorChanged"), sent)
+        << "the text typed did not replace the old" << Read(PathOf("log"));
+    EXPECT_FALSE(layout_.contains("note")) << "refused: the text typed was added to the old";
+    EXPECT_TRUE(layout_.contains("play")) << "a of Ctrl+A reached the player's keys";
+    Click("view");
+    Settle();
+  }
   Xdo({"mousemove", "40", "40"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
@@ -1064,52 +1119,55 @@ TEST_F(WindowPlayerTest, ANoteGoesAfterItsTime) {
 }
 
 // The window's view is the picture the off-screen renderer draws for the same camera and look:
-// one renderer, one set of shaders for both, through each context's own GL. The two software
-// GLs rasterise alike; only edges, whose samples each resolves its own way, differ a little.
+// one renderer, one set of shaders for both, through each context's own GL, in either look
+// (the technical one's grid and gizmo; the studio one's contact shadow, captured in the
+// window's context). The two software GLs rasterise alike; only edges, whose samples each
+// resolves its own way, differ a little.
 TEST_F(WindowPlayerTest, ViewIsTheOffScreenPicture) {
-  const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
-      "play", "--window", "--size", "800x600", "--msaa", "4", "--settings-dir", PathOf("settings"),
-      "--modules", NUVHOST_MODULE_DIR});
-  std::string reason;
-  const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
-  ASSERT_TRUE(window) << reason;
-  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
-  run.Open();
-  window->Attach(run);
-  ViewRenderer& view = *run.Renderer();
-  window->DrawFrame();
-  const std::vector<unsigned char> shot = Shot();
-  ASSERT_EQ(shot.size(), 1280u * 1024 * 3);
+  for (const char* look : {"technical", "studio"}) {
+    SCOPED_TRACE(look);
+    const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
+        "play", "--window", "--size", "800x600", "--msaa", "4", "--look", look, "--settings-dir",
+        PathOf("settings"), "--modules", NUVHOST_MODULE_DIR});
+    std::string reason;
+    const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
+    ASSERT_TRUE(window) << reason;
+    PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
+    run.Open();
+    window->Attach(run);
+    ViewRenderer& view = *run.Renderer();
+    window->DrawFrame();
+    const std::vector<unsigned char> shot = Shot();
+    ASSERT_EQ(shot.size(), 1280u * 1024 * 3);
 
-  std::vector<std::uint8_t> rgba;
-  {
-    render::Renderer offScreen(view.Width(), view.Height(), 4);
-    ASSERT_TRUE(offScreen.Ok()) << offScreen.Error();
-    offScreen.SetLook(view.GetLook());
-    offScreen.ShowGrid(view.GridShown());
-    offScreen.ShowAxes(view.AxesShown());
-    offScreen.SetScene(model::MakeBuiltinScene());
-    rgba = offScreen.Render(view.FrameCamera());
-    ASSERT_FALSE(rgba.empty()) << offScreen.Error();
-  }
-  // Above the bar, which the UI draws over the view.
-  const int rows = view.Height() - 60;
-  int differing = 0;
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < view.Width(); ++x) {
-      const std::size_t a = (static_cast<std::size_t>(y) * 1280 + x) * 3;
-      const std::size_t b = (static_cast<std::size_t>(y) * view.Width() + x) * 4;
-      for (int c = 0; c < 3; ++c) {
-        if (std::abs(shot[a + c] - rgba[b + c]) > 24) {
-          ++differing;
-          break;
+    std::vector<std::uint8_t> rgba;
+    {
+      render::Renderer offScreen(view.Width(), view.Height(), 4);
+      ASSERT_TRUE(offScreen.Ok()) << offScreen.Error();
+      offScreen.SetLook(view.GetLook());
+      offScreen.SetScene(model::MakeBuiltinScene());
+      rgba = offScreen.Render(view.FrameCamera());
+      ASSERT_FALSE(rgba.empty()) << offScreen.Error();
+    }
+    // Above the bar, which the UI draws over the view.
+    const int rows = view.Height() - 60;
+    int differing = 0;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < view.Width(); ++x) {
+        const std::size_t a = (static_cast<std::size_t>(y) * 1280 + x) * 3;
+        const std::size_t b = (static_cast<std::size_t>(y) * view.Width() + x) * 4;
+        for (int c = 0; c < 3; ++c) {
+          if (std::abs(shot[a + c] - rgba[b + c]) > 24) {
+            ++differing;
+            break;
+          }
         }
       }
     }
+    EXPECT_LT(differing, view.Width() * rows / 200);
+    window->Detach();
+    run.Quit();
   }
-  EXPECT_LT(differing, view.Width() * rows / 200);
-  window->Detach();
-  run.Quit();
 }
 
 // The window's first frame shows a model alike in every unit: the globe in metres as in
@@ -1202,6 +1260,44 @@ TEST_F(WindowPlayerTest, HelpShowsTheBindingsAndCloses) {
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 
+// At the least size the window asks for, the help still shows every binding, within the view
+// above the bar: its text gets smaller rather than run past the window.
+TEST_F(WindowPlayerTest, HelpFitsTheLeastWindow) {
+  StartPlayer();
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  const auto [width, height] = x.MinimumSize(window);
+  ASSERT_GT(width, 0) << "no least size";
+  Xdo({"search", "--name", "nuvhost", "windowsize", std::to_string(width), std::to_string(height)});
+  ASSERT_TRUE(NextLayout([w = width](const Layout& l) {
+    const auto bar = l.find("bar");
+    return bar != l.end() && bar->second.w == w;
+  }));
+  Xdo({"mousemove", "40", "40", "key", "h"});
+  const Rect view = layout_["view"];
+  // Once the help has measured itself (its first frames).
+  EXPECT_TRUE(NextLayout([&view](const Layout& l) {
+    const auto help = l.find("help");
+    if (help == l.end()) return false;
+    const Rect h = help->second;
+    if (h.h <= 0 || h.x < view.x || h.y < view.y || h.x + h.w > view.x + view.w ||
+        h.y + h.h > view.y + view.h)
+      return false;
+    for (const auto& [name, r] : l)
+      if (name.starts_with("help/") &&
+          (r.h <= 0 || r.y < h.y || r.y + r.h > h.y + h.h || r.x + r.w > h.x + h.w))
+        return false;
+    return true;
+  })) << "the help runs past the view";
+  int rows = 0;
+  for (const auto& [name, r] : layout_) rows += name.starts_with("help/") ? 1 : 0;
+  EXPECT_EQ(rows, static_cast<int>(WindowBindings::All().size()));
+  Xdo({"key", "h"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
 // r puts the camera back where the turn starts from, after an orbit took it elsewhere.
 TEST_F(WindowPlayerTest, ResetGivesBackTheStartView) {
   StartPlayer();
@@ -1264,6 +1360,305 @@ TEST_F(WindowPlayerTest, FullScreenAndBack) {
     }));
   }
   Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// Ctrl+O opens the window's chooser on the folder of the model shown, listing its folders and
+// model files only; a double click goes into a folder, a click and Open open a file, which then
+// plays and heads the recent files, listed the next time. Keys typed into its field are the
+// field's; Escape closes it, and a file that cannot be read leaves the model shown as it was.
+TEST_F(WindowPlayerTest, CtrlOOpensAModelFromTheChooser) {
+  std::filesystem::create_directories(dir_ / "models" / "sub");
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  std::ofstream(PathOf("models/a.obj")) << triangle;
+  std::ofstream(PathOf("models/b.STL")) << "solid b\nendsolid b\n";
+  std::ofstream(PathOf("models/notes.txt")) << "not a model\n";
+  std::ofstream(PathOf("models/broken.obj")) << "v 0 0\nf 1 2 9\n";
+  std::ofstream(PathOf("models/sub/c.obj")) << triangle;
+  StartPlayer({PathOf("models/a.obj")});
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  ASSERT_TRUE(Titled(x, window, "a.obj - nuvhost"));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("pause"); }));
+
+  Xdo({"key", "ctrl+o"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("browser/entry/sub"); }));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"a.obj", "b.STL", "broken.obj", "sub"}));
+  EXPECT_FALSE(layout_.contains("browser/recent/1"));
+  // The field has the keyboard: a space is no pause, a q no quit.
+  Xdo({"type", "q "});
+  Settle();
+  EXPECT_TRUE(layout_.contains("pause")) << "a key typed into the chooser paused the turn";
+  EXPECT_FALSE(Wait(pid_, std::chrono::milliseconds(100))) << "q typed into the chooser quit";
+  Xdo({"key", "BackSpace", "BackSpace"});
+  const Rect sub = layout_["browser/entry/sub"];
+  Xdo({"mousemove", std::to_string(sub.cx()), std::to_string(sub.cy()), "click", "--repeat", "2",
+       "--delay", "80", "1"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("browser/entry/c.obj"); }));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"c.obj"}));
+  Click("browser/entry/c.obj");
+  Settle();
+  Click("browser/open");
+  ASSERT_TRUE(Titled(x, window, "c.obj - nuvhost"));
+  EXPECT_TRUE(NextLayout([](const Layout& l) { return !l.contains("browser"); }));
+  {
+    std::ifstream recent(PathOf("state/nuvhost/recent-models"));
+    std::string first, second;
+    std::getline(recent, first);
+    std::getline(recent, second);
+    EXPECT_EQ(first, PathOf("models/sub/c.obj"));
+    EXPECT_EQ(second, PathOf("models/a.obj"));
+  }
+
+  // Again: on c.obj's folder, the two models in the recent files; Escape closes it, quitting
+  // nothing.
+  Xdo({"mousemove", "400", "300", "key", "ctrl+o"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("browser/recent/1"); }));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"c.obj"}));
+  Xdo({"key", "Escape"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("browser"); }));
+  EXPECT_FALSE(Wait(pid_, std::chrono::milliseconds(300))) << "Escape on the chooser quit";
+
+  // A path typed into the field, of a file that cannot be read.
+  Xdo({"key", "ctrl+o"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("browser/path"); }));
+  Xdo({"type", PathOf("models/broken.obj")});
+  Xdo({"key", "Return"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }));
+  EXPECT_FALSE(layout_.contains("browser"));
+  EXPECT_EQ(x.NameOf(window), "c.obj - nuvhost") << "the model shown changed";
+  EXPECT_TRUE(layout_.contains("pause")) << "the model shown stopped playing";
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+#ifdef NUVHOST_FAKE_PORTAL
+// Where the session bus has the desktop's portal, Ctrl+O asks it for a model file (titled, with
+// a filter of the model files), and the file it answers plays; cancelled there, nothing changes
+// and the window shows no chooser of its own, which shows when the portal fails. The portal is a
+// stand-in on a bus of the test's.
+TEST_F(WindowPlayerTest, CtrlOAsksTheDesktopsPortal) {
+  if (!OnPath("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing (scripts/setup installs it)";
+  std::filesystem::create_directories(dir_ / "models");
+  std::ofstream(PathOf("models/chosen.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const std::string socket = PathOf("bus");
+  std::ofstream(PathOf("bus.conf"))
+      << "<busconfig><type>session</type><listen>unix:path=" << socket
+      << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+  // Each ended by its pid, the portal first.
+  struct Ended {
+    std::vector<pid_t> pids;
+    ~Ended() {
+      for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
+        ::kill(*it, SIGTERM);
+        Wait(*it, std::chrono::seconds(5));
+      }
+    }
+  } ended;
+  ended.pids.push_back(
+      Spawn({"dbus-daemon", "--nofork", "--config-file=" + PathOf("bus.conf")}, -1, ""));
+  ASSERT_GT(ended.pids.back(), 0);
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(socket) && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(std::filesystem::exists(socket)) << "the bus did not start";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+  // A portal answering `answer`, ready once it owns its name.
+  const auto portal = [&](const std::string& answer) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t pid = Spawn({NUVHOST_FAKE_PORTAL, answer}, fds[1], PathOf("portal.err"));
+    ::close(fds[1]);
+    ended.pids.push_back(pid);
+    char ready[6] = {};
+    pollfd fd{fds[0], POLLIN, 0};
+    const bool ok = pid > 0 && ::poll(&fd, 1, 10000) > 0 && ::read(fds[0], ready, 5) == 5 &&
+                    std::string(ready) == "ready";
+    ::close(fds[0]);
+    return ok;
+  };
+  ASSERT_TRUE(portal(PathOf("models/chosen.obj"))) << Read(PathOf("portal.err"));
+  StartPlayer();
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+
+  Xdo({"key", "ctrl+o"});
+  EXPECT_TRUE(Titled(x, window, "chosen.obj - nuvhost")) << Read(PathOf("stderr"));
+  EXPECT_EQ(Read(PathOf("portal.err")), "OpenFile Open a model [3D models] [All files]\n");
+  EXPECT_FALSE(layout_.contains("browser"));
+
+  // Cancelled there.
+  ::kill(ended.pids.back(), SIGTERM);
+  Wait(ended.pids.back(), std::chrono::seconds(5));
+  ended.pids.pop_back();
+  ASSERT_TRUE(portal("cancel")) << Read(PathOf("portal.err"));
+  Xdo({"key", "ctrl+o"});
+  const auto asked = Clock::now() + std::chrono::seconds(10);
+  while (Read(PathOf("portal.err")).empty() && Clock::now() < asked)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Read(PathOf("portal.err")), "OpenFile Open a model [3D models] [All files]\n");
+  Settle();
+  EXPECT_FALSE(layout_.contains("browser")) << "the window's chooser showed after the portal's";
+  EXPECT_FALSE(layout_.contains("note"));
+  EXPECT_EQ(x.NameOf(window), "chosen.obj - nuvhost");
+
+  // A portal that cannot choose: the window's own chooser, and a note saying why.
+  ::kill(ended.pids.back(), SIGTERM);
+  Wait(ended.pids.back(), std::chrono::seconds(5));
+  ended.pids.pop_back();
+  ASSERT_TRUE(portal("fail")) << Read(PathOf("portal.err"));
+  Xdo({"key", "ctrl+o"});
+  EXPECT_TRUE(NextLayout([](const Layout& l) {
+    return l.contains("browser/entry/chosen.obj") && l.contains("note");
+  })) << "no chooser of the window's own after the portal failed";
+  Xdo({"key", "Escape"});
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+#endif
+
+// Page Down and Page Up open the next and previous model file of the folder by name, round at
+// either end; one that cannot be read says so, the model shown stays, and the next press goes
+// on past it.
+TEST_F(WindowPlayerTest, PageKeysGoThroughTheFolder) {
+  std::filesystem::create_directories(dir_ / "models");
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  std::ofstream(PathOf("models/a.obj")) << triangle;
+  std::ofstream(PathOf("models/b.obj")) << "v 0 0\nf 1 2 9\n";
+  std::ofstream(PathOf("models/c.obj")) << triangle;
+  std::ofstream(PathOf("models/d.txt")) << "not a model\n";
+  StartPlayer({PathOf("models/a.obj")});
+  XClient x;
+  ASSERT_TRUE(x.Open(server_->Display())) << x.Error();
+  const unsigned long window = x.FindWindow("nuvhost");
+  ASSERT_NE(window, 0u) << x.Error();
+  ASSERT_TRUE(Titled(x, window, "a.obj - nuvhost"));
+
+  Xdo({"key", "Next"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }));
+  EXPECT_EQ(x.NameOf(window), "a.obj - nuvhost") << "a model that cannot be read replaced it";
+  Xdo({"key", "Next"});
+  EXPECT_TRUE(Titled(x, window, "c.obj - nuvhost"));
+  Xdo({"key", "Next"});
+  EXPECT_TRUE(Titled(x, window, "a.obj - nuvhost")) << "no round from the last model";
+  Xdo({"key", "Prior"});
+  EXPECT_TRUE(Titled(x, window, "c.obj - nuvhost")) << "no round from the first model";
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// Ctrl+S and Print each save a PNG of the view, without the bar or the notes, into the pictures
+// folder, under a new name each (the model's and the time), and a note names the file.
+TEST_F(WindowPlayerTest, CtrlSAndPrintSaveAPictureOfTheView) {
+  if (!OnPath("convert")) GTEST_SKIP() << "ImageMagick's convert is missing";
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  Settle();
+  const std::string pictures = PathOf("home/Pictures");
+  std::vector<std::string> saved;
+  for (const char* key : {"ctrl+s", "Print"}) {
+    SCOPED_TRACE(key);
+    Xdo({"key", key});
+    ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("note"); }));
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures))
+      files.push_back(entry.path().string());
+    // The note goes, so that the next one is seen anew.
+    const Rect note = layout_["note"];
+    Xdo({"key", "Escape"});
+    ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("note"); }));
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), saved.size() + 1) << "not one new file";
+    std::string added;
+    for (const std::string& file : files)
+      if (std::find(saved.begin(), saved.end(), file) == saved.end()) added = file;
+    saved.push_back(added);
+    EXPECT_TRUE(std::filesystem::path(added).filename().string().starts_with("nuvhost-")) << added;
+    EXPECT_EQ(std::filesystem::path(added).extension(), ".png");
+    // The picture is the view on the screen: the part above the note and the bar.
+    const std::string rgb = PathOf("picture.rgb");
+    ASSERT_EQ(RunTool({"convert", added, "-depth", "8", "rgb:" + rgb}), 0);
+    const std::string bytes = Read(rgb);
+    ASSERT_EQ(bytes.size(), 800u * 600 * 3) << "not a picture of the whole view";
+    std::vector<unsigned char> picture(1280u * 1024 * 3, 0);
+    for (int y = 0; y < 600; ++y)
+      std::copy_n(bytes.begin() + y * 800 * 3, 800 * 3,
+                  picture.begin() + static_cast<std::ptrdiff_t>(y) * 1280 * 3);
+    const Rect above{0, 0, 800, note.y - 8};
+    EXPECT_LT(Differing(picture, Shot(), above), 800 * above.h / 500);
+  }
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_NE(saved[0], saved[1]);
+  Xdo({"mousemove", "400", "300"});
+  EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
+}
+
+// R records one turn of the view as it is, in the background, with its progress shown, into
+// the videos folder; Escape stops one under way and leaves no file of it.
+TEST_F(WindowPlayerTest, RRecordsATurnInTheBackground) {
+  std::ofstream(PathOf("settings/RenderingOptionsSettings.toml"))
+      << "TurntableAngleValue = 90.0\nTurntableDurationValue = 60.0\n";
+  StartPlayer();
+  Xdo({"key", "space"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("play"); }));
+  const std::string videos = PathOf("home/Videos");
+  const auto files = [&videos] {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(videos, error), end; !error && it != end;
+         it.increment(error))
+      names.push_back(it->path().string());
+    return names;
+  };
+  // A minute's turn: stopped long before its end.
+  Xdo({"key", "R"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("recording"); }))
+      << Read(PathOf("stderr"));
+  EXPECT_EQ(ChildrenOf(pid_), 1) << "no record under way";
+  EXPECT_EQ(files().size(), 1u);
+  Xdo({"key", "Escape"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("recording"); }));
+  EXPECT_EQ(ChildrenOf(pid_), 0) << "the record is still there";
+  EXPECT_TRUE(files().empty()) << "the stopped recording left a file";
+  EXPECT_FALSE(Wait(pid_, std::chrono::milliseconds(300))) << "Escape on a recording quit";
+
+  // A turn of 1 s, made with the bar's editor.
+  Click("duration");
+  Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace"});
+  Xdo({"type", "1"});
+  Xdo({"key", "Return"});
+  Xdo({"mousemove", "200", "100", "key", "R"});
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return l.contains("recording"); }));
+  ASSERT_TRUE(NextLayout([](const Layout& l) { return !l.contains("recording"); },
+                         std::chrono::seconds(60)));
+  ASSERT_EQ(files().size(), 1u);
+  const std::string video = files()[0];
+  EXPECT_TRUE(std::filesystem::path(video).filename().string().starts_with("nuvhost-")) << video;
+  EXPECT_EQ(std::filesystem::path(video).extension(), ".mp4");
+  const std::string bytes = Read(video);
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(4, 4), "ftyp") << "not an MP4 file";
+  EXPECT_TRUE(layout_.contains("note"));
+  if (OnPath("ffprobe")) {
+    const std::string out = PathOf("probe");
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t probe =
+        Spawn({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+               "stream=width,height,nb_read_frames", "-of", "csv=p=0", video},
+              fd, "");
+    ::close(fd);
+    ASSERT_EQ(Wait(probe, std::chrono::seconds(20)), 0);
+    // The window's size, and one second of the turn: a frame for each tick from 0 to 29 of 34 ms.
+    EXPECT_EQ(Read(out), "800,600,30\n");
+  }
+  Xdo({"mousemove", "200", "100"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
 

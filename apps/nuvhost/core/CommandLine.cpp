@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,8 @@ const char kUsage[] =
     "  --settings-dir DIR          where settings repositories live (default: $NUV_SETTINGS_DIR,\n"
     "                              else $XDG_CONFIG_HOME/nuvhost, else ~/.config/nuvhost)\n"
     "  --modules DIR               where libNUVRbaTurntable.so is (default: $NUV_MODULE_PATH,\n"
-    "                              else the directory of nuvhost, then the folder of the\n"
-    "                              platform library, where an install puts it)\n"
+    "                              else the directory of nuvhost, then the platform's\n"
+    "                              modules folder, LIBDIR/NUVRbaTurntable/modules installed)\n"
     "  --log FILE                  write the session log to FILE ('-': standard output; a script\n"
     "                              logs to standard output by default)\n"
     "  --import-timeout S          give up reading MODEL after S seconds (play, record; default "
@@ -126,7 +127,25 @@ const char kUsage[] =
     "  --clock virtual|real        clock of a script (default virtual)\n"
     "  --up +X|-X|+Y|-Y|+Z|-Z      the model's up axis (play, record; default: the one the file\n"
     "                              declares, else +Z for STL, 3MF and AMF, +Y for the rest)\n"
-    "  --no-grid --no-axes         leave out the ground grid or the world axes (play, record)\n";
+    "  --no-grid --no-axes         leave out the ground grid or the axis gizmo (play, record)\n"
+    "  --look studio|technical     how frames look (play, record): studio (record's default)\n"
+    "                              lights the model by a studio environment with a soft contact\n"
+    "                              shadow on a light neutral background, no grid or axes;\n"
+    "                              technical (play's default) has a simple headlight, the ground\n"
+    "                              grid and a corner axis gizmo on a dark background; the flags\n"
+    "                              below, --background, --no-grid and --no-axes each override\n"
+    "                              a part of it\n"
+    "  --light environment|headlight\n"
+    "                              image-based studio light, or the simple technical light\n"
+    "  --environment FILE.hdr      a Radiance HDR image as the environment light (default: a\n"
+    "                              built-in studio)\n"
+    "  --environment-rotation DEG  the environment turned about the up axis, -360 to 360\n"
+    "  --shadow soft|off           the contact shadow under the model (over a transparent\n"
+    "                              background it keeps its alpha; a transparent GIF, whose\n"
+    "                              pixels are clear or opaque, leaves it out unless asked)\n"
+    "  --tone-mapping neutral|aces|none\n"
+    "                              how bright light fits the image (default neutral)\n"
+    "  --exposure EV               brighter (above 0) or darker by 2^EV, -16 to 16 (default 0)\n";
 
 const char kStatus[] =
     "exit status: 0 success, 2 usage or script error, 1 any other failure (a model of many\n"
@@ -249,7 +268,7 @@ class Parser {
                                  " is not a whole number of MB, 1 or more");
         result.importMemoryMb = *megabytes;
         if (result.firstImportOption.empty()) result.firstImportOption = arg;
-      } else if (RecordingOption(arg, result)) {
+      } else if (RecordingOption(arg, result) || LookOption(arg, result)) {
       } else if (arg == "--up" || arg == "--no-grid" || arg == "--no-axes") {
         if (arg == "--up") {
           const std::string& word = Value(arg);
@@ -337,6 +356,8 @@ class Parser {
         if (result.saveSettings) throw HostError::Usage("--save-settings is for play and record");
         if (!result.firstViewOption.empty())
           throw HostError::Usage(result.firstViewOption + " is for play and record");
+        if (!result.looks.firstOption.empty())
+          throw HostError::Usage(result.looks.firstOption + " is for play and record");
         if (!result.firstPlayOption.empty())
           throw HostError::Usage(result.firstPlayOption + " is for play only");
         break;
@@ -624,6 +645,51 @@ class Parser {
     } else {
       return false;
     }
+    return true;
+  }
+
+  // The look and the flags that override its parts; false for another option.
+  bool LookOption(const std::string& arg, Invocation& result) {
+    using Options = Invocation::LookOptions;
+    Options& looks = result.looks;
+    const auto choice = [&](std::initializer_list<const char*> names) {
+      const std::string& word = Value(arg);
+      int index = 0;
+      for (const char* name : names) {
+        if (word == name) return index;
+        ++index;
+      }
+      std::string list;
+      index = 0;
+      for (const char* name : names) {
+        const auto left = static_cast<int>(names.size()) - ++index;
+        list += std::string(name) + (left > 1 ? ", " : left == 1 ? " or " : "");
+      }
+      throw HostError::Usage(arg + ": " + Quote(word) + " is not " + list);
+    };
+    if (arg == "--look") {
+      looks.look =
+          choice({"studio", "technical"}) == 0 ? Options::Name::Studio : Options::Name::Technical;
+    } else if (arg == "--tone-mapping") {
+      const int index = choice({"neutral", "aces", "none"});
+      looks.toneMapping = index == 0   ? Options::ToneMapping::Neutral
+                          : index == 1 ? Options::ToneMapping::Aces
+                                       : Options::ToneMapping::None;
+    } else if (arg == "--exposure") {
+      looks.exposure = Within(arg, -16.f, 16.f);
+    } else if (arg == "--shadow") {
+      looks.shadow = choice({"soft", "off"}) == 0;
+    } else if (arg == "--environment") {
+      looks.environment = NonEmpty(arg);
+    } else if (arg == "--environment-rotation") {
+      looks.environmentRotation = Within(arg, -360.f, 360.f);
+    } else if (arg == "--light") {
+      looks.light = choice({"environment", "headlight"}) == 0 ? Options::Light::Environment
+                                                              : Options::Light::Headlight;
+    } else {
+      return false;
+    }
+    if (looks.firstOption.empty()) looks.firstOption = arg;
     return true;
   }
 

@@ -96,6 +96,24 @@ struct Invocation {
   bool showAxes = true;         // --no-axes
   std::string firstViewOption;  // the first of --up, --no-grid, --no-axes given
 
+  // play, record: the look of the frames, a whole look and flags that each override a part of
+  // it; none given: record's studio look, play's technical one. For this run only, like the
+  // framing options.
+  struct LookOptions {
+    enum class Name { Studio, Technical };
+    enum class ToneMapping { Neutral, Aces, None };
+    enum class Light { Environment, Headlight };
+    std::optional<Name> look;
+    std::optional<ToneMapping> toneMapping;
+    std::optional<float> exposure;             // EV
+    std::optional<bool> shadow;                // --shadow soft (true) or off
+    std::optional<std::string> environment;    // a Radiance .hdr file
+    std::optional<float> environmentRotation;  // degrees
+    std::optional<Light> light;
+    std::string firstOption;  // the first of them given
+  };
+  LookOptions looks;
+
   // play: where it shows. Auto: a window when a display is there and takes a GL 3.3 context,
   // else the terminal.
   enum class Display { Auto, Window, Terminal };

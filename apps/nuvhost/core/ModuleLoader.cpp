@@ -27,9 +27,9 @@ std::vector<std::string> ModuleLoader::SearchPath(const std::string& modulesDir)
     }
     if (!dirs.empty()) return dirs;
   }
-  // Beside the executable (the build tree), then beside the platform library (an installed
-  // tree, where the modules live in the library folder).
-  for (const std::string& dir : {ExecutableDirectory(), NUVPlatformFiles::LibraryDirectory()})
+  // Beside the executable (the build tree), then the platform's modules folder (in an installed
+  // tree, the product's folder of modules under the library folder).
+  for (const std::string& dir : {ExecutableDirectory(), NUVPlatformFiles::ModuleDirectory()})
     if (!dir.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
   return dirs;
 }

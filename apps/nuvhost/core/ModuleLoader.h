@@ -16,7 +16,7 @@ class ModuleLoader {
 
   // Where to look, in order: `modulesDir` alone when given; else each directory of
   // $NUV_MODULE_PATH (separated by ':'); else the directory of the running executable, then
-  // the directory of the platform library.
+  // the platform's modules directory (NUVPlatformFiles::ModuleDirectory).
   static std::vector<std::string> SearchPath(const std::string& modulesDir);
 
   // Loads the first kModuleFile found on the search path and answers its path. Throws a

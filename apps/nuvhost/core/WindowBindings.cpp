@@ -7,7 +7,7 @@ namespace nuvhost {
 
 namespace {
 
-constexpr std::array<WindowBindings::Binding, 20> kBindings{{
+constexpr std::array<WindowBindings::Binding, 24> kBindings{{
     {"space", "play or pause the turn"},
     {"b", "play the turn backward"},
     {"Left / Right", "one step backward / forward"},
@@ -19,9 +19,13 @@ constexpr std::array<WindowBindings::Binding, 20> kBindings{{
     {"a", "show or hide the axes"},
     {"o", "open the settings panel"},
     {"r", "reset the view to the start view"},
+    {"Ctrl+O", "open a model file"},
+    {"Page Up / Page Down", "open the previous / next model file of its folder"},
+    {"Ctrl+S / Print", "save a PNG of the view in the pictures folder"},
+    {"R (shift+r)", "record a turn of the view to the videos folder"},
     {"f / F11", "full screen, or back to the window"},
     {"h / ? / F1", "show or hide this help"},
-    {"Escape", "close help / cancel load / dismiss note / close panel / quit"},
+    {"Escape", "close help, chooser, load, recording, note, panel, else quit"},
     {"q", "quit"},
     {"left drag", "orbit about the point looked at"},
     {"middle or shift+left drag", "pan"},

@@ -13,6 +13,7 @@
 #include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "player/RunBounds.h"
+#include "player/RunLook.h"
 #include "player/TurnDuration.h"
 #include "player/ViewScene.h"
 #include "session/PanelDriver.h"
@@ -36,6 +37,7 @@ SessionOptions OptionsOf(const Invocation& invocation, NUVApplicationHost::Clock
 PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clock, bool render,
                      render::Renderer::ProcAddress window, bool emptyOnBadModel)
     : invocation_(invocation) {
+  if (render) RunLook::CheckEnvironment(invocation);
   model::ImportLimits limits;
   limits.seconds = invocation.importSeconds;
   if (invocation.importMemoryMb) limits.memoryMb = *invocation.importMemoryMb;
@@ -61,12 +63,8 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
           ? invocation.camera
           : ViewScene::StartCamera(scene, invocation.width, invocation.height, framing);
   if (render) {
-    render::Renderer::Look look;
+    render::Renderer::Look look = RunLook::Of(invocation);
     look.fieldOfView = framing.fieldOfView;
-    if (invocation.background) {
-      for (int i = 0; i < 3; ++i) look.background[i] = invocation.background->rgb[i];
-      look.background[3] = invocation.background->transparent ? 0.f : 1.f;
-    }
     if (window)
       renderer_ = std::make_unique<ViewRenderer>(
           scene, std::make_unique<render::Renderer>(window, invocation.width, invocation.height),
@@ -74,8 +72,6 @@ PlayerRun::PlayerRun(const Invocation& invocation, NUVApplicationHost::Clock clo
     else
       renderer_ = std::make_unique<ViewRenderer>(scene, invocation.width, invocation.height,
                                                  invocation.msaa, look);
-    renderer_->ShowGrid(invocation.showGrid);
-    renderer_->ShowAxes(invocation.showAxes);
     // The GL holds the geometry now (the view renderer let it go); the view needs only the up
     // axis and the bounds.
     scene_ = std::move(scene);

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "NUVIMavletPlayerCusto.h"
 #include "core/CommandLine.h"
@@ -22,7 +24,11 @@
 namespace nuvhost {
 
 RecordCommand::RecordCommand(const Invocation& invocation)
-    : invocation_(invocation), progress_(::isatty(STDERR_FILENO) == 1) {}
+    : invocation_(invocation), progress_(::isatty(STDERR_FILENO) == 1) {
+  // The window that runs a record in the background reads its progress from a pipe.
+  const char* asked = std::getenv("NUV_RECORD_PROGRESS");
+  if (asked && std::string(asked) == "1") progress_ = true;
+}
 
 void RecordCommand::Run() {
   // From here on SIGINT, SIGTERM and SIGHUP stop the run between two ticks, and its temporary

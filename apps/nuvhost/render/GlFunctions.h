@@ -31,7 +31,8 @@ namespace nuvhost::render {
   X(GetShaderiv) X(GetString) X(GetUniformLocation) X(LinkProgram) X(PixelStorei) \
   X(PolygonOffset) X(ReadPixels) X(RenderbufferStorageMultisample) X(ShaderSource) \
   X(TexImage2D) X(TexParameteri) X(Uniform1f) X(Uniform1i) X(Uniform2f) X(Uniform3fv) \
-  X(UniformMatrix4fv) X(UseProgram) X(VertexAttribPointer) X(Viewport)
+  X(UniformMatrix4fv) X(UseProgram) X(VertexAttribPointer) X(Viewport) \
+  X(BlendEquation) X(BlendFuncSeparate) X(DepthMask) X(Uniform2fv) X(Uniform4fv)
 // Fences (GL 3.2), which a context may lack: drawing does without them.
 #define NUV_GL_OPTIONAL_FUNCTIONS(X) X(ClientWaitSync) X(DeleteSync) X(FenceSync)
 // clang-format on

@@ -20,12 +20,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
-#include <type_traits>
 #include <vector>
 
 #include "model/DetailLevel.h"
 #include "model/MipmapChain.h"
 #include "model/VertexSharing.h"
+#include "render/AxisGizmo.h"
+#include "render/ContactShadow.h"
+#include "render/GroundGrid.h"
 #include "render/LeakCheck.h"
 #include "render/ShaderProgram.h"
 
@@ -49,17 +51,7 @@ void SetAttribute(const GlFunctions& gl, unsigned index, int components, GLenum 
 
 using glm::vec3;
 
-constexpr float kPi = 3.14159265358979f;
-
-const vec3 kGroundColour(0.30f, 0.32f, 0.36f);
-const vec3 kMinorLine(0.42f, 0.44f, 0.49f);
-const vec3 kMajorLine(0.56f, 0.58f, 0.63f);
-const vec3 kAxisColour[3] = {vec3(0.92f, 0.18f, 0.16f), vec3(0.25f, 0.80f, 0.25f),
-                             vec3(0.22f, 0.45f, 1.0f)};
-
-// Widths of the unlit lines, in pixels.
-constexpr float kGridWidth = 1.0f;
-constexpr float kAxisWidth = 2.5f;
+// The width of a model's segments, in pixels.
 constexpr float kSegmentWidth = 1.5f;
 
 // A corner of an unlit overlay (overlay.vert): a surface's corner, or one of the four corners
@@ -76,10 +68,9 @@ static_assert(sizeof(OverlayVertex) == 32, "OverlayVertex is packed for the GL")
 enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColour = 2, kUv = 3 };
 constexpr GLuint kOther = 1, kSide = 3;
 
-#ifdef NUV_RENDER_GLES
-constexpr ShaderProgram::Dialect kDialect = ShaderProgram::Dialect::Es300;
-#else
-constexpr ShaderProgram::Dialect kDialect = ShaderProgram::Dialect::Gl33Core;
+constexpr ShaderProgram::Dialect kDialect = ShaderProgram::kBuild;
+
+#ifndef NUV_RENDER_GLES
 
 OSMesaContext Context(void* context) {
   return static_cast<OSMesaContext>(context);
@@ -117,17 +108,6 @@ float NearestDistance(const float (&centre)[3], float radius, const glm::dvec3& 
   return static_cast<float>(glm::length(glm::dvec3(ToVec(centre)) - eye) - radius);
 }
 
-// The step of 1, 2 or 5 times a power of ten nearest to value.
-float NiceStep(float value) {
-  const float power = std::pow(10.0f, std::floor(std::log10(value)));
-  const float fraction = value / power;
-  const float nice = fraction < 1.5f   ? 1.0f
-                     : fraction < 3.5f ? 2.0f
-                     : fraction < 7.5f ? 5.0f
-                                       : 10.0f;
-  return nice * power;
-}
-
 std::uint8_t ColourByte(float value);
 
 struct Overlay {
@@ -150,33 +130,7 @@ struct Overlay {
     corners.push_back(Corner(b, a, colourB, 1.0f));
     for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(first + k);
   }
-  void AddQuad(const vec3 (&p)[4], vec3 colour) {
-    const auto first = static_cast<std::uint32_t>(corners.size());
-    for (const vec3& corner : p) corners.push_back(Corner(corner, corner, colour, 0.0f));
-    for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(first + k);
-  }
 };
-
-// A cone pointing along axis, for the tip of an axis arrow.
-void AddTip(model::Scene& tips, vec3 base, vec3 axis, vec3 side1, vec3 side2, float radius,
-            float length, vec3 colour) {
-  const int segments = 16;
-  const vec3 apex = base + axis * length;
-  for (int i = 0; i < segments; ++i) {
-    const float a0 = 2.0f * kPi * static_cast<float>(i) / segments;
-    const float a1 = 2.0f * kPi * static_cast<float>(i + 1) / segments;
-    const vec3 d0 = side1 * std::cos(a0) + side2 * std::sin(a0);
-    const vec3 d1 = side1 * std::cos(a1) + side2 * std::sin(a1);
-    const float slope = radius / length;
-    const vec3 n0 = glm::normalize(d0 + axis * slope), n1 = glm::normalize(d1 + axis * slope);
-    auto corner = [&](vec3 p, vec3 n) {
-      return model::Vertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {colour.r, colour.g, colour.b}};
-    };
-    tips.AddTriangle(corner(base + d0 * radius, n0), corner(base + d1 * radius, n1),
-                     corner(apex, glm::normalize(n0 + n1)));
-    tips.AddTriangle(base, base + d1 * radius, base + d0 * radius, colour);
-  }
-}
 
 // A model's corner as the GL keeps it: normals as normalised shorts (the GL renormalises them)
 // and colours as bytes, half the size of a scene's vertex, so that a large model's buffer costs
@@ -292,6 +246,17 @@ constexpr GLuint64 kFenceTimeoutNs = 5'000'000'000ull;
 
 }  // namespace
 
+Renderer::Look Renderer::Look::Studio() {
+  Look look;
+  // A light neutral grey, on which the contact shadow reads.
+  for (int i = 0; i < 3; ++i) look.background[i] = 0.93f;
+  look.lighting = Lighting::Environment;
+  look.shadow = Shadow::Soft;
+  look.grid = false;
+  look.axes = false;
+  return look;
+}
+
 struct Renderer::FenceRing {
   GLsync older = nullptr;
   GLsync newer = nullptr;
@@ -382,13 +347,12 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
   overlayProgram_ = ShaderProgram::FromFiles(*gl_, kDialect, {"colour.glsl", "overlay.vert"},
                                              {"colour.glsl", "overlay.frag"}, error_);
   if (overlayProgram_)
-    solidProgram_ =
-        ShaderProgram::FromFiles(*gl_, kDialect, {"colour.glsl", "overlay.vert"},
-                                 {"colour.glsl", "overlay.frag"}, error_, "#define NUV_SOLID\n");
-  if (solidProgram_)
     pointProgram_ = ShaderProgram::FromFiles(*gl_, kDialect, {"colour.glsl", "point.vert"},
                                              {"colour.glsl", "overlay.frag"}, error_);
   if (!pointProgram_ || UseSurface(false) == nullptr) return;
+  groundGrid_ = std::make_unique<GroundGrid>(*gl_);
+  shadow_ = std::make_unique<ContactShadow>(*gl_);
+  gizmo_ = std::make_unique<AxisGizmo>(*gl_);
   gl_->UseProgram(0);
   boundSurface_ = nullptr;
   gl_->GenVertexArrays(1, &modelArrays_);
@@ -402,9 +366,11 @@ Renderer::~Renderer() {
   if (gl_ && MakeCurrent(ownBuffer_.data())) {
     for (std::unique_ptr<ShaderProgram>& program : surfacePrograms_) program.reset();
     overlayProgram_.reset();
-    solidProgram_.reset();
     pointProgram_.reset();
-    for (MeshArrays* arrays : {&plane_, &grid_, &axes_, &tips_, &lines_}) DeleteArrays(*arrays);
+    groundGrid_.reset();
+    shadow_.reset();
+    gizmo_.reset();
+    DeleteArrays(lines_);
     for (unsigned* arrays : {&modelArrays_, &detailArrays_, &pointArrays_}) {
       if (*arrays != 0) gl_->DeleteVertexArrays(1, arrays);
     }
@@ -439,10 +405,7 @@ void Renderer::UploadOverlay(MeshArrays& arrays, const std::vector<Corner>& corn
   gl_->BindBuffer(GL_ARRAY_BUFFER, arrays.buffers[0]);
   gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(Corner)),
                   corners.empty() ? nullptr : corners.data(), GL_STATIC_DRAW);
-  if constexpr (std::is_same_v<Corner, ModelVertex>)
-    SetModelAttributes(*gl_, arrays.buffers[0], 0);
-  else
-    SetOverlayAttributes(*gl_);
+  SetOverlayAttributes(*gl_);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, arrays.buffers[1]);
   gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
                   static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
@@ -709,82 +672,53 @@ void Renderer::SetSurroundings(const model::Scene& scene) {
   upAxis_ = scene.UpAxis();
   upSign_ = scene.GetUp().Sign();
   lights_.Place(scene.Up(), scene.Front(), scene.Right());
-  const int a1 = (upAxis_ + 1) % 3, a2 = (upAxis_ + 2) % 3;
-  vec3 side1(0.0f), side2(0.0f);
-  side1[a1] = 1.0f;
-  side2[a2] = 1.0f;
-
-  const float radius = scene.Radius();
-  const vec3 centre = scene.Centre();
   ground_ = scene.Ground();
-
-  // The grid: square, centred under the model on a multiple of its step, so that its lines pass
-  // through whole world coordinates; every fifth line stronger.
-  const float step = NiceStep(radius * 0.5f);
-  const float half = std::ceil(2.5f * radius / step) * step;
-  const int cells = static_cast<int>(std::lround(2.0f * half / step));
-  vec3 gridCentre = centre;
-  gridCentre[upAxis_] = ground_;
-  gridCentre[a1] = std::round(centre[a1] / step) * step;
-  gridCentre[a2] = std::round(centre[a2] / step) * step;
-  const vec3 corner = gridCentre - side1 * half - side2 * half;
-
-  Overlay grid;
-  for (int i = 0; i <= cells; ++i) {
-    const float offset = static_cast<float>(i) * step;
-    for (int dir = 0; dir < 2; ++dir) {
-      const vec3 along = dir == 0 ? side1 : side2, across = dir == 0 ? side2 : side1;
-      const float world = corner[dir == 0 ? a2 : a1] + offset;
-      const vec3 colour = std::lround(world / step) % 5 == 0 ? kMajorLine : kMinorLine;
-      grid.AddSegment(corner + across * offset, corner + across * offset + along * (2.0f * half),
-                      colour, colour);
-    }
+  groundGrid_->Place(upAxis_, ground_, scene.Centre(), scene.Radius());
+  shadow_->Place(upAxis_, upSign_, ground_, scene.Min(), scene.Max());
+  for (int i = 0; i < 3; ++i) {
+    sceneMin_[i] = scene.Min()[i];
+    sceneMax_[i] = scene.Max()[i];
   }
-
-  // The axes from the world origin, long enough to stick out of the model.
-  const float axisLength = std::max(radius * 1.2f, step * 2.0f);
-  model::Scene tips;
-  Overlay axes;
-  vec3 axesLo(0.0f), axesHi(0.0f);
-  for (int axis = 0; axis < 3; ++axis) {
-    vec3 direction(0.0f), s1(0.0f), s2(0.0f);
-    direction[axis] = 1.0f;
-    s1[(axis + 1) % 3] = 1.0f;
-    s2[(axis + 2) % 3] = 1.0f;
-    axes.AddSegment(vec3(0.0f), direction * axisLength, kAxisColour[axis], kAxisColour[axis]);
-    axesHi = glm::max(axesHi, direction * axisLength);
-    AddTip(tips, direction * axisLength, direction, s1, s2, axisLength * 0.035f, axisLength * 0.12f,
-           kAxisColour[axis]);
-  }
-
-  Overlay plane;
-  const vec3 planeCorners[4] = {corner, corner + side1 * (2.0f * half),
-                                corner + side1 * (2.0f * half) + side2 * (2.0f * half),
-                                corner + side2 * (2.0f * half)};
-  plane.AddQuad(planeCorners, kGroundColour);
-  UploadOverlay(plane_, plane.corners, plane.indices);
-  UploadOverlay(grid_, grid.corners, grid.indices);
-  UploadOverlay(axes_, axes.corners, axes.indices);
-  std::vector<ModelVertex> tipCorners;
-  for (const model::Vertex& v : tips.Vertices()) tipCorners.push_back(Compact(v));
-  UploadOverlay(tips_, tipCorners, tips.Indices());
-
-  // Near and far planes come from a sphere round everything drawn.
-  const vec3 farCorner = corner + (side1 + side2) * (2.0f * half);
-  vec3 lo = glm::min(glm::min(scene.Min(), corner), farCorner);
-  vec3 hi = glm::max(glm::max(scene.Max(), corner), farCorner);
-  lo = glm::min(lo, axesLo);
-  hi = glm::max(hi, axesHi);
-  lo = glm::min(lo, tips.Min());
-  hi = glm::max(hi, tips.Max());
-  const vec3 extentCentre = (lo + hi) * 0.5f;
-  for (int i = 0; i < 3; ++i) extentCentre_[i] = extentCentre[i];
-  // In double: a float's squares overflow for a diagonal beyond about 1e19. Everything drawn is
-  // in it, so it is never smaller than the model.
-  extentRadius_ =
-      std::max(static_cast<float>(glm::length(glm::dvec3(hi) - glm::dvec3(lo)) * 0.5), radius);
+  sceneRadius_ = scene.Radius();
   hasScene_ = gl_->GetError() == GL_NO_ERROR;
   if (!hasScene_) error_ = "the GL failed to take the scene";
+}
+
+void Renderer::DepthExtent(float (&centre)[3], float& radius) const {
+  // Near and far planes come from a box round everything the look draws.
+  vec3 lo = ToVec(sceneMin_), hi = ToVec(sceneMax_);
+  if (look_.grid) {
+    lo = glm::min(lo, groundGrid_->Min());
+    hi = glm::max(hi, groundGrid_->Max());
+  }
+  if (look_.shadow == Shadow::Soft) {
+    lo = glm::min(lo, shadow_->Min());
+    hi = glm::max(hi, shadow_->Max());
+  }
+  const vec3 middle = (lo + hi) * 0.5f;
+  for (int i = 0; i < 3; ++i) centre[i] = middle[i];
+  // In double: a float's squares overflow for a diagonal beyond about 1e19. Everything drawn is
+  // in it, so it is never smaller than the model.
+  radius = std::max(static_cast<float>(glm::length(glm::dvec3(hi) - glm::dvec3(lo)) * 0.5),
+                    sceneRadius_);
+}
+
+void Renderer::CaptureShadow() {
+  std::string error;
+  if (!shadow_->BeginCapture(error)) {
+    if (!error.empty()) error_ = error;
+    return;
+  }
+  if (modelIndexCount_ > 0) {
+    gl_->BindVertexArray(modelArrays_);
+    FenceRing fences;
+    DrawIndices(0, modelIndexCount_, fences);
+    for (GLsync fence : {fences.older, fences.newer}) {
+      if (fence != nullptr) gl_->DeleteSync(fence);
+    }
+    gl_->BindVertexArray(0);
+  }
+  shadow_->EndCapture();
 }
 
 void Renderer::DrawModel(bool detail) {
@@ -941,15 +875,19 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     return false;
   }
   drewCoarseCopy_ = false;
+  // The model stays where it is in the world: its shadow is captured once a scene and placing.
+  if (hasScene_ && look_.shadow == Shadow::Soft && shadow_->Stale()) CaptureShadow();
   if (framebuffer_ != 0) gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   gl_->Viewport(0, 0, width_, height_);
   gl_->ClearColor(look_.background[0], look_.background[1], look_.background[2],
                   look_.background[3]);
   gl_->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  const double distance = glm::length(glm::dvec3(ToVec(extentCentre_)) - eye);
-  const double farPlane = (distance + extentRadius_) * 1.01;
-  double nearPlane = std::max(distance - extentRadius_, farPlane * 1e-3);
+  float extentCentre[3], extentRadius = 1.0f;
+  DepthExtent(extentCentre, extentRadius);
+  const double distance = glm::length(glm::dvec3(ToVec(extentCentre)) - eye);
+  const double farPlane = (distance + extentRadius) * 1.01;
+  double nearPlane = std::max(distance - extentRadius, farPlane * 1e-3);
   // The target is in view however close it is.
   if (camera.focus > 0.0f) nearPlane = std::min(nearPlane, camera.focus * 0.5);
   nearPlane = std::max(nearPlane, farPlane * 1e-5);
@@ -965,30 +903,12 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
   const glm::mat4 viewProjection(projectionD * viewD);
 
   if (hasScene_) {
-    for (const ShaderProgram* program : {overlayProgram_.get(), solidProgram_.get()}) {
-      program->Use();
-      gl_->UniformMatrix4fv(program->Uniform("uViewProjection"), 1, GL_FALSE,
-                            glm::value_ptr(viewProjection));
-      gl_->Uniform2f(program->Uniform("uViewport"), static_cast<float>(width_),
-                     static_cast<float>(height_));
-      gl_->Uniform1f(program->Uniform("uNear"), static_cast<float>(nearPlane));
-    }
-    // The ground behind its grid lines, the grid lines behind the axes, each pushed back a
-    // little in depth: widened lines are quads whose depth slopes differ with their width, and
-    // would otherwise tie by turns along a shared line. The model, drawn last, wins its ties
-    // with all of them.
-    gl_->Enable(GL_POLYGON_OFFSET_FILL);
-    if (showGrid_) {
-      // The filled ground only from above: from below it would hide the model.
-      if ((eye[upAxis_] - ground_) * upSign_ > 0.0f) {
-        gl_->PolygonOffset(2.0f, 2.0f);
-        DrawOverlay(*solidProgram_, plane_, 0.0f);
-      }
-      gl_->PolygonOffset(1.0f, 1.0f);
-      DrawOverlay(*solidProgram_, grid_, kGridWidth);
-    }
-    gl_->Disable(GL_POLYGON_OFFSET_FILL);
-    if (showAxes_) DrawOverlay(*solidProgram_, axes_, kAxisWidth);
+    overlayProgram_->Use();
+    gl_->UniformMatrix4fv(overlayProgram_->Uniform("uViewProjection"), 1, GL_FALSE,
+                          glm::value_ptr(viewProjection));
+    gl_->Uniform2f(overlayProgram_->Uniform("uViewport"), static_cast<float>(width_),
+                   static_cast<float>(height_));
+    gl_->Uniform1f(overlayProgram_->Uniform("uNear"), static_cast<float>(nearPlane));
 
     const std::array<vec3, 2> toLights =
         lights_.EyeDirections(view, look_.lights == Lights::WithCamera);
@@ -1003,12 +923,6 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     }
     boundSurface_ = nullptr;
     UseSurface(false);
-    if (showAxes_ && tips_.indexCount > 0) {
-      gl_->BindVertexArray(tips_.vertexArray);
-      gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(tips_.indexCount), GL_UNSIGNED_INT,
-                        BufferOffset(0));
-      gl_->BindVertexArray(0);
-    }
     // The coarser copy while the view's samples at the model's nearest point are no finer than
     // its cells.
     const float nearest = NearestDistance(modelCentre_, modelRadius_, eye);
@@ -1017,7 +931,23 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
         model::DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
     DrawModel(drewCoarseCopy_);
     DrawPointsAndLines(glm::value_ptr(viewProjection));
+    // After the opaque model, which hides what of them is behind it: the shadow (only from
+    // above the ground, as the ground is not there to see from below), the grid over it, and
+    // the gizmo over everything.
+    std::string error;
+    const bool above = (eye[upAxis_] - ground_) * upSign_ > 0.0;
+    bool drawn = true;
+    if (look_.shadow == Shadow::Soft && above)
+      drawn = shadow_->Draw(glm::value_ptr(viewProjection), look_.background[3] < 1.0f, error);
+    if (drawn && look_.grid)
+      drawn = groundGrid_->Draw(glm::value_ptr(viewProjection), width_, height_,
+                                static_cast<float>(nearPlane), error);
+    if (drawn && look_.axes) drawn = gizmo_->Draw(view, width_, height_, error);
     gl_->UseProgram(0);
+    if (!drawn) {
+      lastError = error;
+      return false;
+    }
   }
 
   if (framebuffer_ != 0) {

@@ -15,11 +15,15 @@
 namespace nuvhost::render {
 
 struct GlFunctions;
+class AxisGizmo;
+class ContactShadow;
+class GroundGrid;
 class ShaderProgram;
 
 // Draws a scene off screen through Mesa's software GL (a 3.3 core context), or in a window's
 // context: shaded and lit by shaders in linear light, tone mapped and encoded to sRGB once,
-// depth tested, on a ground grid with the world axes (X red, Y green, Z blue), seen through a
+// depth tested, in a look (Look): the technical one's fading ground grid (GroundGrid) and corner
+// axis gizmo (AxisGizmo), or the studio one's contact shadow (ContactShadow), seen through a
 // perspective camera. Needs no display and no GPU. One GL context per renderer, made current
 // for each call. Mesa gives renderers of one image size a shared window buffer, so use all
 // renderers from one thread. The first frame is slow (the GL compiles its shaders then): draw
@@ -35,6 +39,12 @@ class Renderer {
   // software GL dearer (about half as much again for a small scene). Unlit: each surface in its
   // base colour (vertex colour times texture) as it is, as a check of a model's colours.
   enum class Shading { Lit, LitPerPixel, Unlit };
+  // How linear light becomes the frame's range: Khronos PBR Neutral, ACES filmic, or clipped.
+  enum class ToneMapping { Neutral, Aces, None };
+  // The studio's image-based light, or the technical view's simple lights.
+  enum class Lighting { Environment, Headlight };
+  // A soft contact shadow of the model on the ground, or none.
+  enum class Shadow { Soft, Off };
   // What frames look like besides the scene and the camera.
   struct Look {
     // RGBA, sRGB-encoded as the frame is (the frame's encoding of the colour in linear light is
@@ -43,6 +53,21 @@ class Renderer {
     float fieldOfView = model::Scene::kFieldOfViewDegrees;  // vertical, in degrees
     Lights lights = Lights::InScene;
     Shading shading = Shading::Lit;
+    ToneMapping toneMapping = ToneMapping::Neutral;
+    float exposure = 0.0f;  // EV: the linear colour is scaled by 2^exposure before tone mapping
+    Lighting lighting = Lighting::Headlight;
+    std::string environment;  // a Radiance .hdr file; empty: the built-in studio environment
+    float environmentRotation = 0.0f;  // degrees about the scene's up axis
+    Shadow shadow = Shadow::Off;
+    bool grid = true;  // the fading ground grid
+    bool axes = true;  // the corner axis gizmo
+
+    // What people share: environment light, a soft contact shadow, no grid or axes, on a
+    // neutral light background.
+    static Look Studio();
+    // The view of a design application: the simple lights, the grid and the gizmo, no shadow,
+    // on a dark blue-grey.
+    static Look Technical() { return {}; }
   };
 
   // samples > 1 asks for that much multisampling; the renderer falls back to none where the GL
@@ -67,18 +92,18 @@ class Renderer {
   void SetLook(const Look& look) { look_ = look; }
   const Look& GetLook() const { return look_; }
 
-  // Uploads the scene's geometry, the ground grid under it and the axes once, so that a frame
-  // only replays them.
+  // Uploads the scene's geometry and the ground grid under it once, so that a frame only replays
+  // them (the contact shadow is captured from it on the first frame that shows it).
   void SetScene(const model::Scene& scene);
   // Draws the scene set last for the up axis and the bounds of `scene`, which need hold no
-  // geometry (see Scene::ReleaseGeometry): the grid, the axes and the lights follow them.
+  // geometry (see Scene::ReleaseGeometry): the grid, the shadow and the lights follow them.
   void SetUp(const model::Scene& scene);
 
-  // Whether frames show the ground grid (with its plane) and the world axes; both at first.
-  void ShowGrid(bool show) { showGrid_ = show; }
-  void ShowAxes(bool show) { showAxes_ = show; }
-  bool GridShown() const { return showGrid_; }
-  bool AxesShown() const { return showAxes_; }
+  // Whether frames show the ground grid and the axis gizmo: the look's, both at first.
+  void ShowGrid(bool show) { look_.grid = show; }
+  void ShowAxes(bool show) { look_.axes = show; }
+  bool GridShown() const { return look_.grid; }
+  bool AxesShown() const { return look_.axes; }
 
   // Draws one frame into rgba: Width() * Height() * 4 bytes, top row first. False, with the
   // reason in lastError, for a buffer of the wrong size, a camera with values that are not
@@ -129,8 +154,12 @@ class Renderer {
   template <typename Corner>
   void UploadOverlay(MeshArrays& arrays, const std::vector<Corner>& corners,
                      const std::vector<std::uint32_t>& indices);
-  // Everything but the model: the lights, the ground grid and plane, the axes, the depth range.
+  // Everything but the model: the lights, the ground grid, the contact shadow's square.
   void SetSurroundings(const model::Scene& scene);
+  // A sphere round everything the look draws, for the depth range.
+  void DepthExtent(float (&centre)[3], float& radius) const;
+  // The model's triangles into the contact shadow.
+  void CaptureShadow();
   // Uploads the shared, compacted corners of a model and gives the number of distinct ones.
   std::size_t UploadCorners(const std::vector<model::Vertex>& vertices, bool textured,
                             unsigned buffer, unsigned uvBuffer, std::vector<std::uint32_t>& shared,
@@ -176,9 +205,11 @@ class Renderer {
     float halfway[2][3];
   } frame_{};
   std::unique_ptr<ShaderProgram> overlayProgram_;
-  std::unique_ptr<ShaderProgram> solidProgram_;  // the overlay's, for one colour a primitive
   std::unique_ptr<ShaderProgram> pointProgram_;
-  MeshArrays plane_, grid_, axes_, tips_, lines_;
+  MeshArrays lines_;
+  std::unique_ptr<GroundGrid> groundGrid_;
+  std::unique_ptr<ContactShadow> shadow_;
+  std::unique_ptr<AxisGizmo> gizmo_;
   unsigned modelArrays_ = 0;              // the model's vertex array
   unsigned modelBuffers_[3] = {0, 0, 0};  // corners, indices, texture coordinates
   unsigned detailArrays_ = 0;             // the coarser copy's vertex array
@@ -200,14 +231,13 @@ class Renderer {
   std::size_t pointCount_ = 0;
   float pointSize_ = 2.0f;  // pixels
   bool hasScene_ = false;
-  bool showGrid_ = true;
-  bool showAxes_ = true;
   int upAxis_ = 2;
   float upSign_ = 1.0f;
   StudioLights lights_;
   float ground_ = 0.0f;
-  float extentCentre_[3] = {0.0f, 0.0f, 0.0f};
-  float extentRadius_ = 1.0f;
+  float sceneMin_[3] = {0.0f, 0.0f, 0.0f};
+  float sceneMax_[3] = {0.0f, 0.0f, 0.0f};
+  float sceneRadius_ = 1.0f;
 };
 
 }  // namespace nuvhost::render

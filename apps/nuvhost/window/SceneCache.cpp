@@ -28,6 +28,19 @@ void SceneCache::Release() {
   valid_ = false;
 }
 
+std::vector<std::uint8_t> SceneCache::ReadRgb() {
+  std::vector<std::uint8_t> rgb;
+  if (!valid_) return rgb;
+  rgb.resize(static_cast<std::size_t>(width_) * height_ * 3);
+  gl_.GetError();
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl_.ReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  if (gl_.GetError() != GL_NO_ERROR) rgb.clear();
+  return rgb;
+}
+
 void SceneCache::ClearWindow() {
   if (!loaded_) return;
   gl_.ClearColor(0, 0, 0, 1);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "render/GlFunctions.h"
 
 namespace nuvhost {
@@ -17,6 +20,9 @@ class SceneCache {
   // Copies the window's back buffer, width x height pixels, just drawn, into the texture (made
   // or resized as needed); false when the GL cannot (nothing is then kept).
   bool Capture(int width, int height);
+  // The picture kept, RGB, rows bottom first (a multisampled window's resolved); empty when
+  // none is kept.
+  std::vector<std::uint8_t> ReadRgb();
   // Clears the window's back buffer before the picture is shown over it.
   void ClearWindow();
   // Forgets the picture: the next frame draws the scene.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 
@@ -22,11 +23,15 @@
 #include "NUVFrmWindow.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "NUVPlayExperience.h"
+#include "NUVSettingRepository.h"
 #include "NUVString.h"
 #include "NUVUnicodeString.h"
 #include "NUVViewer.h"
+#include "core/DesktopFolders.h"
 #include "core/ErrorWords.h"
 #include "core/HostError.h"
+#include "core/ModelFormats.h"
+#include "core/RecentFiles.h"
 #include "dialog/SettingsDialog.h"
 #include "model/TextureReader.h"
 #include "player/PlayerActions.h"
@@ -37,9 +42,13 @@
 #include "render/LeakCheck.h"
 #include "session/Session.h"
 #include "window/BackgroundLoad.h"
+#include "window/BackgroundRecord.h"
+#include "window/FileBrowser.h"
 #include "window/OrbitControls.h"
 #include "window/PlayerBar.h"
+#include "window/PortalChooser.h"
 #include "window/SceneCache.h"
+#include "window/ViewPicture.h"
 
 namespace nuvhost {
 
@@ -135,9 +144,9 @@ struct WindowPlayer::Input {
   bool pointerKnown = false;
   bool pointerInside = true;
   bool down[ImGuiMouseButton_COUNT] = {};
-  // The keys pressed or repeated in the events handed to the UI this frame: the player's,
-  // unless the UI takes the keyboard.
-  std::vector<int> keys;
+  // The keys pressed or repeated in the events handed to the UI this frame, with the modifiers
+  // held then: the player's, unless the UI takes the keyboard.
+  std::vector<std::pair<int, int>> keys;
   // The characters typed, for the keys that are a character whatever the keyboard (?).
   std::vector<unsigned> chars;
   std::vector<std::string> drops;
@@ -203,6 +212,8 @@ WindowPlayer::WindowPlayer(GLFWwindow* window, const Invocation& invocation)
       invocation_(invocation),
       input_(std::make_unique<Input>()),
       cache_(std::make_unique<SceneCache>()),
+      browser_(std::make_unique<FileBrowser>()),
+      portal_(std::make_unique<PortalChooser>()),
       model_(invocation.model),
       printLayout_(invocation.printLayout) {
   glfwSetWindowUserPointer(window_, this);
@@ -323,14 +334,18 @@ void WindowPlayer::Attach(PlayerRun& run) {
   if (!run.ModelError().empty()) {
     // The command line's model is not shown: the view is empty, and says why.
     note_ = ErrorWords::Printable(run.ModelError());
+    browsed_ = model_;
     model_.clear();
     SetTitle();
+  } else if (!model_.empty()) {
+    Remember(model_);
   }
 }
 
 void WindowPlayer::Detach() {
   if (!run_) return;
   load_.reset();
+  if (record_) FinishRecord(true);
   if (ViewRenderer* renderer = run_->Renderer()) renderer->SetListener({});
   run_->SetReportListener({});
   dialog_.reset();
@@ -423,12 +438,26 @@ void WindowPlayer::HandleInput() {
   // A drop while a model loads replaces that load.
   if (!drops.empty()) StartLoad(drops.back());
   if (load_ && load_->Done()) FinishLoad();
-  // The load's time goes on, and a note ends, without input.
-  if (load_ || (!shownNote_.empty() && UiDueS() <= 0)) input.frames = std::max(input.frames, 1);
+  if (record_ && record_->Poll()) FinishRecord(false);
+  if (portal_->Pending()) {
+    if (const std::optional<PortalChooser::Answer> answer = portal_->Poll()) {
+      if (answer->path) {
+        StartLoad(*answer->path);
+      } else if (!answer->failure.empty()) {
+        // The portal is there but cannot choose: the window's own chooser instead.
+        note_ = "the desktop's file chooser: " + ErrorWords::Printable(answer->failure);
+        browser_->Open(FolderShown(), RecentFiles(RecentFiles::DefaultPath()).Read());
+      }
+      input.frames = std::max(input.frames, kFramesAfterInput);
+    }
+  }
+  // The load's time and the record's progress go on, and a note ends, without input.
+  if (load_ || record_ || (!shownNote_.empty() && UiDueS() <= 0))
+    input.frames = std::max(input.frames, 1);
 }
 
 double WindowPlayer::UiDueS() const {
-  double due = load_ ? kLoadTickS : kLongestWaitS;
+  double due = load_ || record_ || portal_->Pending() ? kLoadTickS : kLongestWaitS;
   if (!shownNote_.empty()) {
     const std::uint64_t shown = NUVApplicationHost::Now() - noteSince_;
     due = std::min(due, shown >= kNoteMs ? 0.0 : static_cast<double>(kNoteMs - shown) / 1000.0);
@@ -445,11 +474,11 @@ void WindowPlayer::TakeInput() {
   Input& input = *input_;
   const ImGuiIO& io = ImGui::GetIO();
   // The UI has seen this frame's events: what it takes is not the player's or the camera's.
-  const std::vector<int> keys = std::move(input.keys);
+  const std::vector<std::pair<int, int>> keys = std::move(input.keys);
   input.keys.clear();
-  for (const int key : keys) {
+  for (const auto& [key, mods] : keys) {
     if (io.WantCaptureKeyboard) continue;
-    if (!Key(key)) {
+    if (!Key(key, mods)) {
       quit_ = true;
       return;
     }
@@ -482,16 +511,24 @@ void WindowPlayer::TakeInput() {
   if (dx != 0 || dy != 0 || wheel != 0) MoveCamera(dx, dy, wheel);
 }
 
-bool WindowPlayer::Key(int key) {
+bool WindowPlayer::Key(int key, int mods) {
   if (key == GLFW_KEY_ESCAPE) {
-    // What came last goes first: the help, a load under way, then the note, then the panel,
-    // then the player.
+    // What came last goes first: the help, the file chooser, a load under way, a recording,
+    // then the note, then the panel, then the player.
     if (help_.IsOpen()) {
       help_.Close();
       return true;
     }
+    if (browser_->IsOpen()) {
+      browser_->Close();
+      return true;
+    }
     if (load_) {
       load_.reset();
+      return true;
+    }
+    if (record_) {
+      FinishRecord(true);
       return true;
     }
     if (!shownNote_.empty()) {
@@ -501,6 +538,12 @@ bool WindowPlayer::Key(int key) {
     return dialog_->CloseAsEscape();
   }
   note_.clear();
+  // With Ctrl held a key is no player's key: Ctrl+A is not the axes.
+  if ((mods & GLFW_MOD_CONTROL) != 0) {
+    if (key == GLFW_KEY_O) OpenBrowser();
+    if (key == GLFW_KEY_S) picturePending_ = true;
+    return true;
+  }
   char ch = 0;
   if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) ch = static_cast<char>('a' + (key - GLFW_KEY_A));
   switch (key) {
@@ -518,7 +561,19 @@ bool WindowPlayer::Key(int key) {
       ToggleFullScreen();
       return true;
     case GLFW_KEY_R:
-      ResetView();
+      if ((mods & GLFW_MOD_SHIFT) != 0)
+        StartRecord();
+      else
+        ResetView();
+      return true;
+    case GLFW_KEY_PRINT_SCREEN:
+      picturePending_ = true;
+      return true;
+    case GLFW_KEY_PAGE_UP:
+      Step(-1);
+      return true;
+    case GLFW_KEY_PAGE_DOWN:
+      Step(1);
       return true;
     case GLFW_KEY_LEFT:
       Act(Action::StepBackward);
@@ -673,6 +728,7 @@ void WindowPlayer::StartLoad(const std::string& path) {
   // The one under way first, its child ended: one import at a time.
   load_.reset();
   note_.clear();
+  browsed_ = path;
   load_ = std::make_unique<BackgroundLoad>(path, run_->ModelLimits(), [] { glfwPostEmptyEvent(); });
   loadStarted_ = NUVApplicationHost::Now();
 }
@@ -693,6 +749,7 @@ void WindowPlayer::FinishLoad() {
   note_.clear();
   sceneStale_ = true;
   model_ = path;
+  Remember(path);
   viewMoved_ = false;
   KeepStartView();
   SetTitle();
@@ -708,6 +765,9 @@ void WindowPlayer::FeedUi() {
   // before a release, in frames of their own: else a drag would be seen only where it ended.
   // And a text field takes the frame's typed characters and its editing keys in an order of
   // its own: one of them a frame keeps what is typed in order, after a click that went before.
+  // The UI sees the modifiers as they are at the end of a frame: one pressed or let go after a
+  // key waits for the next frame, else Ctrl+A whose Ctrl goes up before its A (as X may send
+  // them, and a loaded machine reads them in one go) would be a plain A.
   std::vector<std::pair<int, int>> changed;
   bool typed = false, moved = false, clicked = false;
   while (!events.empty()) {
@@ -721,7 +781,8 @@ void WindowPlayer::FeedUi() {
     const bool again = ((key && event.c != GLFW_REPEAT) || button) &&
                        std::find(changed.begin(), changed.end(), id) != changed.end();
     const bool waits = (button && (clicked || (moved && event.b == GLFW_RELEASE))) ||
-                       ((event.kind == Input::UiEvent::Move || typing) && clicked);
+                       ((event.kind == Input::UiEvent::Move || typing) && clicked) ||
+                       (modifier && typed);
     if (again || waits || (typing && typed)) {
       input.frames = std::max(input.frames, 1);
       return;
@@ -751,7 +812,7 @@ void WindowPlayer::FeedUi() {
             input.super[event.a == GLFW_KEY_RIGHT_SUPER] = down;
             break;
           default:
-            if (down) input.keys.push_back(event.a);
+            if (down) input.keys.emplace_back(event.a, event.d);
             break;
         }
         ImGui_ImplGlfw_KeyCallback(window_, event.a, event.b, event.c, event.d);
@@ -829,6 +890,9 @@ void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
   layout_.Add("view", {0, 0, width, height - PlayerBar::Height()});
   const PlayerBar::Pressed pressed = bar_->Draw(width, height, layout_);
   help_.Draw(width, height - PlayerBar::Height(), layout_);
+  if (const std::optional<std::string> chosen =
+          browser_->Draw(width, height - PlayerBar::Height(), layout_))
+    StartLoad(*chosen);
   if (dialog_->Draw()) {
     if (const std::optional<SettingsDialog::Rect> bounds = dialog_->Bounds())
       layout_.Add("dialog", {bounds->x, bounds->y, bounds->w, bounds->h});
@@ -855,7 +919,17 @@ void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
               ErrorWords::Printable(std::filesystem::path(load_->Path()).filename().string()) +
               "... " + seconds + " s (Escape cancels)";
   }
-  if (!note.empty() || !loading.empty()) {
+  std::string recording;
+  if (record_) {
+    char progress[48];
+    std::snprintf(progress, sizeof progress, "%d%%, %.1f s",
+                  static_cast<int>(std::floor(record_->Progress() * 100.0)),
+                  static_cast<double>(now - recordStarted_) / 1000.0);
+    recording = "Recording " +
+                ErrorWords::Printable(std::filesystem::path(recordPath_).filename().string()) +
+                "... " + progress + " (Escape stops)";
+  }
+  if (!note.empty() || !loading.empty() || !recording.empty()) {
     ImGui::SetNextWindowPos(ImVec2(8, height - PlayerBar::Height() - 8), 0, ImVec2(0, 1));
     ImGui::SetNextWindowBgAlpha(0.7f);
     ImGui::Begin("##note", nullptr,
@@ -865,6 +939,10 @@ void WindowPlayer::DrawUi(float width, float height, unsigned texture) {
     if (!loading.empty()) {
       ImGui::TextUnformatted(loading.c_str());
       layout_.Add("loading", LastItemRect());
+    }
+    if (!recording.empty()) {
+      ImGui::TextUnformatted(recording.c_str());
+      layout_.Add("recording", LastItemRect());
     }
     if (!note.empty()) {
       ImGui::TextUnformatted(note.c_str());
@@ -927,12 +1005,17 @@ void WindowPlayer::DrawFrame() {
   ViewRenderer* renderer = run_->Renderer();
   NUVViewer* viewer = run_->Viewer();
   unsigned kept = 0;
+  // A picture asked for is of the view drawn in this frame, before the UI goes over it.
+  const bool picture = picturePending_;
+  picturePending_ = false;
+  bool drawn = false;
   if (renderer && viewer && framebufferWidth_ > 0 && framebufferHeight_ > 0) {
     renderer->Resize(framebufferWidth_, framebufferHeight_);
-    if (SceneUnchanged(*renderer, *viewer)) {
+    if (!picture && SceneUnchanged(*renderer, *viewer)) {
       cache_->ClearWindow();
       kept = cache_->Texture();
     } else if (renderer->Draw(*viewer) && cache_->Capture(framebufferWidth_, framebufferHeight_)) {
+      drawn = true;
       sceneStale_ = false;
       framesSeen_ = renderer->FramesDrawn();
       cachedCamera_ = renderer->FrameCamera();
@@ -940,6 +1023,12 @@ void WindowPlayer::DrawFrame() {
     } else {
       cache_->Drop();
     }
+  }
+  if (picture) {
+    if (drawn)
+      TakePicture();
+    else
+      note_ = "picture: the view could not be drawn";
   }
   const double uiStart = NowS();
   DrawUi(static_cast<float>(width), static_cast<float>(height), kept);
@@ -952,6 +1041,178 @@ void WindowPlayer::DrawFrame() {
     std::fflush(stdout);
     printed_ = layout_;
   }
+}
+
+std::string WindowPlayer::FolderShown() const {
+  const std::string shown = !browsed_.empty() ? browsed_ : model_;
+  return shown.empty() ? "" : std::filesystem::path(shown).parent_path().string();
+}
+
+void WindowPlayer::OpenBrowser() {
+  input_->frames = kFramesAfterInput;
+  if (browser_->IsOpen() || portal_->Open()) return;
+  browser_->Open(FolderShown(), RecentFiles(RecentFiles::DefaultPath()).Read());
+}
+
+void WindowPlayer::Step(int step) {
+  const std::string from = !browsed_.empty() ? browsed_ : model_;
+  if (from.empty()) {
+    note_ = "Page Up / Page Down: no model file is shown (Ctrl+O opens one)";
+    return;
+  }
+  const std::string next = ModelFormats::Neighbour(from, step);
+  if (next.empty()) {
+    note_ = ErrorWords::Printable(std::filesystem::path(from).parent_path().string()) +
+            ": no other model file in this folder";
+    return;
+  }
+  StartLoad(next);
+}
+
+void WindowPlayer::Remember(const std::string& path) {
+  std::string reason;
+  // The list is a convenience: a state folder that cannot be written costs the person nothing
+  // else, and the model plays all the same.
+  RecentFiles(RecentFiles::DefaultPath()).Add(path, reason);
+}
+
+std::string WindowPlayer::Stem() const {
+  return model_.empty() ? "nuvhost" : std::filesystem::path(model_).stem().string();
+}
+
+void WindowPlayer::TakePicture() {
+  std::string reason;
+  const std::string folder = DesktopFolders::UserFolder("PICTURES", reason);
+  const std::string path = folder.empty() ? ""
+                                          : DesktopFolders::ClaimName(folder, Stem(), ".png",
+                                                                      std::time(nullptr), reason);
+  if (path.empty() ||
+      !ViewPicture::Save(framebufferWidth_, framebufferHeight_, cache_->ReadRgb(), path, reason)) {
+    std::error_code error;
+    if (!path.empty()) std::filesystem::remove(path, error);
+    note_ = "picture: " + ErrorWords::Printable(reason);
+    return;
+  }
+  note_ = "Picture saved: " + ErrorWords::Printable(path);
+}
+
+void WindowPlayer::StartRecord() {
+  if (record_) {
+    note_ = "a recording is under way (Escape stops it)";
+    return;
+  }
+  NUVViewer* viewer = run_->Viewer();
+  const NUV3DViewpoint* viewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
+  if (!viewpoint || framebufferWidth_ < 2 || framebufferHeight_ < 2) {
+    note_ = "record: there is no view to record";
+    return;
+  }
+  const Invocation& invocation = invocation_;
+  const bool transparent = invocation.background && invocation.background->transparent;
+  std::string reason;
+  const std::string folder = DesktopFolders::UserFolder("VIDEOS", reason);
+  // A video without alpha is an MP4; a transparent background needs WebM's alpha.
+  const std::string path =
+      folder.empty() ? ""
+                     : DesktopFolders::ClaimName(folder, Stem(), transparent ? ".webm" : ".mp4",
+                                                 std::time(nullptr), reason);
+  if (path.empty()) {
+    note_ = "record: " + ErrorWords::Printable(reason);
+    return;
+  }
+  // The record's settings are those given here: a folder of its own, so that it stores nothing
+  // beside the player's.
+  std::error_code error;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (error) temporary = "/tmp";
+  std::string settings = (temporary / "nuvhost-record-XXXXXX").string();
+  if (!::mkdtemp(settings.data())) {
+    std::filesystem::remove(path, error);
+    note_ = "record: no temporary folder for its settings";
+    return;
+  }
+  const auto number = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return std::string(text);
+  };
+  const CameraPose pose = PoseOf(*viewpoint);
+  std::vector<std::string> args = {"/proc/self/exe", "record"};
+  if (!model_.empty()) args.push_back(model_);
+  // An MP4 frame is of even sides.
+  args.insert(args.end(), {"-o", path, "--size",
+                           std::to_string(framebufferWidth_ & ~1) + "x" +
+                               std::to_string(framebufferHeight_ & ~1),
+                           "--settings-dir", settings, "--loop", "once", "--camera"});
+  for (const float v : pose.origin) args.push_back(number(v));
+  for (const float v : pose.sight) args.push_back(number(v));
+  for (const float v : pose.up) args.push_back(number(v));
+  args.push_back(number(pose.focus));
+  const glm::vec3 up = run_->GetScene().Up();
+  for (int axis = 0; axis < 3; ++axis)
+    if (std::abs(up[axis]) > 0.5f)
+      args.insert(args.end(), {"--up", model::UpDirection(axis, up[axis] < 0).Name()});
+  if (!invocation.modulesDir.empty()) args.insert(args.end(), {"--modules", invocation.modulesDir});
+  if (ViewRenderer* renderer = run_->Renderer()) {
+    if (!renderer->GridShown()) args.emplace_back("--no-grid");
+    if (!renderer->AxesShown()) args.emplace_back("--no-axes");
+    args.insert(args.end(), {"--fov", number(renderer->GetLook().fieldOfView)});
+  }
+  if (invocation.background) {
+    if (transparent) {
+      args.insert(args.end(), {"--background", "transparent"});
+    } else {
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "#%02x%02x%02x",
+                    static_cast<int>(std::lround(invocation.background->rgb[0] * 255)),
+                    static_cast<int>(std::lround(invocation.background->rgb[1] * 255)),
+                    static_cast<int>(std::lround(invocation.background->rgb[2] * 255)));
+      args.insert(args.end(), {"--background", colour});
+    }
+  }
+  args.insert(args.end(), {"--msaa", std::to_string(invocation.msaa)});
+  // The turn as the turntable holds it now: its angle, duration, sense and mode.
+  if (NUVSettingRepository* repository = Session::TurntableSettings()) {
+    float angle = 0, duration = 0;
+    int clockwise = 0, linked = 0;
+    if (SUCCEEDED(repository->ReadSetting("TurntableAngleValue", &angle, 1)) && angle != 0)
+      args.insert(args.end(), {"--angle", number(std::fabs(angle))});
+    // The duration as the player knows it (its editor and speed buttons change it unstored).
+    duration = run_->Status().Duration();
+    if (!(duration > 0)) repository->ReadSetting("TurntableDurationValue", &duration, 1);
+    if (duration > 0) args.insert(args.end(), {"--duration", number(duration)});
+    // Stored 1 is the turn the other way round from the panel's Clockwise.
+    if (SUCCEEDED(repository->ReadSetting("TurntableClockwiseValue", &clockwise, 1)) &&
+        clockwise == 1)
+      args.emplace_back("--ccw");
+    if (SUCCEEDED(repository->ReadSetting("TurntableAmbienceLinked", &linked, 1)))
+      args.insert(args.end(), {"--mode", linked == 1 ? "turntable" : "orbital"});
+  }
+  record_ = std::make_unique<BackgroundRecord>(args);
+  recordPath_ = path;
+  recordSettings_ = settings;
+  recordStarted_ = NUVApplicationHost::Now();
+  if (!record_->Started()) FinishRecord(false);
+}
+
+void WindowPlayer::FinishRecord(bool cancelled) {
+  if (cancelled) record_->Cancel();
+  const bool saved = !cancelled && record_->Succeeded();
+  const std::string error = record_->Error();
+  record_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(recordSettings_, ignored);
+  recordSettings_.clear();
+  // The name claimed for it goes with a recording that was not made; a file there is its own.
+  if (!saved && std::filesystem::file_size(recordPath_, ignored) == 0)
+    std::filesystem::remove(recordPath_, ignored);
+  if (saved)
+    note_ = "Recording saved: " + ErrorWords::Printable(recordPath_);
+  else if (cancelled)
+    note_ = "recording stopped";
+  else
+    note_ = ErrorWords::Printable(error);
+  input_->frames = std::max(input_->frames, 1);
 }
 
 }  // namespace nuvhost

@@ -20,6 +20,9 @@ class NUVViewer;
 namespace nuvhost {
 
 class BackgroundLoad;
+class BackgroundRecord;
+class FileBrowser;
+class PortalChooser;
 class PlayerBar;
 class SceneCache;
 class ViewRenderer;
@@ -31,11 +34,15 @@ class SettingsDialog;
 // mouse moves the camera (left drag orbits, middle or shift drag pans, the wheel zooms, a
 // double click frames the model), the keys are the terminal player's (space, b, arrows,
 // Home/End, + and -, l, o, u, g, a, q) and the window's own (r resets the view, f or F11 goes
-// full screen and back, h, ? or F1 shows the help; Escape closes the help, else cancels a load,
-// else dismisses the note, else closes the panel, else quits), all listed in WindowBindings,
-// and a model file dropped on the window is read in the background, the one shown playing on
-// meanwhile, and then played in its place. A note (an error, what a key did) goes at a click, at
-// Escape or after kNoteMs. Redraws follow the viewer's redraw requests and input; while nothing
+// full screen and back, h, ? or F1 shows the help; Escape closes the help, else the file
+// chooser, else cancels a load, else stops a recording, else dismisses the note, else closes
+// the panel, else quits), all listed in WindowBindings,
+// and a model file dropped on the window, chosen with Ctrl+O or gone to with Page Up and Page
+// Down among those of its folder is read in the background, the one shown playing on
+// meanwhile, and then played in its place (and kept among the recent files). Ctrl+S or Print
+// saves a PNG of the view into the pictures folder; R records a turn of the view as it is into
+// the videos folder, in a `record` of its own. A note (an error, what a key did) goes at a click,
+// at Escape or after kNoteMs. Redraws follow the viewer's redraw requests and input; while nothing
 // happens the process sleeps until the next time-out.
 class WindowPlayer {
  public:
@@ -81,7 +88,7 @@ class WindowPlayer {
   // In the UI's frame: the keys and the pointer the UI did not take go to the player and the
   // camera.
   void TakeInput();
-  bool Key(int key);  // false when the key quits
+  bool Key(int key, int mods);  // false when the key quits
   void Act(PlayerActions::Action action);
   void OpenSettings();
   void MoveCamera(double dx, double dy, float wheel);
@@ -94,6 +101,22 @@ class WindowPlayer {
   // Reads a model in the background, in place of a load under way; FinishLoad shows it once read.
   void StartLoad(const std::string& path);
   void FinishLoad();
+  // The desktop's file chooser where a portal gives one, else the window's own, on the folder
+  // of the model shown.
+  void OpenBrowser();
+  // The folder of the model shown, or of the one last asked for; empty for none.
+  std::string FolderShown() const;
+  // The model file before (-1) or after (1) the one shown, or the one last gone to.
+  void Step(int step);
+  // Keeps path among the recent files.
+  void Remember(const std::string& path);
+  // What the pictures and recordings are named after.
+  std::string Stem() const;
+  // Once the view is drawn (the frame after Ctrl+S): its picture into the pictures folder.
+  void TakePicture();
+  // One turn of the view as it is now, with the settings the turntable holds, to a video.
+  void StartRecord();
+  void FinishRecord(bool cancelled);
   // Seconds until the UI needs a frame of its own (a load's time, a note's end).
   double UiDueS() const;
   void DismissNote();
@@ -119,6 +142,14 @@ class WindowPlayer {
   std::unique_ptr<Input> input_;
   std::unique_ptr<SceneCache> cache_;
   std::unique_ptr<BackgroundLoad> load_;
+  std::unique_ptr<FileBrowser> browser_;
+  std::unique_ptr<PortalChooser> portal_;
+  std::unique_ptr<BackgroundRecord> record_;
+  std::string recordPath_;      // the video being made
+  std::string recordSettings_;  // the record's own settings folder, removed after it
+  std::uint64_t recordStarted_ = 0;
+  std::string browsed_;  // the model file last asked for, read or not: where Page Down goes on
+  bool picturePending_ = false;
   std::uint64_t loadStarted_ = 0;  // on the window's clock
   std::string shownNote_;          // the note shown since noteSince_
   std::uint64_t noteSince_ = 0;

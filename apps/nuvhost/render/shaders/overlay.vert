@@ -1,7 +1,6 @@
-// What is drawn unlit over and under the model: the ground, the grid, the axes, a model's
-// segments. A segment comes as a quad of four corners, each knowing the segment's other end and
-// its side of it, and is widened here to a width in pixels (core GLs draw no wide lines).
-// A surface's corner has side 0 and is only placed.
+// A model's segments, drawn unlit. A segment comes as a quad of four corners, each knowing the
+// segment's other end and its side of it, and is widened here to a width in pixels (core GLs
+// draw no wide lines). A surface's corner has side 0 and is only placed.
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aOther;
 layout(location = 2) in vec4 aColour;  // sRGB
@@ -12,15 +11,11 @@ uniform vec2 uViewport;  // pixels
 uniform float uNear;     // the near plane's distance, where the GL clips
 uniform float uWidth;    // pixels
 
-out vec3 vColour;  // linear; sRGB with NUV_SOLID (overlay.frag)
+out vec3 vColour;  // linear
 
 void main() {
   vec4 here = uViewProjection * vec4(aPosition, 1.0);
-#ifdef NUV_SOLID
-  vColour = aColour.rgb;
-#else
   vColour = LinearFromSrgb(aColour.rgb);
-#endif
   if (aSide == 0.0) {
     gl_Position = here;
     return;
