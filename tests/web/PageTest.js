@@ -107,7 +107,8 @@ async function main() {
     await check('the start view matches the native off-screen renderer\'s frame', async () => {
       // nuvhost's still of the built-in scene's start view, with the settings' defaults.
       const still = path.join(profile, 'still.png');
-      const made = spawnSync(options.nuvhost, ['record', '-o', still, '--frames', '1', '--size', '640x480',
+      // The page plays in play's look, the technical one.
+      const made = spawnSync(options.nuvhost, ['record', '-o', still, '--frames', '1', '--size', '640x480', '--look', 'technical',
                                                '--settings-dir', path.join(profile, 'native-settings')],
                              {encoding: 'utf8'});
       expect(`nuvhost record: ${made.stderr}`, made.status === 0);

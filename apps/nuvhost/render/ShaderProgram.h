@@ -50,7 +50,9 @@ class ShaderProgram {
   ShaderProgram(const ShaderProgram&) = delete;
   ShaderProgram& operator=(const ShaderProgram&) = delete;
 
-  unsigned Id() const { return program_; }
+  unsigned Id() const {
+    return program_;
+  }
   void Use() const;
   // -1 for a name the program does not use (the GL ignores setting it).
   int Uniform(const char* name) const;
