@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -39,6 +40,11 @@ std::string NUVPlatformFiles::LibraryDirectory() {
 }
 
 std::string NUVPlatformFiles::ResourceDirectory() {
+#ifdef NUV_FIXED_RESOURCE_DIR
+  // A program of the web build: its own file system's folder, unless its runner names another.
+  if (const char* dir = std::getenv("NUV_RESOURCE_DIR"); dir && *dir) return dir;
+  return NUV_FIXED_RESOURCE_DIR;
+#endif
   const std::filesystem::path library = LibraryDirectory();
   if (library.empty()) return {};
   const std::filesystem::path installed = library / NUV_INSTALLED_RESOURCE_DIR;

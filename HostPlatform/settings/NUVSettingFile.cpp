@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "HostPlatform/numbers/NUVNumberChars.h"
 #include "HostPlatform/settings/NUVSettingStore.h"
 #include "HostPlatform/testing/NUVSettingFault.h"
 
@@ -160,7 +161,7 @@ void AppendDouble(std::string& out, double value) {
     return;
   }
   char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, value);
+  const auto written = NUVNumberChars::ToChars(text, text + sizeof text, value);
   const std::string_view number(text, static_cast<size_t>(written.ptr - text));
   out += number;
   if (number.find_first_of(".e") == std::string_view::npos) out += ".0";

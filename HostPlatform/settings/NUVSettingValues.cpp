@@ -1,14 +1,23 @@
 #include "HostPlatform/settings/NUVSettingValues.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
+#include "HostPlatform/numbers/NUVNumberChars.h"
+
 namespace {
+
+bool SameBits(float a, float b) {
+  uint32_t x = 0, y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 
 // A setting holds one value or a non-empty array of them; `one` takes each and answers false
 // for a value not of its type.
@@ -58,14 +67,14 @@ bool NUVSettingValues::NarrowToFloat(double value, float& narrowed) {
 double NUVSettingValues::StoredDouble(float value) {
   if (!std::isfinite(value)) return value;
   char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, value);
+  const auto written = NUVNumberChars::ToChars(text, text + sizeof text, value);
   double shortest = 0;
-  const auto read = std::from_chars(text, written.ptr, shortest);
+  const auto read = NUVNumberChars::FromChars(text, written.ptr, shortest);
   float back = 0;
   // Reading the decimal as a double and then narrowing rounds twice; keep the exact value in
   // the rare case where that lands elsewhere.
   if (written.ec == std::errc() && read.ec == std::errc() && NarrowToFloat(shortest, back) &&
-      std::bit_cast<uint32_t>(back) == std::bit_cast<uint32_t>(value))
+      SameBits(back, value))
     return shortest;
   return value;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "HostPlatform/numbers/NUVNumberChars.h"
+
 namespace nuvtext {
 
 namespace {
@@ -125,7 +127,7 @@ std::optional<double> ScanDouble(std::u32string_view text, const char* format) {
     if (begin != end && *begin == '-') return std::nullopt;
   }
   double value = 0;
-  const auto [ptr, error] = std::from_chars(begin, end, value, std::chars_format::general);
+  const auto [ptr, error] = NUVNumberChars::FromChars(begin, end, value);
   if (error != std::errc() || ptr == begin || !std::isfinite(value)) return std::nullopt;
   return value;
 }

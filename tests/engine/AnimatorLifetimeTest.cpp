@@ -9,6 +9,7 @@
 #include "NUVCallbackManager.h"
 #include "NUVSettingRepository.h"
 #include "NUVVizViewer.h"
+#include "Processes.h"
 
 namespace engine {
 namespace {
@@ -282,6 +283,8 @@ TEST_F(LifetimeTest, TheEndOfALifetimeDetaches) {
 // The process-wide animator is made once; each check runs in a process of its own (with this
 // test's settings directory), so that the animator of one does not outlive it.
 TEST_F(LifetimeTest, InstanceIsMadeOnceAndNotRetriedAfterAFailure) {
+  NUV_SKIP_WITHOUT_PROCESSES();
+#if GTEST_HAS_DEATH_TEST
   EXPECT_EXIT(
       {
         NUVRbaTurntableAnimator* first = NUVRbaTurntableAnimator::Instance();
@@ -298,6 +301,7 @@ TEST_F(LifetimeTest, InstanceIsMadeOnceAndNotRetriedAfterAFailure) {
         std::exit(first == nullptr && second == nullptr ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The pose arithmetic of a tick against the formula it replaced, bit for bit: the rotation
 // through the platform's transformation, built from the angle and the axis at every tick.
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "FloatBits.h"
 #include "NUVRbaTurntablePose.h"
 
 namespace engine {
@@ -63,7 +63,7 @@ struct Tick {
 
 std::string Bits(float v) {
   std::ostringstream out;
-  out << std::hex << std::bit_cast<uint32_t>(v);
+  out << std::hex << nuvtest::BitsOf(v);
   return out.str();
 }
 
@@ -92,7 +92,7 @@ std::string Difference(const Tick& t) {
       {"up.z", now.up.z, old.up.z},
   };
   for (const auto& v : values)
-    if (std::bit_cast<uint32_t>(v.now) != std::bit_cast<uint32_t>(v.old)) {
+    if (nuvtest::BitsOf(v.now) != nuvtest::BitsOf(v.old)) {
       std::ostringstream out;
       out << v.what << " " << Bits(v.now) << " against " << Bits(v.old) << " for angle "
           << t.signedAngle << " time " << t.time << " of " << t.runDuration << ", axis ("

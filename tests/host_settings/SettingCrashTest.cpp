@@ -42,6 +42,7 @@ int SaveUntilKilled(int report) {
 // A saver killed at any moment leaves the last complete set it saved or the one it was
 // saving, never a torn file, a damaged copy, or nothing.
 TEST_F(SettingsTest, SaverKilledAtRandomMomentsLeavesTheOldOrTheNewSet) {
+  NUV_SKIP_WITHOUT_PROCESSES();
   constexpr int kRounds = 200;
   std::mt19937 random(7);
   int32_t confirmed = 0;  // last generation whose save answered S_OK

@@ -157,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, Salvage, ::testing::ValuesIn(salvageCases),
 // save its defaults over the kept values), as a watcher opening it all along sees. Each process
 // writes back what it read, as the turntable does, and a key of its own.
 TEST_F(SettingsTest, ProcessesStartingAtOnceOnADamagedFileAllReadWhatItKept) {
+  NUV_SKIP_WITHOUT_PROCESSES();
   constexpr int kTrials = 10;
   constexpr int kProcesses = 8;
   // Many keys, so that writing back the kept part takes a while.

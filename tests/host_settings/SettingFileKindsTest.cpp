@@ -44,6 +44,7 @@ class NodeInPlace : public SettingsTest, public ::testing::WithParamInterface<No
 // Neither the load nor the save blocks, reads or replaces what is there: each is a failure
 // reported on one line naming the file.
 TEST_P(NodeInPlace, IsRefusedWithoutBlockingAndLeftAlone) {
+  NUV_SKIP_WITHOUT_PROCESSES();
   const NodeCase& c = GetParam();
   const std::string path = PathOf();
   int made = 0;
@@ -129,6 +130,9 @@ TEST_P(SettingsLink, SavesTheTargetAndKeepsTheLink) {
     return text[0] == '@' ? dir_ + text.substr(1) : text;
   };
   ASSERT_EQ(symlink(linkText(c.link).c_str(), PathOf().c_str()), 0);
+  // The link as the file system reads it back (emscripten's in memory makes a relative one
+  // absolute), which the save leaves as it is.
+  const std::string made = std::filesystem::read_symlink(PathOf()).string();
   if (c.middle) {
     ASSERT_EQ(symlink(c.middle, (dir_ + "/" + c.link).c_str()), 0);
   }
@@ -143,7 +147,7 @@ TEST_P(SettingsLink, SavesTheTargetAndKeepsTheLink) {
   const std::string report = ::testing::internal::GetCapturedStderr();
 
   EXPECT_TRUE(std::filesystem::is_symlink(PathOf()));
-  EXPECT_EQ(std::filesystem::read_symlink(PathOf()).string(), linkText(c.link));
+  EXPECT_EQ(std::filesystem::read_symlink(PathOf()).string(), made);
   EXPECT_EQ(Bytes(target), c.saved);
   EXPECT_EQ(ReadInt(Reopen(), "key"), 2);
   // The lock, the temporary and any damaged copy are beside the target: only the links and the
@@ -186,6 +190,7 @@ TEST_F(SettingsTest, LockThatIsASymbolicLinkIsNotFollowed) {
 // A lock another process holds is waited for within the lock wait; then the load or save goes
 // on without it and the failure is reported, also to the save observer.
 TEST_F(SettingsTest, LockHeldByAnotherProcessIsWaitedForWithinABound) {
+  NUV_SKIP_WITHOUT_PROCESSES();
   Put(PathOf(), "key = 1\nbroken =\n");
   int ready[2], release[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -238,6 +243,7 @@ TEST_F(SettingsTest, LockHeldByAnotherProcessIsWaitedForWithinABound) {
 // processes (and the fixed name of earlier versions) under the lock, whatever their mode, and
 // writes its own under a name of its own.
 TEST_F(SettingsTest, TemporariesOfDeadProcessesAreRemovedAndNeverStopASave) {
+  NUV_SKIP_WITHOUT_PROCESSES();
   Put(PathOf(), "key = 1\n");
   ASSERT_EQ(chmod(PathOf().c_str(), 0444), 0);
   const pid_t dead = Spawn([] { return 0; });

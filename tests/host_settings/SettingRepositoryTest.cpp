@@ -1,9 +1,9 @@
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 
+#include "FloatBits.h"
 #include "SettingsFixture.h"
 
 namespace {
@@ -13,7 +13,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 bool SameFloat(float a, float b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  return nuvtest::BitsOf(a) == nuvtest::BitsOf(b);
 }
 
 // Values survive a save and a new process, bit for bit.
@@ -89,7 +89,7 @@ TEST_F(SettingsTest, ManyRandomFloatsSurviveBitForBit) {
   std::mt19937 random(20240611);
   std::vector<float> values;
   while (values.size() < 50000) {
-    const float value = std::bit_cast<float>(static_cast<uint32_t>(random()));
+    const float value = nuvtest::FloatOfBits(static_cast<uint32_t>(random()));
     if (std::isfinite(value)) values.push_back(value);
   }
   const int count = static_cast<int>(values.size());

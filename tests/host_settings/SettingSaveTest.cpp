@@ -117,6 +117,7 @@ TEST_F(SettingsTest, SaveCreatesTheDirectoryWithItsParents) {
 }
 
 TEST_F(SettingsTest, SaveMergesWhatAnotherProcessSavedMeanwhile) {
+  NUV_SKIP_WITHOUT_PROCESSES();
   NUVSettingRepository* repository = Open();
   WriteInt(repository, "shared", 1);
   WriteInt(repository, "theirs", 1);
@@ -147,6 +148,7 @@ TEST_F(SettingsTest, SaveMergesWhatAnotherProcessSavedMeanwhile) {
 }
 
 TEST_F(SettingsTest, ConcurrentSaversOfSeveralProcessesLoseNoKey) {
+  NUV_SKIP_WITHOUT_PROCESSES();
   constexpr int kProcesses = 4;
   constexpr int kSaves = 25;
   // The children start together, once the parent closes the pipe.

@@ -1,8 +1,8 @@
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
 
+#include "FloatBits.h"
 #include "HostPlatform/settings/NUVSettingFile.h"
 #include "NUVRbaTurntableAnimator.h"
 #include "SettingsFixture.h"
@@ -227,10 +227,9 @@ TEST_P(DamagedInputTest, TurntableKeepsTheGoodKeysAndDefaultsTheRest) {
   ::testing::internal::CaptureStderr();
   NUVRbaTurntableAnimator* animator = new NUVRbaTurntableAnimator;
   const std::vector<std::string> report = Lines(::testing::internal::GetCapturedStderr());
-  EXPECT_EQ(std::bit_cast<uint32_t>(animator->signedAngle), std::bit_cast<uint32_t>(c.angle))
+  EXPECT_EQ(nuvtest::BitsOf(animator->signedAngle), nuvtest::BitsOf(c.angle))
       << animator->signedAngle;
-  EXPECT_EQ(std::bit_cast<uint32_t>(animator->duration), std::bit_cast<uint32_t>(c.duration))
-      << animator->duration;
+  EXPECT_EQ(nuvtest::BitsOf(animator->duration), nuvtest::BitsOf(c.duration)) << animator->duration;
   EXPECT_EQ(animator->ambienceLinked, c.ambience);
   if (c.damaged) {
     ASSERT_EQ(report.size(), 1u);

@@ -18,6 +18,7 @@
 #include "HostPlatform/settings/NUVSettingStore.h"
 #include "HostPlatform/testing/NUVTestSettings.h"
 #include "NUVSettingRepository.h"
+#include "Processes.h"
 #include "TempDir.h"
 
 // One integer value of `key`, or `otherwise` when it reads none.

@@ -1,6 +1,7 @@
 # Runs one session script through nuvhost and compares its exit status, standard error and log
 # with what the script's directives and its .jsonl file expect.
 #   -DNUVHOST=... -DSCRIPT=.../NAME.nuv -DWORK=<scratch folder> -DRUN_DIR=<working directory>
+#   [-DRUNNER=<program|argument|...>]: what runs NUVHOST (node for its WebAssembly build)
 # The working directory holds empty-module/, a library under the module's name that registers
 # nothing.
 get_filename_component(dir ${SCRIPT} DIRECTORY)
@@ -57,8 +58,9 @@ if(from_stdin)
   set(script_arg -)
   set(input_args INPUT_FILE ${SCRIPT})
 endif()
+string(REPLACE "|" ";" runner "${RUNNER}")
 execute_process(
-  COMMAND ${NUVHOST} script ${script_arg} --settings-dir ${WORK}/settings ${log_args} ${extra}
+  COMMAND ${runner} ${NUVHOST} script ${script_arg} --settings-dir ${WORK}/settings ${log_args} ${extra}
   ${input_args}
   WORKING_DIRECTORY ${RUN_DIR}
   RESULT_VARIABLE rc

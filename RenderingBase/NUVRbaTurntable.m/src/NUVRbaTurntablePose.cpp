@@ -1,8 +1,8 @@
 #include "NUVRbaTurntablePose.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -82,7 +82,10 @@ NUVRbaTurntablePose::NUVRbaTurntablePose(const NUVMathLine& axis)
     return;
   // A world axis is told by its bits: a negative zero is not the constant's zero.
   const auto is = [](double value, double constant) {
-    return std::bit_cast<uint64_t>(value) == std::bit_cast<uint64_t>(constant);
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, &value, sizeof a);
+    std::memcpy(&b, &constant, sizeof b);
+    return a == b;
   };
   const auto along = [&](double x, double y, double z) {
     return is(direction.x, x) && is(direction.y, y) && is(direction.z, z);

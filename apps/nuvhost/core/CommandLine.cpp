@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HostPlatform/numbers/NUVNumberChars.h"
 #include "core/ErrorWords.h"
 #include "core/HostError.h"
 #include "core/NumberWords.h"
@@ -591,7 +592,8 @@ class Parser {
     if (!value) {
       // A plain number too large for a float is not "not a number".
       double wide = 0.;
-      const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), wide);
+      const auto [end, error] =
+          NUVNumberChars::FromChars(word.data(), word.data() + word.size(), wide);
       const bool plain =
           !word.empty() && word.find_first_not_of("0123456789.-+eE") == std::string::npos;
       if (plain && end == word.data() + word.size() &&
@@ -615,7 +617,7 @@ class Parser {
 
   static std::string Shortest(float value) {
     char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    const auto [end, error] = NUVNumberChars::ToChars(text, text + sizeof text, value);
     return error == std::errc() ? std::string(text, end) : std::to_string(value);
   }
 

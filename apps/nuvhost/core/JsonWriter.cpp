@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "HostPlatform/numbers/NUVNumberChars.h"
+
 namespace nuvhost {
 
 std::size_t JsonWriter::Utf8SequenceLength(std::string_view text) {
@@ -125,7 +127,7 @@ std::string JsonWriter::Text() const {
 std::string JsonWriter::FormatFloat(float value) {
   if (!std::isfinite(value)) return "null";
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto result = NUVNumberChars::ToChars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 

@@ -42,6 +42,12 @@ std::string ModuleLoader::ExecutableDirectory() {
 }
 
 std::string ModuleLoader::Load(const std::string& modulesDir) {
+#ifdef NUV_MODULE_LINKED_IN
+  // The web page's program holds the module's objects: their static initialisers registered it
+  // before main, as dlopen runs them here.
+  (void)modulesDir;
+  return kLinkedIn;
+#endif
   const std::vector<std::string> dirs = SearchPath(modulesDir);
   std::string searched;
   for (const std::string& dir : dirs) {

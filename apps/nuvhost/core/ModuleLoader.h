@@ -11,6 +11,8 @@ namespace nuvhost {
 class ModuleLoader {
  public:
   static constexpr const char* kModuleFile = "libNUVRbaTurntable.so";
+  // What Load answers in a program that holds the module (the web page's).
+  static constexpr const char* kLinkedIn = "NUVRbaTurntable (linked in)";
 
   // Where to look, in order: `modulesDir` alone when given; else each directory of
   // $NUV_MODULE_PATH (separated by ':'); else the directory of the running executable, then

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <type_traits>
+
+#include "HostPlatform/numbers/NUVNumberChars.h"
 
 namespace nuvhost {
 
@@ -20,7 +23,11 @@ std::optional<T> ParseWhole(std::string_view word) {
   if (word.empty()) return std::nullopt;
   T value{};
   const char* end = word.data() + word.size();
-  const auto result = std::from_chars(word.data(), end, value);
+  std::from_chars_result result;
+  if constexpr (std::is_floating_point_v<T>)
+    result = NUVNumberChars::FromChars(word.data(), end, value);
+  else
+    result = std::from_chars(word.data(), end, value);
   if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
   return value;
 }

@@ -21,7 +21,8 @@ bool FileChunks::Open(const std::string& path) {
   if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   size_ = static_cast<std::uint64_t>(info.st_size);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  // Left uninitialised, as make_unique_for_overwrite would (which the web's C++ library lacks).
+  buffer_.reset(new char[kBufferSize]);
   return true;
 }
 

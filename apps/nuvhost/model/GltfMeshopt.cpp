@@ -1,6 +1,8 @@
 #include "model/GltfMeshopt.h"
 
+#ifdef NUV_HAVE_MESHOPT
 #include <meshoptimizer.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -113,6 +115,7 @@ void GltfMeshopt::Decode(tinygltf::Model& model) {
     tinygltf::Buffer unpacked;
     unpacked.data.resize(size);
     const unsigned char* packed = source.data() + offset;
+#ifdef NUV_HAVE_MESHOPT
     int failed = 0;
     if (mode == "ATTRIBUTES") {
       failed = meshopt_decodeVertexBuffer(unpacked.data.data(), count, stride, packed, length);
@@ -129,6 +132,11 @@ void GltfMeshopt::Decode(tinygltf::Model& model) {
     } else if (filter == "EXPONENTIAL") {
       meshopt_decodeFilterExp(unpacked.data.data(), count, stride);
     }
+#else
+    // A build without the codecs (the web page's) reads no view they pack.
+    (void)packed;
+    throw std::runtime_error(name + " is packed by " + kName + ", which this build does not read");
+#endif
     model.buffers.push_back(std::move(unpacked));
     model.bufferViews[v].buffer = static_cast<int>(model.buffers.size() - 1);
     model.bufferViews[v].byteOffset = 0;

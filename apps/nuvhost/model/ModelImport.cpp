@@ -1,12 +1,17 @@
 #include "model/ModelImport.h"
 
+#include <unistd.h>
+
+// The child process that reads a model; a build without processes (the web page's) reads it in
+// its own, where a model that takes too much ends in the page's memory error.
+#ifdef NUV_HAVE_IMPORT_CHILD
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -41,14 +46,25 @@ namespace nuvhost::model {
 
 namespace {
 
+constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
+
+std::string Megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+}  // namespace
+
+#ifdef NUV_HAVE_IMPORT_CHILD
+namespace {
+
 using Clock = std::chrono::steady_clock;
 
 // The child's exit status when an allocation failed: the memory limit, not a crash.
 constexpr int kOutOfMemoryStatus = 86;
 // How often the child's resident memory is looked at.
 constexpr int kWatchMs = 20;
-
-constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
 
 std::string SignalName(int signal) {
   const char* abbrev = ::sigabbrev_np(signal);
@@ -80,12 +96,6 @@ std::optional<std::uint64_t> ProcNumber(const std::string& file, std::string_vie
 std::optional<std::uint64_t> StatusBytes(const std::string& file, std::string_view key) {
   const std::optional<std::uint64_t> kb = ProcNumber(file, key);
   return kb ? std::optional<std::uint64_t>(*kb * 1024) : std::nullopt;
-}
-
-std::string Megabytes(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return text;
 }
 
 // --- The child ---------------------------------------------------------------------------------
@@ -186,6 +196,7 @@ void LimitMemory(std::uint64_t bytes) {
 enum class Stop { None, Time, Memory, Answer, Cancelled };
 
 }  // namespace
+#endif
 
 std::string ImportProgress::Line(const std::string& path) const {
   if (answerBytes > 0)
@@ -214,6 +225,9 @@ int ImportLimits::TextureSideFor(int width, int height) {
 
 bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scene& scene,
                        std::string& error, std::string* warning) {
+#ifndef NUV_HAVE_IMPORT_CHILD
+  return ModelLoader::Load(path, scene, error, warning, limits.textureSide);
+#else
   if (warning != nullptr) warning->clear();
   // Settled here, where the answer is plain, and so that the child never opens a FIFO.
   if (!ModelLoader::CheckFile(path, error)) return false;
@@ -328,6 +342,7 @@ bool ModelImport::Load(const std::string& path, const ImportLimits& limits, Scen
   }
   error = message;
   return message.empty();
+#endif
 }
 
 }  // namespace nuvhost::model

@@ -1,16 +1,22 @@
 #include "model/ModelLoader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The general importer, for the formats our own readers leave to it; a build without it (the web
+// page's) reads those formats alone.
+#ifdef NUV_HAVE_IMPORTER
 #include <assimp/material.h>
 #include <assimp/metadata.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <assimp/Importer.hpp>
+#endif
 
 #include <algorithm>
-#include <assimp/Importer.hpp>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -30,7 +36,9 @@
 #include "model/LeftOutWords.h"
 #include "model/MeshNormals.h"
 #include "model/MipmapChain.h"
+#include "model/ObjMaterialReader.h"
 #include "model/ObjReader.h"
+#include "model/PlyReader.h"
 #include "model/SkinPose.h"
 #include "model/StlReader.h"
 #include "model/TexturePath.h"
@@ -41,22 +49,32 @@ namespace nuvhost::model {
 
 namespace {
 
-// A mesh's vertex not yet met.
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
 // What a model without a colour of its own is drawn in.
 const glm::vec3 kNeutral(0.78f, 0.78f, 0.80f);
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string ExtensionOf(const std::string& path) {
+  return Lower(std::filesystem::path(path).extension().string());
+}
+
+bool IsGltf(const std::string& path) {
+  const std::string extension = ExtensionOf(path);
+  return extension == ".gltf" || extension == ".glb";
+}
+
+#ifdef NUV_HAVE_IMPORTER
+// A mesh's vertex not yet met.
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 std::string OneLine(std::string text) {
   std::replace_if(
       text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -144,10 +162,6 @@ MappedMaterial MapMaterial(const aiMaterial* m) {
   return out;
 }
 
-std::string ExtensionOf(const std::string& path) {
-  return Lower(std::filesystem::path(path).extension().string());
-}
-
 // The up axis the file declares (its axis, and the sign of its sense), else the convention of
 // its format.
 UpDirection UpOf(const aiScene* model, const std::string& path) {
@@ -161,11 +175,6 @@ UpDirection UpOf(const aiScene* model, const std::string& path) {
   if (extension == ".stl" || extension == ".3mf" || extension == ".amf")
     return UpDirection(2, false);
   return UpDirection(1, false);
-}
-
-bool IsGltf(const std::string& path) {
-  const std::string extension = ExtensionOf(path);
-  return extension == ".gltf" || extension == ".glb";
 }
 
 // Whether any material transforms texture coordinates.
@@ -354,6 +363,7 @@ glm::dvec3 CentreOf(const std::vector<Instance>& instances) {
   }
   return bounds.Centre();
 }
+#endif
 
 // Our own readers take the plain STL and OBJ files that carry the largest meshes, in a fraction
 // of the importer's memory and time, giving what it would; false for a file they leave to it.
@@ -428,6 +438,7 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
     return true;
   }
 
+#ifdef NUV_HAVE_IMPORTER
   Assimp::Importer importer;
   // No normals from the importer: its smoothing step takes time that grows much faster than the
   // mesh (MeshNormals does it in linear time). No validation step either: it refuses point
@@ -667,6 +678,14 @@ bool ModelLoader::Load(const std::string& path, Scene& scene, std::string& error
   }
   scene = std::move(loaded);
   return true;
+#else
+  // OBJ files with materials, which our own reader leaves to the importer.
+  if (ExtensionOf(path) == ".obj")
+    return ObjMaterialReader::Read(path, scene, error, warning, textureSide);
+  if (ExtensionOf(path) == ".ply") return PlyReader::Read(path, scene, error, warning);
+  error = path + ": not a format this build reads (glTF, GLB, STL, OBJ, PLY)";
+  return false;
+#endif
 }
 
 }  // namespace nuvhost::model

@@ -1,7 +1,6 @@
 #include "model/StlReader.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -78,7 +77,11 @@ class Positions {
   }
   static std::uint64_t HashOf(const Position& p) {
     std::uint64_t h = 0;
-    for (double c : p) h = (h ^ std::bit_cast<std::uint64_t>(c)) * 0x9e3779b97f4a7c15ull;
+    for (double c : p) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &c, sizeof bits);
+      h = (h ^ bits) * 0x9e3779b97f4a7c15ull;
+    }
     return h;
   }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "HostPlatform/numbers/NUVNumberChars.h"
+
 namespace nuvhost::model {
 
 namespace {
@@ -41,7 +43,7 @@ bool TextFields::Real(std::string_view field, double& value) {
     while (q != end && IsDigit(*q)) ++q;
     if (q - digits > 18) return false;
   }
-  const auto [stop, error] = std::from_chars(p, end, value, std::chars_format::general);
+  const auto [stop, error] = NUVNumberChars::FromChars(p, end, value);
   return error == std::errc() && stop == end && std::isfinite(value);
 }
 

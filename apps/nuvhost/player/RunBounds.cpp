@@ -3,13 +3,15 @@
 #include <charconv>
 #include <cmath>
 
+#include "HostPlatform/numbers/NUVNumberChars.h"
+
 namespace nuvhost {
 
 namespace {
 
 std::string Shortest(float value) {
   char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  const auto [end, error] = NUVNumberChars::ToChars(text, text + sizeof text, value);
   return error == std::errc() ? std::string(text, end) : std::to_string(value);
 }
 

@@ -54,8 +54,8 @@ AxisGizmo::Square AxisGizmo::Placed(int width, int height) {
 
 bool AxisGizmo::Draw(const glm::mat4& view, int width, int height, std::string& error) {
   if (!program_) {
-    program_ = ShaderProgram::FromFiles(gl_, ShaderProgram::Dialect::Gl33Core, {"gizmo.vert"},
-                                        {"gizmo.frag"}, error);
+    program_ =
+        ShaderProgram::FromFiles(gl_, ShaderProgram::kBuild, {"gizmo.vert"}, {"gizmo.frag"}, error);
     if (!program_) return false;
     gl_.GenVertexArrays(1, &vertexArray_);
     gl_.GenBuffers(1, &buffer_);

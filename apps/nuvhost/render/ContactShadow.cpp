@@ -99,14 +99,13 @@ void ContactShadow::Place(int upAxis, float upSign, float ground, const glm::vec
 }
 
 bool ContactShadow::Build(std::string& error) {
-  using Dialect = ShaderProgram::Dialect;
-  capture_ = ShaderProgram::FromFiles(gl_, Dialect::Gl33Core, {"shadow_capture.vert"},
+  capture_ = ShaderProgram::FromFiles(gl_, ShaderProgram::kBuild, {"shadow_capture.vert"},
                                       {"shadow_capture.frag"}, error);
   if (capture_)
-    blur_ = ShaderProgram::FromFiles(gl_, Dialect::Gl33Core, {"shadow_blur.vert"},
+    blur_ = ShaderProgram::FromFiles(gl_, ShaderProgram::kBuild, {"shadow_blur.vert"},
                                      {"shadow_blur.frag"}, error);
   if (blur_)
-    ground_ = ShaderProgram::FromFiles(gl_, Dialect::Gl33Core, {"shadow_ground.vert"},
+    ground_ = ShaderProgram::FromFiles(gl_, ShaderProgram::kBuild, {"shadow_ground.vert"},
                                        {"shadow_ground.frag"}, error);
   if (!ground_) return false;
   gl_.GenTextures(2, textures_);

@@ -151,8 +151,8 @@ bool GroundGrid::Draw(const float* viewProjection, int width, int height, float 
                       std::string& error) {
   if (cornerCount_ == 0) return true;
   if (!program_) {
-    program_ = ShaderProgram::FromFiles(gl_, ShaderProgram::Dialect::Gl33Core, {"grid.vert"},
-                                        {"grid.frag"}, error);
+    program_ =
+        ShaderProgram::FromFiles(gl_, ShaderProgram::kBuild, {"grid.vert"}, {"grid.frag"}, error);
     if (!program_) return false;
   }
   program_->Use();

@@ -1,6 +1,10 @@
 #include "render/Renderer.h"
 
+// NUV_RENDER_GLES: a build for WebGL2, which draws in its page's context only: no off-screen GL,
+// the shaders' GLSL ES prelude, and none of the desktop GL's switches.
+#ifndef NUV_RENDER_GLES
 #include <GL/osmesa.h>
+#endif
 #include <malloc.h>
 
 #include "render/GlFunctions.h"
@@ -71,6 +75,10 @@ static_assert(sizeof(OverlayVertex) == 32, "OverlayVertex is packed for the GL")
 enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColour = 2, kUv = 3 };
 constexpr GLuint kOther = 1, kSide = 3;
 
+constexpr ShaderProgram::Dialect kDialect = ShaderProgram::kBuild;
+
+#ifndef NUV_RENDER_GLES
+
 OSMesaContext Context(void* context) {
   return static_cast<OSMesaContext>(context);
 }
@@ -91,6 +99,7 @@ void* CreateContext(const int* attributes) {
 void* OffScreenProc(const char* name) {
   return reinterpret_cast<void*>(OSMesaGetProcAddress(name));
 }
+#endif
 
 vec3 ToVec(const float (&v)[3]) {
   return {v[0], v[1], v[2]};
@@ -310,6 +319,10 @@ Renderer::Renderer(int width, int height, int samples) : width_(width), height_(
              " is out of range (1 to 16384 each way)";
     return;
   }
+#ifdef NUV_RENDER_GLES
+  (void)samples;
+  error_ = "this build draws in a page's WebGL2 context only, not off screen";
+#else
   // A core context first: the renderer needs nothing else, and it is what a window and a web
   // page give. A Mesa without one gives compatibility 3.3.
   for (const int profile : {OSMESA_CORE_PROFILE, OSMESA_COMPAT_PROFILE}) {
@@ -349,6 +362,7 @@ Renderer::Renderer(int width, int height, int samples) : width_(width), height_(
   // Rows top first, as image files and terminals want them.
   OSMesaPixelStore(OSMESA_Y_UP, 0);
   SetUpState(OffScreenProc, samples);
+#endif
 }
 
 Renderer::Renderer(ProcAddress getProc, int width, int height)
@@ -375,16 +389,16 @@ void Renderer::SetUpState(ProcAddress getProc, int samples) {
       BinsWholeFrame(!onScreen_, reinterpret_cast<const char*>(gl_->GetString(GL_RENDERER)));
   gl_->Enable(GL_DEPTH_TEST);
   gl_->DepthFunc(GL_LEQUAL);
-  // Points take their size from the shader.
+#ifndef NUV_RENDER_GLES
+  // Points take their size from the shader (as they always do in GLSL ES).
   gl_->Enable(GL_PROGRAM_POINT_SIZE);
-  using Dialect = ShaderProgram::Dialect;
+#endif
   // The overlays' programs, and the lit surface's, which every scene draws; the other
   // surface programs when first needed.
-  overlayProgram_ =
-      ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "overlay.vert"},
-                               {"colour.glsl", "overlay.frag"}, error_);
+  overlayProgram_ = ShaderProgram::FromFiles(*gl_, kDialect, {"colour.glsl", "overlay.vert"},
+                                             {"colour.glsl", "overlay.frag"}, error_);
   if (overlayProgram_)
-    pointProgram_ = ShaderProgram::FromFiles(*gl_, Dialect::Gl33Core, {"colour.glsl", "point.vert"},
+    pointProgram_ = ShaderProgram::FromFiles(*gl_, kDialect, {"colour.glsl", "point.vert"},
                                              {"colour.glsl", "overlay.frag"}, error_);
   if (!pointProgram_ || UseSurface(MaterialOf(-1), -1) == nullptr) return;
   groundGrid_ = std::make_unique<GroundGrid>(*gl_);
@@ -421,7 +435,9 @@ Renderer::~Renderer() {
     if (colourBuffer_ != 0) gl_->DeleteRenderbuffers(1, &colourBuffer_);
     if (depthBuffer_ != 0) gl_->DeleteRenderbuffers(1, &depthBuffer_);
   }
+#ifndef NUV_RENDER_GLES
   if (context_ != nullptr) OSMesaDestroyContext(Context(context_));
+#endif
 }
 
 void Renderer::DeleteArrays(MeshArrays& arrays) {
@@ -454,11 +470,16 @@ void Renderer::UploadOverlay(MeshArrays& arrays, const std::vector<Corner>& corn
 bool Renderer::MakeCurrent(std::uint8_t* buffer) {
   // A window's context is its owner's to make current.
   if (onScreen_) return true;
+#ifdef NUV_RENDER_GLES
+  (void)buffer;
+  return false;
+#else
   if (!OSMesaMakeCurrent(Context(context_), buffer, GL_UNSIGNED_BYTE, width_, height_)) {
     error_ = "cannot make the off-screen GL context current (OSMesa)";
     return false;
   }
   return true;
+#endif
 }
 
 void Renderer::SetUpMultisampling(int samples) {
@@ -647,7 +668,9 @@ void Renderer::SetScene(const model::Scene& scene) {
   // given back before the model's copies are made (the allocator would otherwise keep what was
   // freed in pieces).
   SetDetailLevel(scene);
+#ifdef __GLIBC__
   ::malloc_trim(0);
+#endif
   // One copy at a time beside the scene: the shared vertices go to the GL and are let go before
   // the indices are made.
   const bool textured = !scene.Textures().empty();
@@ -704,7 +727,9 @@ void Renderer::SetScene(const model::Scene& scene) {
   modelIndexCount_ = upload.size();
   denseModel_ = modelIndexCount_ / 3 >= kDenseTriangles;
   std::vector<std::uint32_t>().swap(indices);
+#ifdef __GLIBC__
   ::malloc_trim(0);
+#endif
 
   // Points and segments unlit: the points as the scene holds them, the segments widened by
   // the overlay shader.
@@ -918,7 +943,7 @@ ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture
   std::unique_ptr<ShaderProgram>& program = surfacePrograms_[defines];
   if (!program) {
     program = ShaderProgram::FromFiles(
-        *gl_, ShaderProgram::Dialect::Gl33Core,
+        *gl_, kDialect,
         {"colour.glsl", "tonemap.glsl", "lights.glsl", "environment.glsl", "surface.vert"},
         {"colour.glsl", "tonemap.glsl", "lights.glsl", "material.glsl", "environment.glsl",
          "surface.frag"},

@@ -17,6 +17,13 @@ struct GlFunctions;
 class ShaderProgram {
  public:
   enum class Dialect { Gl33Core, Es300 };
+  // The dialect of the GL this build draws with: GLSL ES 3.00 for WebGL2 (NUV_RENDER_GLES, the
+  // web page's build), else GLSL 3.30 core.
+#ifdef NUV_RENDER_GLES
+  static constexpr Dialect kBuild = Dialect::Es300;
+#else
+  static constexpr Dialect kBuild = Dialect::Gl33Core;
+#endif
   // A piece of a stage: the file name it is known by (in errors) and its text.
   struct Piece {
     std::string_view name;
@@ -43,7 +50,9 @@ class ShaderProgram {
   ShaderProgram(const ShaderProgram&) = delete;
   ShaderProgram& operator=(const ShaderProgram&) = delete;
 
-  unsigned Id() const { return program_; }
+  unsigned Id() const {
+    return program_;
+  }
   void Use() const;
   // -1 for a name the program does not use (the GL ignores setting it).
   int Uniform(const char* name) const;

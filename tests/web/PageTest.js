@@ -1,0 +1,501 @@
+// The web page end to end, in Debian's headless Chromium driven by puppeteer-core, the page
+// served by this test on a free loopback port:
+//   node PageTest.js --site DIR --chromium PATH --ffprobe PATH --nuvhost PATH --modules DIR
+//     [--shots DIR]
+// Real clicks and keys on the bar; the picture changes while playing and not while paused; a
+// model dropped with a synthetic DataTransfer is shown; a damaged one gives the page's message;
+// settings survive a reload; the start view matches nuvhost's off-screen frame within a stated
+// tolerance; a drag orbits; the settings panel in English and French; ?model=;
+// a PNG of the view and a recorded turn (its WebM read by ffprobe). Prints one line per case and
+// "N passed, N failed"; --shots keeps a screenshot of each failed case there.
+'use strict';
+const {spawn, spawnSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const options = {};
+for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+for (const required of ['site', 'chromium', 'ffprobe', 'nuvhost', 'modules']) {
+  if (!options[required]) {
+    console.error(`PageTest.js: --${required} is missing`);
+    process.exit(2);
+  }
+}
+const puppeteer = require(path.resolve(options.modules, 'puppeteer-core'));
+
+// The server of web/serve.js on a port of its own choosing, ended by its pid.
+function serve(site) {
+  return new Promise((resolve, reject) => {
+    const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), site, '--port', '0'],
+                         {stdio: ['ignore', 'pipe', 'inherit']});
+    server.stdout.setEncoding('utf8');
+    server.stdout.once('data', (line) => resolve({server, url: line.trim()}));
+    server.once('exit', (code) => reject(new Error(`serve.js ended with ${code}`)));
+  });
+}
+
+// A tetrahedron as ASCII STL: a model small enough to be written here.
+function tetrahedron() {
+  const p = [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]];
+  const faces = [[0, 2, 1], [0, 1, 3], [0, 3, 2], [1, 2, 3]];
+  let text = 'solid tetra\n';
+  for (const f of faces) {
+    text += ' facet normal 0 0 0\n  outer loop\n';
+    for (const v of f) text += `   vertex ${p[v].join(' ')}\n`;
+    text += '  endloop\n endfacet\n';
+  }
+  return text + 'endsolid tetra\n';
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function main() {
+  // The site as built, with the test's models beside it (links to the built files), so that
+  // ?model= finds them on the page's own origin.
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'nuvweb-site-'));
+  for (const name of fs.readdirSync(options.site)) fs.symlinkSync(path.resolve(options.site, name), path.join(site, name));
+  fs.writeFileSync(path.join(site, 'tetra.stl'), tetrahedron());
+  const {server, url} = await serve(site);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nuvweb-profile-'));
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--no-first-run', '--no-default-browser-check', `--user-data-dir=${profile}`];
+  // Chromium's sandbox refuses to run as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: options.chromium, headless: 'new', args});
+  const results = [];
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.setViewport({width: 640, height: 480, deviceScaleFactor: 1});
+    const open = async () => {
+      await page.goto(url);
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2,
+                                 {timeout: 30000});
+    };
+    const state = () => page.evaluate(() => JSON.parse(Module.state()));
+    // What the view shows now, as the canvas's PNG.
+    const picture = () => page.evaluate(() => document.getElementById('view').toDataURL('image/png'));
+    const frames = async (n) => {
+      const start = await page.evaluate(() => window.nuv.frames);
+      await page.waitForFunction((until) => window.nuv.frames >= until, {timeout: 20000}, start + n);
+    };
+    const message = () => page.evaluate(() => {
+      const box = document.getElementById('message');
+      return box.hidden ? '' : document.getElementById('message-text').textContent;
+    });
+    const drop = (files) => page.evaluate(async (files) => {
+      const transfer = new DataTransfer();
+      for (const {name, bytes} of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      window.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }, files);
+    const check = async (name, body) => {
+      try {
+        await body();
+        results.push(true);
+        console.log(`ok - ${name}`);
+      } catch (error) {
+        results.push(false);
+        console.log(`not ok - ${name}: ${error.message}`);
+        if (options.shots) await page.screenshot({path: path.join(options.shots, name.replace(/\W+/g, '_') + '.png')});
+      }
+    };
+    const expect = (what, ok) => { if (!ok) throw new Error(what); };
+
+    await check('the start view matches the native off-screen renderer\'s frame', async () => {
+      // nuvhost's still of the built-in scene's start view, with the settings' defaults.
+      const still = path.join(profile, 'still.png');
+      // The page plays in play's look, the technical one.
+      const made = spawnSync(options.nuvhost, ['record', '-o', still, '--frames', '1', '--size', '640x480', '--look', 'technical',
+                                               '--settings-dir', path.join(profile, 'native-settings')],
+                             {encoding: 'utf8'});
+      expect(`nuvhost record: ${made.stderr}`, made.status === 0);
+      const fresh = await browser.createBrowserContext();
+      const other = await fresh.newPage();
+      await other.setViewport({width: 640, height: 480 + 44, deviceScaleFactor: 1});
+      await other.goto(url);
+      await other.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      // Both pictures decoded by the browser, compared channel by channel: the two GLs round and
+      // smooth edges their own ways (WebGL's multisampling against the off-screen one's), so
+      // the measure is the mean difference and the share of pixels that differ clearly.
+      const difference = await other.evaluate(async (png) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + png;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const want = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        context.drawImage(document.getElementById('view'), 0, 0, canvas.width, canvas.height);
+        const got = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let sum = 0, clear = 0;
+        for (let i = 0; i < want.length; i += 4) {
+          let most = 0;
+          for (let c = 0; c < 3; ++c) {
+            const d = Math.abs(want[i + c] - got[i + c]);
+            sum += d;
+            most = Math.max(most, d);
+          }
+          if (most > 48) ++clear;
+        }
+        const view = document.getElementById('view');
+        return {mean: sum / (want.length / 4 * 3), clear: clear / (want.length / 4),
+                size: `${view.width}x${view.height} and ${image.width}x${image.height}`};
+      }, fs.readFileSync(still).toString('base64'));
+      await fresh.close();
+      expect(`sizes ${difference.size}`, difference.size === '640x480 and 640x480');
+      // The stated tolerance: a mean of at most 1 level of 255, and at most 0.5 % of the pixels
+      // off by more than 48 levels in a channel (edges a GL smooths otherwise).
+      expect(`mean difference ${difference.mean.toFixed(2)}, ${(difference.clear * 100).toFixed(2)} % clearly off`,
+             difference.mean <= 1 && difference.clear <= 0.005);
+      console.log(`# the page's frame against nuvhost's: mean difference ${difference.mean.toFixed(2)} levels, ` +
+                  `${(difference.clear * 100).toFixed(2)} % of pixels off by more than 48`);
+    });
+    await open();
+    await check('the page starts paused at the beginning of the built-in scene', async () => {
+      const s = await state();
+      expect(`state ${s.state}, index ${s.index}`, s.state === 2 && s.index === 0);
+      expect(`canvas ${await page.evaluate(() => document.getElementById('view').width)} wide`,
+             (await page.evaluate(() => document.getElementById('view').width)) === 640);
+    });
+    await check('the view follows the page\'s size and pixel ratio', async () => {
+      await page.setViewport({width: 500, height: 400, deviceScaleFactor: 2});
+      await frames(3);
+      const size = await page.$eval('#view', (v) => ({width: v.width, height: v.height, css: v.clientWidth, cssHeight: v.clientHeight}));
+      expect(`canvas ${size.width}x${size.height} for ${size.css}x${size.cssHeight} CSS pixels`,
+             size.width === 2 * size.css && size.height === 2 * size.cssHeight && size.css === 500);
+      await page.setViewport({width: 640, height: 480, deviceScaleFactor: 1});
+      await frames(3);
+      expect('the canvas did not come back', (await page.$eval('#view', (v) => v.width)) === 640);
+    });
+    await check('play (a click on its button) turns the view', async () => {
+      const before = await picture();
+      await page.click('[data-action="play"]');
+      await sleep(600);
+      await frames(3);
+      const s = await state();
+      expect(`state ${s.state} after play`, s.state === 3);
+      expect('the picture did not change while playing', (await picture()) !== before);
+      expect(`index ${s.index}`, s.index > 0);
+    });
+    await check('pause (a click) stops the picture', async () => {
+      await page.click('[data-action="pause"]');
+      await frames(2);
+      const still = await picture();
+      const index = (await state()).index;
+      await sleep(500);
+      await frames(3);
+      expect('the picture changed while paused', (await picture()) === still);
+      expect('the index moved while paused', (await state()).index === index);
+      expect('pause is not shown pressed',
+             (await page.$eval('[data-action="pause"]', (b) => b.getAttribute('aria-pressed'))) === 'true');
+    });
+    await check('the window\'s keys: End, Home, Right, l, space', async () => {
+      await page.focus('#view');
+      await page.keyboard.press('End');
+      expect(`index ${(await state()).index} after End`, (await state()).index === 100);
+      await page.keyboard.press('Home');
+      expect(`index ${(await state()).index} after Home`, (await state()).index === 0);
+      await page.keyboard.press('ArrowRight');
+      expect(`index ${(await state()).index} after Right`, (await state()).index > 0);
+      const mode = (await state()).loopMode;
+      await page.keyboard.press('l');
+      expect('l left the loop mode as it was', (await state()).loopMode !== mode);
+      await page.keyboard.press('Space');
+      expect('space did not play', (await state()).state === 3);
+      await page.keyboard.press('Space');
+      expect('space did not pause', (await state()).state === 2);
+    });
+    await check('h shows the window\'s keys and Escape closes them', async () => {
+      await page.focus('#view');
+      await page.keyboard.press('h');
+      const rows = await page.$$eval('#help-table tr', (trs) => trs.map((tr) => tr.textContent));
+      expect('the help is not shown', await page.$eval('#help', (h) => !h.hidden));
+      expect(`${rows.length} rows`, rows.some((r) => r.includes('play or pause the turn')));
+      await page.keyboard.press('Escape');
+      expect('Escape left the help open', await page.$eval('#help', (h) => h.hidden));
+    });
+    await check('the seek slider and the duration editor', async () => {
+      await page.$eval('#seek', (slider) => {
+        slider.value = '50';
+        slider.dispatchEvent(new Event('input', {bubbles: true}));
+      });
+      expect(`index ${(await state()).index} after seeking to 50`, Math.abs((await state()).index - 50) <= 1);
+      await page.click('#duration', {clickCount: 3});
+      await page.keyboard.type('20');
+      await page.keyboard.press('Enter');
+      await frames(2);
+      const s = await state();
+      expect(`editor ${s.editor}, duration ${s.duration}`, s.editor === '20' && s.duration === 20);
+      expect(`the bar shows ${await page.$eval('#progress', (o) => o.value)}`,
+             (await page.$eval('#progress', (o) => o.value)).includes('/ 20.0 s'));
+    });
+    await check('a dropped model is shown', async () => {
+      const before = await picture();
+      await drop([{name: 'tetra.stl', bytes: [...Buffer.from(tetrahedron())]}]);
+      await frames(3);
+      const s = await state();
+      expect(`model "${s.model}", message "${await message()}"`, s.model === 'tetra.stl' && !(await message()));
+      expect('the picture did not change', (await picture()) !== before);
+    });
+    await check('an OBJ dropped with its MTL is shown in its materials\' colours', async () => {
+      const before = await picture();
+      const mtl = 'newmtl magenta\nKd 1 0 1\n';
+      const obj = 'mtllib cube.mtl\nusemtl magenta\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n';
+      await drop([{name: 'cube.obj', bytes: [...Buffer.from(obj)]}, {name: 'cube.mtl', bytes: [...Buffer.from(mtl)]}]);
+      await frames(3);
+      const s = await state();
+      expect(`model "${s.model}", message "${await message()}"`, s.model === 'cube.obj' && !(await message()));
+      expect('the picture did not change', (await picture()) !== before);
+      // Magenta, which nothing else of the view has, shows where the square is.
+      const magenta = await page.evaluate(() => {
+        const canvas = document.createElement('canvas');
+        const view = document.getElementById('view');
+        canvas.width = view.width;
+        canvas.height = view.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(view, 0, 0);
+        const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] > 120 && data[i + 1] < 60 && data[i + 2] > 120) ++count;
+        return count;
+      });
+      expect(`${magenta} magenta pixels`, magenta > 1000);
+    });
+    await check('a glTF dropped with its texture is drawn textured', async () => {
+      // A square in two triangles with texture coordinates, its buffer in the file, its texture
+      // (a cyan PNG the page's canvas makes, a colour nothing else of the view has) in a file beside it.
+      const dropped = await page.evaluate(async () => {
+        const floats = new Float32Array([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1]);
+        const shorts = new Uint16Array([0, 1, 2, 0, 2, 3]);
+        const bytes = new Uint8Array(floats.byteLength + shorts.byteLength);
+        bytes.set(new Uint8Array(floats.buffer), 0);
+        bytes.set(new Uint8Array(shorts.buffer), floats.byteLength);
+        let binary = '';
+        for (const b of bytes) binary += String.fromCharCode(b);
+        const gltf = {
+          asset: {version: '2.0'}, scene: 0, scenes: [{nodes: [0]}], nodes: [{mesh: 0}],
+          meshes: [{primitives: [{attributes: {POSITION: 0, TEXCOORD_0: 1}, indices: 2, material: 0}]}],
+          materials: [{pbrMetallicRoughness: {baseColorTexture: {index: 0}}}],
+          textures: [{source: 0}], images: [{uri: 'cyan.png'}],
+          buffers: [{uri: 'data:application/octet-stream;base64,' + btoa(binary), byteLength: bytes.length}],
+          bufferViews: [{buffer: 0, byteOffset: 0, byteLength: 48}, {buffer: 0, byteOffset: 48, byteLength: 32},
+                        {buffer: 0, byteOffset: 80, byteLength: 12}],
+          accessors: [{bufferView: 0, componentType: 5126, count: 4, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 0]},
+                      {bufferView: 1, componentType: 5126, count: 4, type: 'VEC2'},
+                      {bufferView: 2, componentType: 5123, count: 6, type: 'SCALAR'}],
+        };
+        const canvas = document.createElement('canvas');
+        canvas.width = canvas.height = 4;
+        const context = canvas.getContext('2d');
+        context.fillStyle = '#00ffff';
+        context.fillRect(0, 0, 4, 4);
+        const png = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([JSON.stringify(gltf)], 'square.gltf'));
+        transfer.items.add(new File([png], 'cyan.png'));
+        window.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        return true;
+      });
+      expect('nothing dropped', dropped);
+      await frames(3);
+      const s = await state();
+      expect(`model "${s.model}", message "${await message()}"`, s.model === 'square.gltf' && !(await message()));
+      const cyan = await page.evaluate(() => {
+        const canvas = document.createElement('canvas');
+        const view = document.getElementById('view');
+        canvas.width = view.width;
+        canvas.height = view.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(view, 0, 0);
+        const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] < 60 && data[i + 1] > 120 && data[i + 2] > 120) ++count;
+        return count;
+      });
+      expect(`${cyan} cyan pixels: the texture is not drawn`, cyan > 1000);
+    });
+    await check('a dropped PLY is shown', async () => {
+      const ply = 'ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n' +
+                  'property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n' +
+                  '0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n';
+      await drop([{name: 'tri.ply', bytes: [...Buffer.from(ply)]}]);
+      await frames(2);
+      const s = await state();
+      expect(`model "${s.model}", message "${await message()}"`, s.model === 'tri.ply' && !(await message()));
+    });
+    await check('a damaged model gives the page\'s message and keeps the view', async () => {
+      const before = await picture();
+      await drop([{name: 'broken.glb', bytes: [...Buffer.from('glTF\x02\x00\x00\x00garbage that is no model')]}]);
+      await frames(2);
+      const text = await message();
+      expect(`message "${text}"`, text.startsWith('broken.glb') && !text.includes('/models/'));
+      expect('the model shown changed', (await state()).model === 'tri.ply');
+      expect('the picture changed', (await picture()) === before);
+    });
+    await check('settings survive a reload', async () => {
+      await page.reload();
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      const s = await state();
+      expect(`duration ${s.duration} (editor ${s.editor}) after the reload`, s.editor === '20');
+    });
+    await check('a damaged settings file is set aside and told, and what it kept is read', async () => {
+      await page.evaluate(() => new Promise((resolve) => {
+        FS.writeFile('/settings/RenderingOptionsSettings.toml', 'TurntableDurationValue = 7.0\nbroken =\n');
+        FS.syncfs(false, resolve);
+      }));
+      // Nothing saves over it as the page goes (the experience saves what it holds).
+      await page.evaluate(() => { window.nuv.started = false; });
+      await page.reload();
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      const s = await state();
+      const text = await message();
+      expect(`message "${text}"`, text.includes('RenderingOptionsSettings.toml') && text.includes(':2'));
+      expect(`editor ${s.editor}`, s.editor === '7');
+      const files = await page.evaluate(() => FS.readdir('/settings'));
+      expect(`files ${files.join(' ')}`, files.some((f) => f.startsWith('RenderingOptionsSettings.toml.damaged-')));
+      await page.click('#message-close');
+    });
+    await check('a left drag orbits the view and the next play turns from there', async () => {
+      await page.goto(url);
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      const before = await picture();
+      const box = await page.$eval('#view', (v) => { const r = v.getBoundingClientRect(); return {x: r.x, y: r.y, w: r.width, h: r.height}; });
+      await page.mouse.move(box.x + box.w / 2, box.y + box.h / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + box.w / 2 + 120, box.y + box.h / 2 + 20, {steps: 6});
+      await page.mouse.up();
+      await frames(2);
+      const dragged = await picture();
+      expect('the picture did not change', dragged !== before);
+      await page.click('[data-action="play"]');
+      await sleep(300);
+      await frames(2);
+      expect('play did not start after the drag', (await state()).state === 3);
+      await page.click('[data-action="pause"]');
+    });
+    await check('the wheel zooms and a shift+drag pans', async () => {
+      const box = await page.$eval('#view', (v) => { const r = v.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2}; });
+      await page.mouse.move(box.x, box.y);
+      const before = await picture();
+      await page.mouse.wheel({deltaY: -300});
+      await frames(2);
+      const zoomed = await picture();
+      expect('the wheel left the picture as it was', zoomed !== before);
+      await page.keyboard.down('Shift');
+      await page.mouse.down();
+      await page.mouse.move(box.x + 60, box.y + 30, {steps: 4});
+      await page.mouse.up();
+      await page.keyboard.up('Shift');
+      await frames(2);
+      expect('the shift+drag left the picture as it was', (await picture()) !== zoomed);
+    });
+    await check('a finger\'s drag orbits the view', async () => {
+      const before = await picture();
+      const box = await page.$eval('#view', (v) => { const r = v.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2}; });
+      await page.touchscreen.touchStart(box.x, box.y);
+      for (let step = 1; step <= 6; ++step) await page.touchscreen.touchMove(box.x + step * 15, box.y);
+      await page.touchscreen.touchEnd();
+      await frames(2);
+      expect('the picture did not change', (await picture()) !== before);
+    });
+    await check('the settings panel: o opens it, Validate applies, Cancel closes', async () => {
+      await page.focus('#view');
+      await page.keyboard.press('o');
+      await frames(2);
+      expect('the panel is not shown', await page.$eval('#panel', (p) => !p.hidden));
+      expect(`title "${await page.$eval('#panel-title', (t) => t.textContent)}"`,
+             (await page.$eval('#panel-title', (t) => t.textContent)) === 'Turntable settings');
+      await page.click('#panel-DurationSpinBox', {clickCount: 3});
+      await page.keyboard.type('30');
+      await page.keyboard.press('Enter');
+      await frames(2);
+      expect('the duration field shows no 30', (await page.$eval('#panel-DurationSpinBox', (i) => i.value)) === '30');
+      await page.click('#panel-ValidateButton');
+      await frames(2);
+      const s = await state();
+      expect(`editor ${s.editor} after Validate`, s.editor === '30');
+      if (await page.$eval('#panel', (p) => !p.hidden)) {
+        await page.click('#panel-CancelButton');
+        await frames(2);
+      }
+      expect('Cancel left the panel open', await page.$eval('#panel', (p) => p.hidden));
+    });
+    await check('?model= opens a model of the site; another site\'s is refused', async () => {
+      await page.goto(url + '?model=tetra.stl');
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      await page.evaluate(() => window.nuv.ready);
+      expect(`model "${(await state()).model}"`, (await state()).model === 'tetra.stl');
+      await page.goto(url + '?model=' + encodeURIComponent('http://example.invalid/a.glb'));
+      await page.waitForFunction(() => window.nuv && window.nuv.started, {timeout: 30000});
+      await page.evaluate(() => window.nuv.ready);
+      expect(`message "${await message()}"`, (await message()).includes('only models of this site'));
+    });
+    await check('the panel speaks French to a French browser', async () => {
+      const french = await browser.newPage();
+      await french.evaluateOnNewDocument(() => {
+        Object.defineProperty(navigator, 'languages', {get: () => ['fr-FR', 'fr']});
+      });
+      await french.goto(url);
+      await french.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      await french.click('#settings');
+      await french.waitForFunction(() => !document.getElementById('panel').hidden, {timeout: 10000});
+      const title = await french.$eval('#panel-title', (t) => t.textContent);
+      await french.close();
+      expect(`title "${title}"`, title === 'Réglages du plateau tournant');
+    });
+    await check('a PNG of the view and one turn recorded to WebM, named after the model', async () => {
+      const download = async (button, type) => {
+        await page.evaluate(() => { window.nuv.lastDownload = null; });
+        await page.click(button);
+        await page.waitForFunction(() => window.nuv.lastDownload, {timeout: 30000});
+        return page.evaluate(async () => {
+          const {blob, name} = window.nuv.lastDownload;
+          const bytes = new Uint8Array(await blob.arrayBuffer());
+          let text = '';
+          for (const b of bytes) text += String.fromCharCode(b);
+          return {name, data: btoa(text)};
+        });
+      };
+      const png = await download('#picture');
+      const pngBytes = Buffer.from(png.data, 'base64');
+      expect(`name ${png.name}`, png.name === 'turntable.png');
+      expect('not a PNG', pngBytes.subarray(1, 4).toString() === 'PNG' && pngBytes.length > 1000);
+      // A turn of two seconds.
+      await page.click('#duration', {clickCount: 3});
+      await page.keyboard.type('2');
+      await page.keyboard.press('Enter');
+      const video = await download('#record');
+      expect(`name ${video.name}`, video.name === 'turntable.webm');
+      const file = path.join(profile, 'turn.webm');
+      fs.writeFileSync(file, Buffer.from(video.data, 'base64'));
+      const probe = spawnSync(options.ffprobe, ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                                          'packet=pts_time', '-of', 'csv=p=0', file], {encoding: 'utf8'});
+      expect(`ffprobe: ${probe.stderr}`, probe.status === 0);
+      const times = probe.stdout.split('\n').filter((t) => t.trim()).map(Number);
+      const last = Math.max(...times);
+      expect(`${times.length} frames, the last at ${last} s`, times.length > 5 && last > 1.5 && last < 2.6);
+    });
+    await check('no script error on the page', async () => {
+      expect(errors.join('; '), errors.length === 0);
+    });
+  } finally {
+    await browser.close();
+    server.kill('SIGTERM');
+    fs.rmSync(profile, {recursive: true, force: true});
+    fs.rmSync(site, {recursive: true, force: true});
+  }
+  const passed = results.filter((r) => r).length;
+  console.log(`${passed} passed, ${results.length - passed} failed`);
+  process.exit(passed === results.length ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.error(`PageTest.js: ${error.stack || error}`);
+  process.exit(1);
+});
