@@ -12,6 +12,8 @@
 #    names the source tree; then dpkg removes them and no file is left, nor a package with
 #    configuration files, and purges them.
 set -euo pipefail
+# After a pipe, grep -c >/dev/null rather than grep -q: -q ends at its first match, and
+# pipefail takes the writer's broken pipe for a failure.
 source=$1 work=$2 cmake=$3 readelf=$4
 
 fail() {
@@ -53,7 +55,11 @@ contents() {  # NAME
   dpkg-deb --fsys-tarfile "$(deb "$1")" | tar -t | grep -v '/$' | sed 's|^\./||'
 }
 holds() {  # NAME PATTERN (grep -E over its files)
-  contents "$1" | grep -qE "$2" || fail "$1 does not hold $2; it holds: $(contents "$1" | tr '\n' ' ')"
+  # The list whole before grep: grep -q ends at its first match, and pipefail would then take
+  # the listing's broken pipe for a failure.
+  local files
+  files=$(contents "$1")
+  grep -qE "$2" <<<"$files" || fail "$1 does not hold $2; it holds: $(tr '\n' ' ' <<<"$files")"
 }
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=usr/lib/$multiarch
@@ -67,8 +73,9 @@ holds nuvrbaturntable-dev "^$lib/pkgconfig/nuvrbaturntable\.pc$"
 holds nuvhost "^usr/bin/nuvhost$"
 holds nuvhost "^usr/share/man/man1/nuvhost\.1\.gz$"
 holds nuvhost "^usr/share/applications/nuvhost\.desktop$"
-! contents libhostplatform0.2 | grep -qE '\.h$|libHostPlatform\.so$|NUVRbaTurntable' ||
-  fail "libhostplatform0.2 holds more than the library: $(contents libhostplatform0.2 | tr '\n' ' ')"
+library_files=$(contents libhostplatform0.2)
+! grep -qE '\.h$|libHostPlatform\.so$|NUVRbaTurntable' <<<"$library_files" ||
+  fail "libhostplatform0.2 holds more than the library: $(tr '\n' ' ' <<<"$library_files")"
 for name in libhostplatform0.2 nuvrbaturntable-module nuvrbaturntable-dev nuvhost; do
   controls=$(dpkg-deb --ctrl-tarfile "$(deb "$name")" | tar -t | sed 's|^\./||' | grep -v '^$' |
     grep -vxE 'control|md5sums|shlibs|triggers' || true)
@@ -94,10 +101,10 @@ dpkg_root -i "$packages"/*.deb >"$work/install.out" 2>&1 ||
 nuvhost=$root/usr/bin/nuvhost
 [ -x "$nuvhost" ] || fail "nuvhost was not installed"
 while IFS= read -r file; do
-  if "$readelf" -d "$file" 2>/dev/null | grep -E 'RPATH|RUNPATH' | grep -qF "$source"; then
+  if "$readelf" -d "$file" 2>/dev/null | grep -E 'RPATH|RUNPATH' | grep -cF "$source" >/dev/null; then
     fail "${file#"$root"}: its run path names the source: $("$readelf" -d "$file" | grep -E 'RPATH|RUNPATH')"
   fi
-  if "$readelf" -p .rodata "$file" 2>/dev/null | grep -qF "$source"; then
+  if "$readelf" -p .rodata "$file" 2>/dev/null | grep -cF "$source" >/dev/null; then
     fail "${file#"$root"}: a compiled-in text names $source"
   fi
 done < <(find "$root/usr" -type f \( -name '*.so*' -o -path '*/bin/*' \) ! -path '*/debug/*')
@@ -137,7 +144,7 @@ dpkg_root -r $names >"$work/remove.out" 2>&1 || fail "dpkg -r failed: $(tail -n 
 left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*' | sed 's|^\./||')
 [ -z "$left" ] || fail "files left after dpkg -r: $(echo "$left" | tr '\n' ' ')"
 states=$(dpkg_root -l 2>/dev/null | awk '/^[a-z][a-z] /{print $1, $2}' | grep -v '^un ' || true)
-echo "$states" | grep -q '^rc ' && fail "packages left with configuration files after dpkg -r: $(echo "$states" | tr '\n' ';')"
+echo "$states" | grep -c '^rc ' >/dev/null && fail "packages left with configuration files after dpkg -r: $(echo "$states" | tr '\n' ';')"
 # shellcheck disable=SC2086
 dpkg_root -P $names >"$work/purge.out" 2>&1 || fail "dpkg -P failed: $(tail -n 5 "$work/purge.out")"
 left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*' | sed 's|^\./||')

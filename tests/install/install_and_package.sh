@@ -10,6 +10,8 @@
 # package's components in this prefix and in partial ones. (tests/debian checks the Debian
 # packages.)
 set -euo pipefail
+# After a pipe, grep -c >/dev/null rather than grep -q: -q ends at its first match, and
+# pipefail takes the writer's broken pipe for a failure.
 build=$1 source=$2 work=$3 cmake=$4 readelf=$5 cxx=$6
 
 fail() {
@@ -34,7 +36,7 @@ for file in bin/nuvhost include/NUVRbaTurntable/host/NUVIMavletPlayerCusto.h \
 done
 # The manual page goes compressed (gzip -9n), and nothing of it uncompressed.
 [ ! -e "$prefix/share/man/man1/nuvhost.1" ] || fail "the install holds an uncompressed share/man/man1/nuvhost.1"
-gzip -dc "$prefix/share/man/man1/nuvhost.1.gz" | grep -q '^\.TH NUVHOST "1"' ||
+gzip -dc "$prefix/share/man/man1/nuvhost.1.gz" | grep -c '^\.TH NUVHOST "1"' >/dev/null ||
   fail "share/man/man1/nuvhost.1.gz is not a gzipped manual page of section 1"
 libdir=$(dirname "$(find "$prefix" -name 'libHostPlatform.so' | head -n 1)")
 # The module: in the modules folder, never in the library folder the loader and the linker
@@ -44,9 +46,9 @@ module=$moduledir/libNUVRbaTurntable.so
 [ -f "$module" ] || fail "the install lacks the module ${module#"$prefix"/}"
 stray=$(cd "$prefix" && find . -name 'libNUVRbaTurntable.so*' ! -path "./${module#"$prefix"/}")
 [ -z "$stray" ] || fail "the install holds the module's name elsewhere: $stray"
-! "$readelf" -d "$module" | grep -q '(SONAME)' ||
+! "$readelf" -d "$module" | grep -c '(SONAME)' >/dev/null ||
   fail "the module has a SONAME: $("$readelf" -d "$module" | grep '(SONAME)')"
-"$readelf" -d "$module" | grep -qF "(NEEDED)             Shared library: [libHostPlatform.so.0.2]" ||
+"$readelf" -d "$module" | grep -cF "(NEEDED)             Shared library: [libHostPlatform.so.0.2]" >/dev/null ||
   fail "the module does not need libHostPlatform.so.0.2"
 PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists 'nuvrbaturntable >= 0.2' ||
   fail "pkg-config does not find nuvrbaturntable 0.2 in $libdir/pkgconfig"
@@ -54,10 +56,10 @@ PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists 'nuvrbaturntable >= 0.2' |
   fail "pkg-config's moduledir is not $moduledir"
 # Installed, nothing names the tree it was built from.
 while IFS= read -r file; do
-  if "$readelf" -d "$file" 2>/dev/null | grep -E 'RPATH|RUNPATH' | grep -qF -e "$source" -e "$build"; then
+  if "$readelf" -d "$file" 2>/dev/null | grep -E 'RPATH|RUNPATH' | grep -cF -e "$source" -e "$build" >/dev/null; then
     fail "${file#"$prefix"}: its run path names the build: $("$readelf" -d "$file" | grep -E 'RPATH|RUNPATH')"
   fi
-  if "$readelf" -p .rodata "$file" 2>/dev/null | grep -qF -e "$source" -e "$build"; then
+  if "$readelf" -p .rodata "$file" 2>/dev/null | grep -cF -e "$source" -e "$build" >/dev/null; then
     fail "${file#"$prefix"}: a compiled-in text names $source"
   fi
 done < <(find "$prefix" -type f \( -name '*.so*' -o -path '*/bin/*' \))

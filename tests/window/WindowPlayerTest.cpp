@@ -138,7 +138,8 @@ Layout Parse(const std::string& line) {
 }
 
 // The X server of the suite: Xvfb on a display number it finds free itself (-displayfd), ended
-// by its pid.
+// by its pid. It does not reset when its last client goes (-noreset): a test that opens a
+// second window after closing the first would otherwise meet a server that refuses it meanwhile.
 class XServer {
  public:
   XServer() = default;
@@ -153,8 +154,9 @@ class XServer {
     }
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    std::vector<std::string> args = {
-        "Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0"};
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                     "-nolisten", "tcp",        "-noreset",
+                                     "-screen",   "0"};
     args.insert(args.end(), screen.begin(), screen.end());
     pid_ = Spawn(args, -1, "");
     ::close(fds[1]);
