@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "model/ImportAnswer.h"
@@ -216,6 +217,8 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
   sent.metallic = 0.5f;
   sent.roughness = std::nanf("");
   sent.opacity = 3.0f;
+  sent.clearcoat = 5.0f;
+  sent.clearcoatRoughness = -std::numeric_limits<float>::infinity();
   sent.normal.texture = 7;
   sent.alpha = nuvhost::model::Material::kBlend;
   nuvhost::model::Material odd = sent;
@@ -240,6 +243,8 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
   EXPECT_FLOAT_EQ(first.metallic, 0.5f);
   EXPECT_FLOAT_EQ(first.roughness, nuvhost::model::Material{}.roughness);
   EXPECT_FLOAT_EQ(first.opacity, 1.0f);
+  EXPECT_FLOAT_EQ(first.clearcoat, 1.0f);
+  EXPECT_FLOAT_EQ(first.clearcoatRoughness, 0.0f);
   EXPECT_EQ(first.alpha, nuvhost::model::Material::kBlend);
   EXPECT_EQ(first.normal.texture, -1);
   EXPECT_EQ(scene.Materials()[1].alpha, nuvhost::model::Material::kOpaque);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TempFolder.h"
@@ -173,6 +174,40 @@ TEST(EnvironmentLight, PolishedAndRoughMetalDifferInTheirHighlight) {
   const Frame soft = Draw(Sphere(rough, {0.9f, 0.9f, 0.9f}), OnBlack());
   EXPECT_GT(SharpestStep(sharp), 3 * SharpestStep(soft));
   EXPECT_GT(PeakOf(sharp).value, PeakOf(soft).value);
+}
+
+// The brightest green of a frame: on a red surface, what its white highlights give.
+int GreenPeak(const Frame& frame) {
+  int peak = 0;
+  for (std::size_t i = 1; i < frame.rgba.size(); i += 4) peak = std::max<int>(peak, frame.rgba[i]);
+  return peak;
+}
+
+// A clear lacquer over a rough red base mirrors the lights sharply and white where the base
+// alone spreads them, in the studio's light and in the technical look's headlight (at the
+// corners and per pixel).
+TEST(Clearcoat, LacquerOnARoughRedSphereShowsASharpWhiteHighlight) {
+  Material plain;
+  plain.roughness = 1.0f;
+  Material coated = plain;
+  coated.clearcoat = 1.0f;
+  coated.clearcoatRoughness = 0.05f;
+  Renderer::Look perPixel = Renderer::Look::Technical();
+  perPixel.shading = Renderer::Shading::LitPerPixel;
+  const std::pair<const char*, Renderer::Look> looks[] = {
+      {"studio", OnBlack()},
+      {"technical", Renderer::Look::Technical()},
+      {"technical per pixel", perPixel}};
+  for (const auto& [name, look] : looks) {
+    SCOPED_TRACE(name);
+    const Frame bare = Draw(Sphere(plain, {0.8f, 0.05f, 0.05f}), look);
+    const Frame lacquered = Draw(Sphere(coated, {0.8f, 0.05f, 0.05f}), look);
+    EXPECT_GT(GreenPeak(lacquered), GreenPeak(bare) + 60);
+    EXPECT_GT(SharpestStep(lacquered), 2 * SharpestStep(bare));
+    // The base is still red beside its highlight.
+    const Pixel middle = lacquered.At(kWidth / 2 - 20, kHeight / 2 + 20);
+    EXPECT_GT(middle.r, middle.g + 40);
+  }
 }
 
 // Turning the environment about the up axis moves its lights' reflections across the sphere.

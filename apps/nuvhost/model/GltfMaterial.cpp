@@ -111,6 +111,11 @@ GltfMaterial GltfMaterial::Of(const tinygltf::Model& model, int index) {
       strength != m.extensions.end() && strength->second.IsObject())
     material.emissiveStrength = NumberIn(strength->second, "emissiveStrength", 1.0);
   material.unlit = m.extensions.contains("KHR_materials_unlit");
+  if (const auto coat = m.extensions.find("KHR_materials_clearcoat");
+      coat != m.extensions.end() && coat->second.IsObject()) {
+    material.clearcoat = NumberIn(coat->second, "clearcoatFactor", 0.0);
+    material.clearcoatRoughness = NumberIn(coat->second, "clearcoatRoughnessFactor", 0.0);
+  }
   return material;
 }
 

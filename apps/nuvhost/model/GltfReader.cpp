@@ -556,6 +556,8 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   out.alphaCutoff = static_cast<float>(material.alphaCutoff);
   out.normalScale = static_cast<float>(material.normalScale);
   out.occlusionStrength = static_cast<float>(material.occlusionStrength);
+  out.clearcoat = static_cast<float>(material.clearcoat);
+  out.clearcoatRoughness = static_cast<float>(material.clearcoatRoughness);
   out.alpha = material.alphaMode == "BLEND"  ? Material::kBlend
               : material.alphaMode == "MASK" ? Material::kMask
                                              : Material::kOpaque;

@@ -37,6 +37,8 @@ void Material::Mend(std::size_t textures) {
   alphaCutoff = Within(alphaCutoff, 0.0f, 1.0f, plain.alphaCutoff);
   normalScale = Within(normalScale, -100.0f, 100.0f, plain.normalScale);
   occlusionStrength = Within(occlusionStrength, 0.0f, 1.0f, plain.occlusionStrength);
+  clearcoat = Within(clearcoat, 0.0f, 1.0f, plain.clearcoat);
+  clearcoatRoughness = Within(clearcoatRoughness, 0.0f, 1.0f, plain.clearcoatRoughness);
   for (TextureSlot* slot : {&baseColour, &metallicRoughness, &normal, &occlusion, &emission})
     MendSlot(*slot, textures);
   if (alpha > kBlend) alpha = kOpaque;

@@ -32,6 +32,9 @@ struct Material {
   float alphaCutoff = 0.5f;                // kMask: what is less opaque is cut
   float normalScale = 1.0f;
   float occlusionStrength = 1.0f;
+  // A clear lacquer over the base: its strength (0 none) and its own roughness.
+  float clearcoat = 0.0f;
+  float clearcoatRoughness = 0.0f;
   TextureSlot baseColour;         // its sampler; the texture is the corner's (Vertex::texture)
   TextureSlot metallicRoughness;  // roughness in G, metalness in B (linear)
   TextureSlot normal;             // tangent space, linear

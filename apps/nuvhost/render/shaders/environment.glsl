@@ -44,3 +44,16 @@ vec3 EnvironmentDiffuse(vec3 n) {
 vec3 Reflectance(vec3 base, float metallic) {
   return mix(vec3(0.04), base, metallic);
 }
+
+#ifdef NUV_CLEARCOAT
+// The base's light `under` a clear lacquer of this strength and roughness over a surface facing
+// n (its own normal, the base's normal map left out) seen from v: what the lacquer reflects
+// (a dielectric of 4%) added, and what it reflects taken from what reaches the base (Schlick's
+// Fresnel at n.v).
+vec3 UnderCoat(vec3 under, vec3 n, vec3 v, float strength, float roughness) {
+  float nv = clamp(dot(n, v), 0.0, 1.0);
+  float fresnel = 0.04 + 0.96 * pow(1.0 - nv, 5.0);
+  vec3 coat = EnvironmentSpecular(n, v, vec3(0.04), roughness, ScaleBias(n, v, roughness));
+  return under * (1.0 - strength * fresnel) + strength * coat;
+}
+#endif

@@ -61,6 +61,9 @@ void main() {
   vec3 v = normalize(vec3(-(gl_FragCoord.xy * uViewRay.xy + uViewRay.zw), 1.0));
   vec2 metalRough = MetalRough(vUv);
   vec3 albedo = vColour * base.rgb;
+#ifdef NUV_CLEARCOAT
+  vec3 coatNormal = n;
+#endif
 #ifdef NUV_NORMAL_MAP
   n = MappedNormal(n, vEyePosition, vUv);
   vec3 diffuseLight = EnvironmentDiffuse(n);
@@ -77,10 +80,16 @@ void main() {
                                      scaleBias)) *
                     Occlusion(vUv) +
                 Emission(vUv);
+#ifdef NUV_CLEARCOAT
+  colour = UnderCoat(colour, coatNormal, v, uClearcoat, uClearcoatRoughness);
+#endif
 #else
   vec3 diffuse, highlight;
   LightOn(n, diffuse, highlight);
   vec3 colour = vColour * base.rgb * diffuse + highlight + Emission(vUv);
+#ifdef NUV_CLEARCOAT
+  colour += uClearcoat * CoatOn(n, uClearcoatRoughness);
+#endif
 #endif
   fragColour = vec4(SrgbFromLinear(ToneMap(colour)), alpha);
 #endif

@@ -21,6 +21,10 @@ uniform vec3 uEmissive;  // the material's, linear
 uniform float uMetallic;
 uniform float uRoughness;
 #endif
+#if defined(NUV_CORNER_LIGHT) && defined(NUV_CLEARCOAT)
+uniform float uClearcoat;  // a lacquer's strength, over the base
+uniform float uClearcoatRoughness;
+#endif
 
 #if defined(NUV_CORNER_LIGHT) && defined(NUV_TEXTURED)
 out vec3 vDiffuse;    // linear, the base colour lit
@@ -63,8 +67,18 @@ void main() {
   diffuse = (1.0 - uMetallic) * EnvironmentDiffuse(n);
   highlight = EnvironmentSpecular(n, v, Reflectance(colour, uMetallic), uRoughness,
                                   ScaleBias(n, v, uRoughness));
+#ifdef NUV_CLEARCOAT
+  // The lacquer takes its share of both: the base's colour is multiplied into diffuse later.
+  float coatNv = clamp(dot(n, v), 0.0, 1.0);
+  float coatKept = 1.0 - uClearcoat * (0.04 + 0.96 * pow(1.0 - coatNv, 5.0));
+  diffuse *= coatKept;
+  highlight = UnderCoat(highlight, n, v, uClearcoat, uClearcoatRoughness);
+#endif
 #else
   LightOn(n, diffuse, highlight);
+#ifdef NUV_CLEARCOAT
+  highlight += uClearcoat * CoatOn(n, uClearcoatRoughness);
+#endif
 #endif
 #ifdef NUV_TEXTURED
   vDiffuse = colour * diffuse;
