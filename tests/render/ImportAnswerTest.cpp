@@ -218,6 +218,7 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
   sent.roughness = std::nanf("");
   sent.opacity = 3.0f;
   sent.clearcoat = 5.0f;
+  sent.transmission = std::nanf("");
   sent.clearcoatRoughness = -std::numeric_limits<float>::infinity();
   sent.normal.texture = 7;
   sent.alpha = nuvhost::model::Material::kBlend;
@@ -245,6 +246,7 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
   EXPECT_FLOAT_EQ(first.opacity, 1.0f);
   EXPECT_FLOAT_EQ(first.clearcoat, 1.0f);
   EXPECT_FLOAT_EQ(first.clearcoatRoughness, 0.0f);
+  EXPECT_FLOAT_EQ(first.transmission, 0.0f);
   EXPECT_EQ(first.alpha, nuvhost::model::Material::kBlend);
   EXPECT_EQ(first.normal.texture, -1);
   EXPECT_EQ(scene.Materials()[1].alpha, nuvhost::model::Material::kOpaque);

@@ -210,6 +210,71 @@ TEST(Clearcoat, LacquerOnARoughRedSphereShowsASharpWhiteHighlight) {
   }
 }
 
+// A yellow cube of side 1.2 behind (z -1.5) a white sphere in this material, seen from the front:
+// the middle of the frame, and the frame's bluest pixel (the cube has no blue: a white highlight).
+struct InFront {
+  Pixel middle;
+  int highlight = 0;
+};
+InFront SphereBeforeACube(const Material& material, const Renderer::Look& look) {
+  Scene scene;
+  scene.SetUpAxis(1);
+  const int glass = scene.AddMaterial(material);
+  AddSphere(scene, 0.8f, {0.9f, 0.9f, 0.9f}, glass);
+  Material plain;
+  plain.unlit = 1;
+  const int cube = scene.AddMaterial(plain);
+  const glm::vec3 yellow(1.0f, 0.85f, 0.0f);
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float side : {-0.6f, 0.6f}) {
+      auto corner = [&](float a, float b) {
+        glm::vec3 p(0.0f), n(0.0f);
+        p[axis] = side;
+        p[(axis + 1) % 3] = a;
+        p[(axis + 2) % 3] = b;
+        n[axis] = side > 0.0f ? 1.0f : -1.0f;
+        return Corner(p + glm::vec3(0, 0, -1.5f), n, yellow, {0, 0}, -1, cube);
+      };
+      scene.AddTriangle(corner(-0.6f, -0.6f), corner(0.6f, -0.6f), corner(0.6f, 0.6f));
+      scene.AddTriangle(corner(-0.6f, -0.6f), corner(0.6f, 0.6f), corner(-0.6f, 0.6f));
+    }
+  }
+  const Frame frame = Draw(scene, look);
+  InFront seen{frame.Centre()};
+  for (std::size_t i = 2; i < frame.rgba.size(); i += 4)
+    seen.highlight = std::max<int>(seen.highlight, frame.rgba[i]);
+  return seen;
+}
+
+// A transmissive sphere shows the yellow cube behind it where an opaque one hides it, and keeps
+// its highlights, which a sphere made clear by its alpha alone loses with the rest of it; the
+// same at the corners and per pixel, in the studio's light and the headlight.
+TEST(Transmission, SphereShowsTheYellowCubeBehindAndKeepsItsHighlight) {
+  Material opaque;
+  opaque.roughness = 0.1f;
+  Material clear = opaque;
+  clear.transmission = 1.0f;
+  Material faded = opaque;
+  faded.alpha = Material::kBlend;
+  faded.opacity = 0.0f;
+  Renderer::Look technical = Renderer::Look::Technical();
+  technical.background[0] = technical.background[1] = technical.background[2] = 0.0f;
+  Renderer::Look perPixel = technical;
+  perPixel.shading = Renderer::Shading::LitPerPixel;
+  const std::pair<const char*, Renderer::Look> looks[] = {
+      {"studio", OnBlack()}, {"technical", technical}, {"technical per pixel", perPixel}};
+  for (const auto& [name, look] : looks) {
+    SCOPED_TRACE(name);
+    const InFront hidden = SphereBeforeACube(opaque, look);
+    const InFront through = SphereBeforeACube(clear, look);
+    const InFront gone = SphereBeforeACube(faded, look);
+    EXPECT_LT(hidden.middle.r - hidden.middle.b, 40) << "grey-white, not yellow";
+    EXPECT_GT(through.middle.r, through.middle.b + 100) << "yellow";
+    EXPECT_GT(through.middle.g, through.middle.b + 80) << "yellow";
+    EXPECT_GT(through.highlight, gone.highlight + 60);
+  }
+}
+
 // Turning the environment about the up axis moves its lights' reflections across the sphere.
 TEST(EnvironmentLight, TurningTheEnvironmentMovesTheHighlight) {
   Material polished;

@@ -91,7 +91,11 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
                  "OCCLUSION_MAP", "EMISSIVE_MAP", "MASK"}),
         variant({"CLEARCOAT"}), variant({"CLEARCOAT", "CORNER_LIGHT"}),
         variant({"CLEARCOAT", "ENVIRONMENT", "NORMAL_MAP", "TEXTURED"}),
-        variant({"CLEARCOAT", "ENVIRONMENT", "CORNER_LIGHT"})}},
+        variant({"CLEARCOAT", "ENVIRONMENT", "CORNER_LIGHT"}), variant({"TRANSMIT", "MASK"}),
+        variant({"TRANSMIT", "CORNER_LIGHT", "TEXTURED", "BASE_MAP", "BLEND"}),
+        variant({"TRANSMIT", "ENVIRONMENT", "CORNER_LIGHT"}),
+        variant({"TRANSMIT", "ENVIRONMENT", "CLEARCOAT", "METAL_ROUGH_MAP", "TEXTURED"}),
+        variant({"TRANSMIT", "UNLIT"})}},
       {{"colour.glsl", "overlay.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"colour.glsl", "point.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"grid.vert"}, {"grid.frag"}, {""}},
@@ -112,7 +116,7 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
       }
     }
   }
-  EXPECT_EQ(built, 42);
+  EXPECT_EQ(built, 52);
   // Every built-in file is one of these.
   for (const ShaderSources::File& file : ShaderSources::All()) {
     bool used = false;

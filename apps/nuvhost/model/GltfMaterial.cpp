@@ -116,6 +116,9 @@ GltfMaterial GltfMaterial::Of(const tinygltf::Model& model, int index) {
     material.clearcoat = NumberIn(coat->second, "clearcoatFactor", 0.0);
     material.clearcoatRoughness = NumberIn(coat->second, "clearcoatRoughnessFactor", 0.0);
   }
+  if (const auto through = m.extensions.find("KHR_materials_transmission");
+      through != m.extensions.end() && through->second.IsObject())
+    material.transmission = NumberIn(through->second, "transmissionFactor", 0.0);
   return material;
 }
 

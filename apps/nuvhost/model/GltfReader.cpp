@@ -558,6 +558,7 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   out.occlusionStrength = static_cast<float>(material.occlusionStrength);
   out.clearcoat = static_cast<float>(material.clearcoat);
   out.clearcoatRoughness = static_cast<float>(material.clearcoatRoughness);
+  out.transmission = static_cast<float>(material.transmission);
   out.alpha = material.alphaMode == "BLEND"  ? Material::kBlend
               : material.alphaMode == "MASK" ? Material::kMask
                                              : Material::kOpaque;

@@ -38,6 +38,7 @@ void Material::Mend(std::size_t textures) {
   normalScale = Within(normalScale, -100.0f, 100.0f, plain.normalScale);
   occlusionStrength = Within(occlusionStrength, 0.0f, 1.0f, plain.occlusionStrength);
   clearcoat = Within(clearcoat, 0.0f, 1.0f, plain.clearcoat);
+  transmission = Within(transmission, 0.0f, 1.0f, plain.transmission);
   clearcoatRoughness = Within(clearcoatRoughness, 0.0f, 1.0f, plain.clearcoatRoughness);
   for (TextureSlot* slot : {&baseColour, &metallicRoughness, &normal, &occlusion, &emission})
     MendSlot(*slot, textures);

@@ -35,6 +35,9 @@ struct Material {
   // A clear lacquer over the base: its strength (0 none) and its own roughness.
   float clearcoat = 0.0f;
   float clearcoatRoughness = 0.0f;
+  // The share of the light behind that passes through the dielectric part (0 none): drawn over
+  // what is behind, as blended surfaces are.
+  float transmission = 0.0f;
   TextureSlot baseColour;         // its sampler; the texture is the corner's (Vertex::texture)
   TextureSlot metallicRoughness;  // roughness in G, metalness in B (linear)
   TextureSlot normal;             // tangent space, linear
@@ -48,7 +51,7 @@ struct Material {
   // Numbers into their ranges (what is not finite to its default), unknown modes to their
   // defaults, and textures the scene does not have to none.
   void Mend(std::size_t textures);
-  bool Blended() const { return alpha == kBlend; }
+  bool Blended() const { return alpha == kBlend || transmission > 0.0f; }
 };
 
 }  // namespace nuvhost::model

@@ -853,9 +853,10 @@ void Renderer::DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCo
   }
   if (!blended.empty()) {
     // Blended over what is drawn, hiding nothing behind it; a two-sided surface's far side
-    // first, then its near side.
+    // first, then its near side. Premultiplied (surface.frag), so that a transmissive surface
+    // keeps its highlights whole while what is behind shows through.
     gl_->Enable(GL_BLEND);
-    gl_->BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_->BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl_->DepthMask(GL_FALSE);
     gl_->Enable(GL_CULL_FACE);
     for (const Run& run : blended) {

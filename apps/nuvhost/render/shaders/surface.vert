@@ -21,6 +21,9 @@ uniform vec3 uEmissive;  // the material's, linear
 uniform float uMetallic;
 uniform float uRoughness;
 #endif
+#if defined(NUV_CORNER_LIGHT) && defined(NUV_TRANSMIT)
+uniform float uTransmission;
+#endif
 #if defined(NUV_CORNER_LIGHT) && defined(NUV_CLEARCOAT)
 uniform float uClearcoat;  // a lacquer's strength, over the base
 uniform float uClearcoatRoughness;
@@ -78,6 +81,14 @@ void main() {
   LightOn(n, diffuse, highlight);
 #ifdef NUV_CLEARCOAT
   highlight += uClearcoat * CoatOn(n, uClearcoatRoughness);
+#endif
+#endif
+#ifdef NUV_TRANSMIT
+  // What passes through is not reflected diffusely.
+#ifdef NUV_ENVIRONMENT
+  diffuse *= 1.0 - uTransmission * (1.0 - uMetallic);
+#else
+  diffuse *= 1.0 - uTransmission;
 #endif
 #endif
 #ifdef NUV_TEXTURED
