@@ -633,9 +633,9 @@ TEST_F(GltfReaderTest, TextureTransformMovesTheCoordinatesAndMayNameItsOwnSet) {
 
 // Textures come no larger than the side the output asks for.
 // Every part of a metallic-roughness material reaches the scene: factors, alpha mode and cutoff,
-// sides, the emissive strength, unlit, clearcoat and transmission extensions, each map with its
-// sampler, and a map's own transform against the base colour's (here the base colour is shifted by
-// 0.5 in u, the normal map not at all: its coordinates are the corner's less 0.5).
+// sides, the emissive strength, unlit, clearcoat, transmission, ior and specular extensions, each
+// map with its sampler, and a map's own transform against the base colour's (here the base colour
+// is shifted by 0.5 in u, the normal map not at all: its coordinates are the corner's less 0.5).
 TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   const std::string png = "data:image/png;base64," + Base64(RedGreenPng());
   Model m = Textured(png, 0, {{"offset", {0.5, 0}}});
@@ -655,7 +655,9 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
       {"KHR_materials_emissive_strength", {{"emissiveStrength", 4}}},
       {"KHR_materials_unlit", json::object()},
       {"KHR_materials_clearcoat", {{"clearcoatFactor", 0.5}, {"clearcoatRoughnessFactor", 7}}},
-      {"KHR_materials_transmission", {{"transmissionFactor", 0.25}}}};
+      {"KHR_materials_transmission", {{"transmissionFactor", 0.25}}},
+      {"KHR_materials_ior", {{"ior", 2}}},
+      {"KHR_materials_specular", {{"specularFactor", 0.5}, {"specularColorFactor", {1, 0.5, 0}}}}};
   m.doc["textures"] = json::parse(R"([{"source":0},{"source":0,"sampler":0}])");
   m.doc["samplers"] = json::parse(R"([{"wrapS":33071,"wrapT":33648,"magFilter":9728}])");
   const Scene scene = Read("material.gltf", m.Text());
@@ -675,6 +677,9 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   EXPECT_FLOAT_EQ(out.clearcoat, 0.5f);
   EXPECT_FLOAT_EQ(out.clearcoatRoughness, 1.0f) << "into its range";
   EXPECT_FLOAT_EQ(out.transmission, 0.25f);
+  EXPECT_FLOAT_EQ(out.ior, 2.0f);
+  EXPECT_FLOAT_EQ(out.specular, 0.5f);
+  EXPECT_FLOAT_EQ(out.specularColour[1], 0.5f);
   EXPECT_GE(out.metallicRoughness.texture, 0);
   EXPECT_EQ(out.normal.texture, out.metallicRoughness.texture) << "one texture, read once";
   EXPECT_GE(out.emission.texture, 0);

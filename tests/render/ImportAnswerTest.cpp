@@ -219,6 +219,8 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
   sent.opacity = 3.0f;
   sent.clearcoat = 5.0f;
   sent.transmission = std::nanf("");
+  sent.ior = 0.2f;
+  sent.specularColour[0] = std::numeric_limits<float>::infinity();
   sent.clearcoatRoughness = -std::numeric_limits<float>::infinity();
   sent.normal.texture = 7;
   sent.alpha = nuvhost::model::Material::kBlend;
@@ -247,6 +249,8 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
   EXPECT_FLOAT_EQ(first.clearcoat, 1.0f);
   EXPECT_FLOAT_EQ(first.clearcoatRoughness, 0.0f);
   EXPECT_FLOAT_EQ(first.transmission, 0.0f);
+  EXPECT_FLOAT_EQ(first.ior, 1.0f);
+  EXPECT_FLOAT_EQ(first.specularColour[0], 1.0f);
   EXPECT_EQ(first.alpha, nuvhost::model::Material::kBlend);
   EXPECT_EQ(first.normal.texture, -1);
   EXPECT_EQ(scene.Materials()[1].alpha, nuvhost::model::Material::kOpaque);

@@ -275,6 +275,37 @@ TEST(Transmission, SphereShowsTheYellowCubeBehindAndKeepsItsHighlight) {
   }
 }
 
+// The dielectric's reflection of the studio's lights on a black polished sphere follows its index
+// of refraction and its specular factor and colour.
+TEST(EnvironmentLight, IndexOfRefractionAndSpecularScaleTheReflection) {
+  Material plain;
+  plain.roughness = 0.1f;
+  // The light of the whole sphere, its lights' reflections not clipped by the exposure.
+  const auto lightOf = [&](const Material& material) {
+    Renderer::Look look = OnBlack();
+    look.exposure = -3.0f;
+    const Frame frame = Draw(Sphere(material, {0.0f, 0.0f, 0.0f}), look);
+    Pixel total{0, 0, 0, 0};
+    for (std::size_t i = 0; i < frame.rgba.size(); i += 4) {
+      total.r += frame.rgba[i] / 16;
+      total.g += frame.rgba[i + 1] / 16;
+      total.b += frame.rgba[i + 2] / 16;
+    }
+    return total;
+  };
+  const Pixel usual = lightOf(plain);
+  Material dense = plain;
+  dense.ior = 3.0f;  // a quarter reflected, not 4%
+  Material dull = plain;
+  dull.specular = 0.0f;
+  Material red = plain;
+  red.specularColour[1] = red.specularColour[2] = 0.0f;
+  EXPECT_GT(lightOf(dense).Sum(), 2 * usual.Sum());
+  EXPECT_LT(lightOf(dull).Sum(), usual.Sum() / 4);
+  const Pixel reddish = lightOf(red);
+  EXPECT_GT(reddish.r, 3 * reddish.g);
+}
+
 // Turning the environment about the up axis moves its lights' reflections across the sphere.
 TEST(EnvironmentLight, TurningTheEnvironmentMovesTheHighlight) {
   Material polished;

@@ -559,6 +559,10 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   out.clearcoat = static_cast<float>(material.clearcoat);
   out.clearcoatRoughness = static_cast<float>(material.clearcoatRoughness);
   out.transmission = static_cast<float>(material.transmission);
+  out.ior = static_cast<float>(material.ior);
+  out.specular = static_cast<float>(material.specular);
+  for (int i = 0; i < 3; ++i)
+    out.specularColour[i] = static_cast<float>(material.specularColour[i]);
   out.alpha = material.alphaMode == "BLEND"  ? Material::kBlend
               : material.alphaMode == "MASK" ? Material::kMask
                                              : Material::kOpaque;

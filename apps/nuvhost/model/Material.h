@@ -38,6 +38,11 @@ struct Material {
   // The share of the light behind that passes through the dielectric part (0 none): drawn over
   // what is behind, as blended surfaces are.
   float transmission = 0.0f;
+  float ior = 1.5f;  // the dielectric's index of refraction: 4% reflected at normal incidence
+  // Scale the dielectric's reflectance: at normal incidence by colour and factor, at grazing
+  // angles by the factor.
+  float specular = 1.0f;
+  float specularColour[3] = {1.0f, 1.0f, 1.0f};  // linear
   TextureSlot baseColour;         // its sampler; the texture is the corner's (Vertex::texture)
   TextureSlot metallicRoughness;  // roughness in G, metalness in B (linear)
   TextureSlot normal;             // tangent space, linear
@@ -51,6 +56,8 @@ struct Material {
   // Numbers into their ranges (what is not finite to its default), unknown modes to their
   // defaults, and textures the scene does not have to none.
   void Mend(std::size_t textures);
+  // The dielectric's reflectance at normal incidence (rgb) and at grazing angles.
+  void DielectricReflectance(float* rgba) const;
   bool Blended() const { return alpha == kBlend || transmission > 0.0f; }
 };
 

@@ -69,6 +69,9 @@ void MaterialUniforms::Set(const GlFunctions& gl, const ShaderProgram& program,
   gl.Uniform3fv(program.Uniform("uEmissive"), 1, material.emissive);
   gl.Uniform1f(program.Uniform("uNormalScale"), material.normalScale);
   gl.Uniform1f(program.Uniform("uOcclusionStrength"), material.occlusionStrength);
+  float dielectric[4];
+  material.DielectricReflectance(dielectric);
+  gl.Uniform4fv(program.Uniform("uDielectric"), 1, dielectric);
   if (material.transmission > 0.0f)
     gl.Uniform1f(program.Uniform("uTransmission"), material.transmission);
   if (material.clearcoat > 0.0f) {
