@@ -527,13 +527,19 @@ const struct ColourCase {
   int componentType;
   // Of the first corner, the factor (0.5, 1, 1) applied, and sRGB-encoded as the scene holds
   // colours (the file's are linear): linear 0.1, 0.2, 0.4, 0.5, 0.6 are 0.3492, 0.4845, 0.6652,
-  // 0.7354, 0.7977.
+  // 0.7354, 0.7977. The alpha is the file's, linear (1 where it has none).
   glm::vec3 expected;
+  float alpha;
 } colourCases[] = {
-    {"FloatVec3", {0.2, 0.4, 0.6}, "VEC3", kFloat, {0.3492f, 0.6652f, 0.7977f}},
-    {"FloatVec4", {0.2, 0.4, 0.6, 0.5}, "VEC4", kFloat, {0.3492f, 0.6652f, 0.7977f}},
-    {"UnsignedByteVec4", {255, 51, 0, 255}, "VEC4", kUnsignedByte, {0.7354f, 0.4845f, 0.0f}},
-    {"UnsignedShortVec3", {65535, 0, 13107}, "VEC3", kUnsignedShort, {0.7354f, 0.0f, 0.4845f}},
+    {"FloatVec3", {0.2, 0.4, 0.6}, "VEC3", kFloat, {0.3492f, 0.6652f, 0.7977f}, 1.0f},
+    {"FloatVec4", {0.2, 0.4, 0.6, 0.5}, "VEC4", kFloat, {0.3492f, 0.6652f, 0.7977f}, 0.5f},
+    {"UnsignedByteVec4", {255, 51, 0, 51}, "VEC4", kUnsignedByte, {0.7354f, 0.4845f, 0.0f}, 0.2f},
+    {"UnsignedShortVec3",
+     {65535, 0, 13107},
+     "VEC3",
+     kUnsignedShort,
+     {0.7354f, 0.0f, 0.4845f},
+     1.0f},
 };
 
 class GltfColours : public GltfReaderTest, public ::testing::WithParamInterface<int> {};
@@ -555,6 +561,7 @@ TEST_P(GltfColours, AreTheVertexColoursTimesTheBaseColourFactor) {
   const Vertex& v = scene.Corner(0);
   EXPECT_XYZ_NEAR(glm::vec3(v.colour[0], v.colour[1], v.colour[2]), c.expected.x, c.expected.y,
                   c.expected.z, 2e-4);
+  EXPECT_NEAR(v.alpha, c.alpha, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, GltfColours,

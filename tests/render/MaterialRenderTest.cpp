@@ -443,6 +443,39 @@ TEST_F(TempFolder, TransparentObjShellShowsItsYellowCore) {
   }
 }
 
+// The corners' opacity multiplies that of a blended or masked material and is no matter to an
+// opaque one: a red square whose corners are nearly clear over the black background.
+TEST(Transparency, CornersOpacityCountsWhereTheMaterialIsNotOpaque) {
+  const struct {
+    std::uint8_t alpha;
+    bool seen;
+  } cases[] = {{Material::kOpaque, true}, {Material::kBlend, false}, {Material::kMask, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.alpha));
+    Material material;
+    material.alpha = c.alpha;
+    material.unlit = 1;
+    Scene scene = Square(material, {1, 0, 0});
+    Scene faint;
+    faint.SetUpAxis(1);
+    faint.AddMaterial(scene.Materials()[0]);
+    for (std::size_t t = 0; t < scene.TriangleCount(); ++t) {
+      Vertex corners[3];
+      for (int k = 0; k < 3; ++k) {
+        corners[k] = scene.Corner(3 * t + static_cast<std::size_t>(k));
+        corners[k].alpha = 0.1f;
+      }
+      faint.AddTriangle(corners[0], corners[1], corners[2]);
+    }
+    const Pixel middle = Draw(faint, OnBlack()).Centre();
+    if (c.seen) {
+      EXPECT_GT(middle.r, 200);
+    } else {
+      EXPECT_LT(middle.r, 60);
+    }
+  }
+}
+
 // A normal map that tilts the surface's normals changes its light from that of a flat map.
 TEST(Materials, NormalMapChangesTheShading) {
   Material bumped;

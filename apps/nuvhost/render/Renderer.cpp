@@ -156,11 +156,11 @@ ModelVertex Compact(const model::Vertex& v) {
   const float length =
       std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
   const float scale = length > 0.0f && std::isfinite(length) ? 1.0f / length : 0.0f;
-  return ModelVertex{
-      {v.position[0], v.position[1], v.position[2]},
-      {NormalShort(v.normal[0] * scale), NormalShort(v.normal[1] * scale),
-       NormalShort(v.normal[2] * scale), 0},
-      {ColourByte(v.colour[0]), ColourByte(v.colour[1]), ColourByte(v.colour[2]), 255}};
+  return ModelVertex{{v.position[0], v.position[1], v.position[2]},
+                     {NormalShort(v.normal[0] * scale), NormalShort(v.normal[1] * scale),
+                      NormalShort(v.normal[2] * scale), 0},
+                     {ColourByte(v.colour[0]), ColourByte(v.colour[1]), ColourByte(v.colour[2]),
+                      ColourByte(v.alpha)}};
 }
 
 // Vertices compacted for the GL a piece at a time, so that no whole copy is held beside the

@@ -26,6 +26,9 @@ in vec2 vScaleBias;
 #ifdef NUV_NORMAL_MAP
 in vec3 vEyePosition;
 #endif
+#if defined(NUV_BLEND) || defined(NUV_MASK)
+in float vAlpha;
+#endif
 #ifdef NUV_ENVIRONMENT
 // The eye's ray through a pixel from the pixel's place: x and y of the ray at depth -1 are
 // gl_FragCoord.xy * uViewRay.xy + uViewRay.zw (which spares the corners a varying).
@@ -41,6 +44,9 @@ layout(location = 0) out vec4 fragColour;
 
 void main() {
   vec4 base = BaseTexel(vUv);
+#if defined(NUV_BLEND) || defined(NUV_MASK)
+  base.a *= vAlpha;
+#endif
 #if defined(NUV_MASK)
   if (base.a < uAlphaCutoff) discard;
   float alpha = 1.0;

@@ -47,6 +47,9 @@ out vec2 vScaleBias;  // the BRDF's, smooth enough to take from the corners
 #ifdef NUV_NORMAL_MAP
 out vec3 vEyePosition;
 #endif
+#if defined(NUV_BLEND) || defined(NUV_MASK)
+out float vAlpha;  // the corner's opacity, times the material's
+#endif
 #ifdef NUV_TEXTURED
 out vec2 vUv;
 #endif
@@ -112,6 +115,9 @@ void main() {
 #endif
 #ifdef NUV_NORMAL_MAP
   vEyePosition = eye.xyz;
+#endif
+#if defined(NUV_BLEND) || defined(NUV_MASK)
+  vAlpha = aColour.a;
 #endif
 #ifdef NUV_TEXTURED
   vUv = aUv;
