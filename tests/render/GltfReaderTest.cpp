@@ -527,13 +527,19 @@ const struct ColourCase {
   int componentType;
   // Of the first corner, the factor (0.5, 1, 1) applied, and sRGB-encoded as the scene holds
   // colours (the file's are linear): linear 0.1, 0.2, 0.4, 0.5, 0.6 are 0.3492, 0.4845, 0.6652,
-  // 0.7354, 0.7977.
+  // 0.7354, 0.7977. The alpha is the file's, linear (1 where it has none).
   glm::vec3 expected;
+  float alpha;
 } colourCases[] = {
-    {"FloatVec3", {0.2, 0.4, 0.6}, "VEC3", kFloat, {0.3492f, 0.6652f, 0.7977f}},
-    {"FloatVec4", {0.2, 0.4, 0.6, 0.5}, "VEC4", kFloat, {0.3492f, 0.6652f, 0.7977f}},
-    {"UnsignedByteVec4", {255, 51, 0, 255}, "VEC4", kUnsignedByte, {0.7354f, 0.4845f, 0.0f}},
-    {"UnsignedShortVec3", {65535, 0, 13107}, "VEC3", kUnsignedShort, {0.7354f, 0.0f, 0.4845f}},
+    {"FloatVec3", {0.2, 0.4, 0.6}, "VEC3", kFloat, {0.3492f, 0.6652f, 0.7977f}, 1.0f},
+    {"FloatVec4", {0.2, 0.4, 0.6, 0.5}, "VEC4", kFloat, {0.3492f, 0.6652f, 0.7977f}, 0.5f},
+    {"UnsignedByteVec4", {255, 51, 0, 51}, "VEC4", kUnsignedByte, {0.7354f, 0.4845f, 0.0f}, 0.2f},
+    {"UnsignedShortVec3",
+     {65535, 0, 13107},
+     "VEC3",
+     kUnsignedShort,
+     {0.7354f, 0.0f, 0.4845f},
+     1.0f},
 };
 
 class GltfColours : public GltfReaderTest, public ::testing::WithParamInterface<int> {};
@@ -555,6 +561,7 @@ TEST_P(GltfColours, AreTheVertexColoursTimesTheBaseColourFactor) {
   const Vertex& v = scene.Corner(0);
   EXPECT_XYZ_NEAR(glm::vec3(v.colour[0], v.colour[1], v.colour[2]), c.expected.x, c.expected.y,
                   c.expected.z, 2e-4);
+  EXPECT_NEAR(v.alpha, c.alpha, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, GltfColours,
@@ -633,9 +640,9 @@ TEST_F(GltfReaderTest, TextureTransformMovesTheCoordinatesAndMayNameItsOwnSet) {
 
 // Textures come no larger than the side the output asks for.
 // Every part of a metallic-roughness material reaches the scene: factors, alpha mode and cutoff,
-// sides, the emissive strength and unlit extensions, each map with its sampler, and a map's own
-// transform against the base colour's (here the base colour is shifted by 0.5 in u, the normal
-// map not at all: its coordinates are the corner's less 0.5).
+// sides, the emissive strength, unlit, clearcoat, transmission, ior and specular extensions, each
+// map with its sampler, and a map's own transform against the base colour's (here the base colour
+// is shifted by 0.5 in u, the normal map not at all: its coordinates are the corner's less 0.5).
 TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   const std::string png = "data:image/png;base64," + Base64(RedGreenPng());
   Model m = Textured(png, 0, {{"offset", {0.5, 0}}});
@@ -651,8 +658,13 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   material["alphaMode"] = "MASK";
   material["alphaCutoff"] = 0.3;
   material["doubleSided"] = true;
-  material["extensions"] = {{"KHR_materials_emissive_strength", {{"emissiveStrength", 4}}},
-                            {"KHR_materials_unlit", json::object()}};
+  material["extensions"] = {
+      {"KHR_materials_emissive_strength", {{"emissiveStrength", 4}}},
+      {"KHR_materials_unlit", json::object()},
+      {"KHR_materials_clearcoat", {{"clearcoatFactor", 0.5}, {"clearcoatRoughnessFactor", 7}}},
+      {"KHR_materials_transmission", {{"transmissionFactor", 0.25}}},
+      {"KHR_materials_ior", {{"ior", 2}}},
+      {"KHR_materials_specular", {{"specularFactor", 0.5}, {"specularColorFactor", {1, 0.5, 0}}}}};
   m.doc["textures"] = json::parse(R"([{"source":0},{"source":0,"sampler":0}])");
   m.doc["samplers"] = json::parse(R"([{"wrapS":33071,"wrapT":33648,"magFilter":9728}])");
   const Scene scene = Read("material.gltf", m.Text());
@@ -669,6 +681,12 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   EXPECT_FLOAT_EQ(out.emissive[0], 4.0f);
   EXPECT_FLOAT_EQ(out.emissive[1], 2.0f);
   EXPECT_FLOAT_EQ(out.normalScale, 0.5f);
+  EXPECT_FLOAT_EQ(out.clearcoat, 0.5f);
+  EXPECT_FLOAT_EQ(out.clearcoatRoughness, 1.0f) << "into its range";
+  EXPECT_FLOAT_EQ(out.transmission, 0.25f);
+  EXPECT_FLOAT_EQ(out.ior, 2.0f);
+  EXPECT_FLOAT_EQ(out.specular, 0.5f);
+  EXPECT_FLOAT_EQ(out.specularColour[1], 0.5f);
   EXPECT_GE(out.metallicRoughness.texture, 0);
   EXPECT_EQ(out.normal.texture, out.metallicRoughness.texture) << "one texture, read once";
   EXPECT_GE(out.emission.texture, 0);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "model/ImportAnswer.h"
@@ -37,7 +38,7 @@ const Vertex kTriangle[3] = {
 // Corners as the answer carries them, bit for bit: a Vertex has no padding, so its bytes are its
 // values, and a corner that came through changed in no bit.
 bool SameCorners(const Vertex* a, const Vertex* b, std::size_t count) {
-  static_assert(sizeof(Vertex) == 11 * sizeof(float) + 2 * sizeof(std::int32_t));
+  static_assert(sizeof(Vertex) == 12 * sizeof(float) + 2 * sizeof(std::int32_t));
   return std::memcmp(a, b, count * sizeof(Vertex)) ==
          0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
@@ -216,6 +217,11 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
   sent.metallic = 0.5f;
   sent.roughness = std::nanf("");
   sent.opacity = 3.0f;
+  sent.clearcoat = 5.0f;
+  sent.transmission = std::nanf("");
+  sent.ior = 0.2f;
+  sent.specularColour[0] = std::numeric_limits<float>::infinity();
+  sent.clearcoatRoughness = -std::numeric_limits<float>::infinity();
   sent.normal.texture = 7;
   sent.alpha = nuvhost::model::Material::kBlend;
   nuvhost::model::Material odd = sent;
@@ -240,6 +246,11 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
   EXPECT_FLOAT_EQ(first.metallic, 0.5f);
   EXPECT_FLOAT_EQ(first.roughness, nuvhost::model::Material{}.roughness);
   EXPECT_FLOAT_EQ(first.opacity, 1.0f);
+  EXPECT_FLOAT_EQ(first.clearcoat, 1.0f);
+  EXPECT_FLOAT_EQ(first.clearcoatRoughness, 0.0f);
+  EXPECT_FLOAT_EQ(first.transmission, 0.0f);
+  EXPECT_FLOAT_EQ(first.ior, 1.0f);
+  EXPECT_FLOAT_EQ(first.specularColour[0], 1.0f);
   EXPECT_EQ(first.alpha, nuvhost::model::Material::kBlend);
   EXPECT_EQ(first.normal.texture, -1);
   EXPECT_EQ(scene.Materials()[1].alpha, nuvhost::model::Material::kOpaque);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TempFolder.h"
@@ -175,6 +176,136 @@ TEST(EnvironmentLight, PolishedAndRoughMetalDifferInTheirHighlight) {
   EXPECT_GT(PeakOf(sharp).value, PeakOf(soft).value);
 }
 
+// The brightest green of a frame: on a red surface, what its white highlights give.
+int GreenPeak(const Frame& frame) {
+  int peak = 0;
+  for (std::size_t i = 1; i < frame.rgba.size(); i += 4) peak = std::max<int>(peak, frame.rgba[i]);
+  return peak;
+}
+
+// A clear lacquer over a rough red base mirrors the lights sharply and white where the base
+// alone spreads them, in the studio's light and in the technical look's headlight (at the
+// corners and per pixel).
+TEST(Clearcoat, LacquerOnARoughRedSphereShowsASharpWhiteHighlight) {
+  Material plain;
+  plain.roughness = 1.0f;
+  Material coated = plain;
+  coated.clearcoat = 1.0f;
+  coated.clearcoatRoughness = 0.05f;
+  Renderer::Look perPixel = Renderer::Look::Technical();
+  perPixel.shading = Renderer::Shading::LitPerPixel;
+  const std::pair<const char*, Renderer::Look> looks[] = {
+      {"studio", OnBlack()},
+      {"technical", Renderer::Look::Technical()},
+      {"technical per pixel", perPixel}};
+  for (const auto& [name, look] : looks) {
+    SCOPED_TRACE(name);
+    const Frame bare = Draw(Sphere(plain, {0.8f, 0.05f, 0.05f}), look);
+    const Frame lacquered = Draw(Sphere(coated, {0.8f, 0.05f, 0.05f}), look);
+    EXPECT_GT(GreenPeak(lacquered), GreenPeak(bare) + 60);
+    EXPECT_GT(SharpestStep(lacquered), 2 * SharpestStep(bare));
+    // The base is still red beside its highlight.
+    const Pixel middle = lacquered.At(kWidth / 2 - 20, kHeight / 2 + 20);
+    EXPECT_GT(middle.r, middle.g + 40);
+  }
+}
+
+// A yellow cube of side 1.2 behind (z -1.5) a white sphere in this material, seen from the front:
+// the middle of the frame, and the frame's bluest pixel (the cube has no blue: a white highlight).
+struct InFront {
+  Pixel middle;
+  int highlight = 0;
+};
+InFront SphereBeforeACube(const Material& material, const Renderer::Look& look) {
+  Scene scene;
+  scene.SetUpAxis(1);
+  const int glass = scene.AddMaterial(material);
+  AddSphere(scene, 0.8f, {0.9f, 0.9f, 0.9f}, glass);
+  Material plain;
+  plain.unlit = 1;
+  const int cube = scene.AddMaterial(plain);
+  const glm::vec3 yellow(1.0f, 0.85f, 0.0f);
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float side : {-0.6f, 0.6f}) {
+      auto corner = [&](float a, float b) {
+        glm::vec3 p(0.0f), n(0.0f);
+        p[axis] = side;
+        p[(axis + 1) % 3] = a;
+        p[(axis + 2) % 3] = b;
+        n[axis] = side > 0.0f ? 1.0f : -1.0f;
+        return Corner(p + glm::vec3(0, 0, -1.5f), n, yellow, {0, 0}, -1, cube);
+      };
+      scene.AddTriangle(corner(-0.6f, -0.6f), corner(0.6f, -0.6f), corner(0.6f, 0.6f));
+      scene.AddTriangle(corner(-0.6f, -0.6f), corner(0.6f, 0.6f), corner(-0.6f, 0.6f));
+    }
+  }
+  const Frame frame = Draw(scene, look);
+  InFront seen{frame.Centre()};
+  for (std::size_t i = 2; i < frame.rgba.size(); i += 4)
+    seen.highlight = std::max<int>(seen.highlight, frame.rgba[i]);
+  return seen;
+}
+
+// A transmissive sphere shows the yellow cube behind it where an opaque one hides it, and keeps
+// its highlights, which a sphere made clear by its alpha alone loses with the rest of it; the
+// same at the corners and per pixel, in the studio's light and the headlight.
+TEST(Transmission, SphereShowsTheYellowCubeBehindAndKeepsItsHighlight) {
+  Material opaque;
+  opaque.roughness = 0.1f;
+  Material clear = opaque;
+  clear.transmission = 1.0f;
+  Material faded = opaque;
+  faded.alpha = Material::kBlend;
+  faded.opacity = 0.0f;
+  Renderer::Look technical = Renderer::Look::Technical();
+  technical.background[0] = technical.background[1] = technical.background[2] = 0.0f;
+  Renderer::Look perPixel = technical;
+  perPixel.shading = Renderer::Shading::LitPerPixel;
+  const std::pair<const char*, Renderer::Look> looks[] = {
+      {"studio", OnBlack()}, {"technical", technical}, {"technical per pixel", perPixel}};
+  for (const auto& [name, look] : looks) {
+    SCOPED_TRACE(name);
+    const InFront hidden = SphereBeforeACube(opaque, look);
+    const InFront through = SphereBeforeACube(clear, look);
+    const InFront gone = SphereBeforeACube(faded, look);
+    EXPECT_LT(hidden.middle.r - hidden.middle.b, 40) << "grey-white, not yellow";
+    EXPECT_GT(through.middle.r, through.middle.b + 100) << "yellow";
+    EXPECT_GT(through.middle.g, through.middle.b + 80) << "yellow";
+    EXPECT_GT(through.highlight, gone.highlight + 60);
+  }
+}
+
+// The dielectric's reflection of the studio's lights on a black polished sphere follows its index
+// of refraction and its specular factor and colour.
+TEST(EnvironmentLight, IndexOfRefractionAndSpecularScaleTheReflection) {
+  Material plain;
+  plain.roughness = 0.1f;
+  // The light of the whole sphere, its lights' reflections not clipped by the exposure.
+  const auto lightOf = [&](const Material& material) {
+    Renderer::Look look = OnBlack();
+    look.exposure = -3.0f;
+    const Frame frame = Draw(Sphere(material, {0.0f, 0.0f, 0.0f}), look);
+    Pixel total{0, 0, 0, 0};
+    for (std::size_t i = 0; i < frame.rgba.size(); i += 4) {
+      total.r += frame.rgba[i] / 16;
+      total.g += frame.rgba[i + 1] / 16;
+      total.b += frame.rgba[i + 2] / 16;
+    }
+    return total;
+  };
+  const Pixel usual = lightOf(plain);
+  Material dense = plain;
+  dense.ior = 3.0f;  // a quarter reflected, not 4%
+  Material dull = plain;
+  dull.specular = 0.0f;
+  Material red = plain;
+  red.specularColour[1] = red.specularColour[2] = 0.0f;
+  EXPECT_GT(lightOf(dense).Sum(), 2 * usual.Sum());
+  EXPECT_LT(lightOf(dull).Sum(), usual.Sum() / 4);
+  const Pixel reddish = lightOf(red);
+  EXPECT_GT(reddish.r, 3 * reddish.g);
+}
+
 // Turning the environment about the up axis moves its lights' reflections across the sphere.
 TEST(EnvironmentLight, TurningTheEnvironmentMovesTheHighlight) {
   Material polished;
@@ -308,6 +439,39 @@ TEST_F(TempFolder, TransparentObjShellShowsItsYellowCore) {
         EXPECT_GT(middle.r, middle.b + 40) << "yellow through blue";
         EXPECT_GT(middle.g, middle.b + 20) << "yellow through blue";
       }
+    }
+  }
+}
+
+// The corners' opacity multiplies that of a blended or masked material and is no matter to an
+// opaque one: a red square whose corners are nearly clear over the black background.
+TEST(Transparency, CornersOpacityCountsWhereTheMaterialIsNotOpaque) {
+  const struct {
+    std::uint8_t alpha;
+    bool seen;
+  } cases[] = {{Material::kOpaque, true}, {Material::kBlend, false}, {Material::kMask, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.alpha));
+    Material material;
+    material.alpha = c.alpha;
+    material.unlit = 1;
+    Scene scene = Square(material, {1, 0, 0});
+    Scene faint;
+    faint.SetUpAxis(1);
+    faint.AddMaterial(scene.Materials()[0]);
+    for (std::size_t t = 0; t < scene.TriangleCount(); ++t) {
+      Vertex corners[3];
+      for (int k = 0; k < 3; ++k) {
+        corners[k] = scene.Corner(3 * t + static_cast<std::size_t>(k));
+        corners[k].alpha = 0.1f;
+      }
+      faint.AddTriangle(corners[0], corners[1], corners[2]);
+    }
+    const Pixel middle = Draw(faint, OnBlack()).Centre();
+    if (c.seen) {
+      EXPECT_GT(middle.r, 200);
+    } else {
+      EXPECT_LT(middle.r, 60);
     }
   }
 }

@@ -88,7 +88,14 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
         variant({"ENVIRONMENT", "TONE_ACES"}), variant({"ENVIRONMENT", "CORNER_LIGHT"}),
         variant({"ENVIRONMENT", "CORNER_LIGHT", "TEXTURED", "BASE_MAP"}),
         variant({"ENVIRONMENT", "TEXTURED", "BASE_MAP", "METAL_ROUGH_MAP", "NORMAL_MAP",
-                 "OCCLUSION_MAP", "EMISSIVE_MAP", "MASK"})}},
+                 "OCCLUSION_MAP", "EMISSIVE_MAP", "MASK"}),
+        variant({"CLEARCOAT"}), variant({"CLEARCOAT", "CORNER_LIGHT"}),
+        variant({"CLEARCOAT", "ENVIRONMENT", "NORMAL_MAP", "TEXTURED"}),
+        variant({"CLEARCOAT", "ENVIRONMENT", "CORNER_LIGHT"}), variant({"TRANSMIT", "MASK"}),
+        variant({"TRANSMIT", "CORNER_LIGHT", "TEXTURED", "BASE_MAP", "BLEND"}),
+        variant({"TRANSMIT", "ENVIRONMENT", "CORNER_LIGHT"}),
+        variant({"TRANSMIT", "ENVIRONMENT", "CLEARCOAT", "METAL_ROUGH_MAP", "TEXTURED"}),
+        variant({"TRANSMIT", "UNLIT"})}},
       {{"colour.glsl", "overlay.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"colour.glsl", "point.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"grid.vert"}, {"grid.frag"}, {""}},
@@ -109,7 +116,7 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
       }
     }
   }
-  EXPECT_EQ(built, 34);
+  EXPECT_EQ(built, 52);
   // Every built-in file is one of these.
   for (const ShaderSources::File& file : ShaderSources::All()) {
     bool used = false;

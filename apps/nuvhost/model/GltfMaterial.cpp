@@ -111,6 +111,26 @@ GltfMaterial GltfMaterial::Of(const tinygltf::Model& model, int index) {
       strength != m.extensions.end() && strength->second.IsObject())
     material.emissiveStrength = NumberIn(strength->second, "emissiveStrength", 1.0);
   material.unlit = m.extensions.contains("KHR_materials_unlit");
+  if (const auto coat = m.extensions.find("KHR_materials_clearcoat");
+      coat != m.extensions.end() && coat->second.IsObject()) {
+    material.clearcoat = NumberIn(coat->second, "clearcoatFactor", 0.0);
+    material.clearcoatRoughness = NumberIn(coat->second, "clearcoatRoughnessFactor", 0.0);
+  }
+  if (const auto through = m.extensions.find("KHR_materials_transmission");
+      through != m.extensions.end() && through->second.IsObject())
+    material.transmission = NumberIn(through->second, "transmissionFactor", 0.0);
+  if (const auto ior = m.extensions.find("KHR_materials_ior");
+      ior != m.extensions.end() && ior->second.IsObject())
+    material.ior = NumberIn(ior->second, "ior", 1.5);
+  if (const auto specular = m.extensions.find("KHR_materials_specular");
+      specular != m.extensions.end() && specular->second.IsObject()) {
+    material.specular = NumberIn(specular->second, "specularFactor", 1.0);
+    const tinygltf::Value& colour = specular->second.Get("specularColorFactor");
+    for (int i = 0; i < 3 && colour.IsArray() && colour.ArrayLen() == 3; ++i) {
+      if (colour.Get(i).IsNumber())
+        material.specularColour[i] = Finite(colour.Get(i).GetNumberAsDouble(), 1.0);
+    }
+  }
   return material;
 }
 

@@ -33,8 +33,9 @@ struct GltfTextureSlot {
 };
 
 // What a glTF material says of a surface (the metal-roughness model, as the file gives it, with
-// KHR_materials_emissive_strength and KHR_materials_unlit), its references checked when they are
-// used.
+// KHR_materials_emissive_strength, KHR_materials_unlit, KHR_materials_ior and the factors of
+// KHR_materials_clearcoat, KHR_materials_transmission and KHR_materials_specular), its references
+// checked when they are used.
 struct GltfMaterial {
   glm::dvec4 baseColourFactor{1.0};
   GltfTextureSlot baseColour;
@@ -52,6 +53,12 @@ struct GltfMaterial {
   std::string alphaMode = "OPAQUE";
   double alphaCutoff = 0.5;
   bool doubleSided = false;
+  double clearcoat = 0.0;  // KHR_materials_clearcoat
+  double clearcoatRoughness = 0.0;
+  double transmission = 0.0;  // KHR_materials_transmission
+  double ior = 1.5;           // KHR_materials_ior
+  double specular = 1.0;      // KHR_materials_specular
+  glm::dvec3 specularColour{1.0};
 
   // Material `index` of the model, or the format's default material for one it does not have.
   static GltfMaterial Of(const tinygltf::Model& model, int index);

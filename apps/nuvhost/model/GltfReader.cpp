@@ -384,9 +384,10 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
     if (hasMaterial || colours) {
       glm::dvec3 colour = glm::dvec3(material.baseColourFactor);
       if (colours) {
-        glm::dvec3 c(1.0);
-        colours->Get(v, &c[0], 3);
-        colour *= c;
+        glm::dvec4 c(1.0);
+        colours->Get(v, &c[0], 4);
+        colour *= glm::dvec3(c);
+        out.alpha = static_cast<float>(std::clamp(c.a, 0.0, 1.0));
       }
       colour = Clamp01(colour);
       for (int i = 0; i < 3; ++i) out.colour[i] = SrgbOf(static_cast<float>(colour[i]));
@@ -556,6 +557,13 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   out.alphaCutoff = static_cast<float>(material.alphaCutoff);
   out.normalScale = static_cast<float>(material.normalScale);
   out.occlusionStrength = static_cast<float>(material.occlusionStrength);
+  out.clearcoat = static_cast<float>(material.clearcoat);
+  out.clearcoatRoughness = static_cast<float>(material.clearcoatRoughness);
+  out.transmission = static_cast<float>(material.transmission);
+  out.ior = static_cast<float>(material.ior);
+  out.specular = static_cast<float>(material.specular);
+  for (int i = 0; i < 3; ++i)
+    out.specularColour[i] = static_cast<float>(material.specularColour[i]);
   out.alpha = material.alphaMode == "BLEND"  ? Material::kBlend
               : material.alphaMode == "MASK" ? Material::kMask
                                              : Material::kOpaque;

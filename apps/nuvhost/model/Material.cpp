@@ -37,12 +37,25 @@ void Material::Mend(std::size_t textures) {
   alphaCutoff = Within(alphaCutoff, 0.0f, 1.0f, plain.alphaCutoff);
   normalScale = Within(normalScale, -100.0f, 100.0f, plain.normalScale);
   occlusionStrength = Within(occlusionStrength, 0.0f, 1.0f, plain.occlusionStrength);
+  clearcoat = Within(clearcoat, 0.0f, 1.0f, plain.clearcoat);
+  transmission = Within(transmission, 0.0f, 1.0f, plain.transmission);
+  // Past 5 (beyond any clear solid's) the reflectance hardly changes.
+  ior = Within(ior, 1.0f, 5.0f, plain.ior);
+  specular = Within(specular, 0.0f, 1.0f, plain.specular);
+  for (float& c : specularColour) c = Within(c, 0.0f, 100.0f, 1.0f);
+  clearcoatRoughness = Within(clearcoatRoughness, 0.0f, 1.0f, plain.clearcoatRoughness);
   for (TextureSlot* slot : {&baseColour, &metallicRoughness, &normal, &occlusion, &emission})
     MendSlot(*slot, textures);
   if (alpha > kBlend) alpha = kOpaque;
   doubleSided = doubleSided != 0 ? 1 : 0;
   unlit = unlit != 0 ? 1 : 0;
   reserved = 0;
+}
+
+void Material::DielectricReflectance(float* rgba) const {
+  const float r = (ior - 1.0f) / (ior + 1.0f);
+  for (int i = 0; i < 3; ++i) rgba[i] = std::min(r * r * specularColour[i], 1.0f) * specular;
+  rgba[3] = specular;
 }
 
 }  // namespace nuvhost::model

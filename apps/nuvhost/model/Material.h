@@ -32,6 +32,17 @@ struct Material {
   float alphaCutoff = 0.5f;                // kMask: what is less opaque is cut
   float normalScale = 1.0f;
   float occlusionStrength = 1.0f;
+  // A clear lacquer over the base: its strength (0 none) and its own roughness.
+  float clearcoat = 0.0f;
+  float clearcoatRoughness = 0.0f;
+  // The share of the light behind that passes through the dielectric part (0 none): drawn over
+  // what is behind, as blended surfaces are.
+  float transmission = 0.0f;
+  float ior = 1.5f;  // the dielectric's index of refraction: 4% reflected at normal incidence
+  // Scale the dielectric's reflectance: at normal incidence by colour and factor, at grazing
+  // angles by the factor.
+  float specular = 1.0f;
+  float specularColour[3] = {1.0f, 1.0f, 1.0f};  // linear
   TextureSlot baseColour;         // its sampler; the texture is the corner's (Vertex::texture)
   TextureSlot metallicRoughness;  // roughness in G, metalness in B (linear)
   TextureSlot normal;             // tangent space, linear
@@ -45,7 +56,9 @@ struct Material {
   // Numbers into their ranges (what is not finite to its default), unknown modes to their
   // defaults, and textures the scene does not have to none.
   void Mend(std::size_t textures);
-  bool Blended() const { return alpha == kBlend; }
+  // The dielectric's reflectance at normal incidence (rgb) and at grazing angles.
+  void DielectricReflectance(float* rgba) const;
+  bool Blended() const { return alpha == kBlend || transmission > 0.0f; }
 };
 
 }  // namespace nuvhost::model

@@ -228,6 +228,10 @@ bool Scene::Mend(Vertex* triangle) const {
     const float length = glm::length(n);
     Store(triangle[i].normal, Finite(n) && length > 1e-6f ? n / length : faceNormal);
   }
+  for (int i = 0; i < 3; ++i) {
+    const float a = triangle[i].alpha;
+    triangle[i].alpha = std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 1.0f;
+  }
   // A texture for the whole triangle or for none of it.
   for (int i = 0; i < 3; ++i) MendTexture(triangle[i]);
   if (triangle[1].texture != triangle[0].texture || triangle[2].texture != triangle[0].texture) {

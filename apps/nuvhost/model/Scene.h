@@ -24,6 +24,8 @@ struct Vertex {
   // Which of the scene's materials the triangle is drawn in (that of its first corner); -1 for
   // the default one (Material's defaults).
   std::int32_t material = -1;
+  // The corner's opacity, multiplying its material's where that is blended or masked.
+  float alpha = 1.0f;
 };
 
 // An image of a model's material (base colour, or another of its maps): RGBA, rows bottom first (as

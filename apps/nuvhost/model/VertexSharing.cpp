@@ -6,7 +6,7 @@ namespace nuvhost::model {
 
 namespace {
 
-static_assert(sizeof(Vertex) == 11 * sizeof(float) + 2 * sizeof(std::int32_t),
+static_assert(sizeof(Vertex) == 12 * sizeof(float) + 2 * sizeof(std::int32_t),
               "Vertex has padding, which the bitwise hash and comparison below would read");
 
 std::size_t Hash(const Vertex& vertex) {

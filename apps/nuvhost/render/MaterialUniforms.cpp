@@ -44,6 +44,8 @@ std::string MaterialUniforms::Defines(const model::Material& material, const Map
   if (maps.normal) defines += "#define NUV_NORMAL_MAP\n";
   if (maps.occlusion) defines += "#define NUV_OCCLUSION_MAP\n";
   if (maps.emissive) defines += "#define NUV_EMISSIVE_MAP\n";
+  if (material.clearcoat > 0.0f) defines += "#define NUV_CLEARCOAT\n";
+  if (material.transmission > 0.0f) defines += "#define NUV_TRANSMIT\n";
   if (material.alpha == model::Material::kMask) defines += "#define NUV_MASK\n";
   if (material.alpha == model::Material::kBlend) defines += "#define NUV_BLEND\n";
   return defines;
@@ -67,6 +69,15 @@ void MaterialUniforms::Set(const GlFunctions& gl, const ShaderProgram& program,
   gl.Uniform3fv(program.Uniform("uEmissive"), 1, material.emissive);
   gl.Uniform1f(program.Uniform("uNormalScale"), material.normalScale);
   gl.Uniform1f(program.Uniform("uOcclusionStrength"), material.occlusionStrength);
+  float dielectric[4];
+  material.DielectricReflectance(dielectric);
+  gl.Uniform4fv(program.Uniform("uDielectric"), 1, dielectric);
+  if (material.transmission > 0.0f)
+    gl.Uniform1f(program.Uniform("uTransmission"), material.transmission);
+  if (material.clearcoat > 0.0f) {
+    gl.Uniform1f(program.Uniform("uClearcoat"), material.clearcoat);
+    gl.Uniform1f(program.Uniform("uClearcoatRoughness"), material.clearcoatRoughness);
+  }
   if (maps.base) Bind(gl, kBaseColour, baseTexture, textures);
   if (maps.metalRough) {
     SetTransform(gl, program, "uMetalRoughTransform", material.metallicRoughness);

@@ -165,11 +165,11 @@ ModelVertex Compact(const model::Vertex& v) {
   const float length =
       std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
   const float scale = length > 0.0f && std::isfinite(length) ? 1.0f / length : 0.0f;
-  return ModelVertex{
-      {v.position[0], v.position[1], v.position[2]},
-      {NormalShort(v.normal[0] * scale), NormalShort(v.normal[1] * scale),
-       NormalShort(v.normal[2] * scale), 0},
-      {ColourByte(v.colour[0]), ColourByte(v.colour[1]), ColourByte(v.colour[2]), 255}};
+  return ModelVertex{{v.position[0], v.position[1], v.position[2]},
+                     {NormalShort(v.normal[0] * scale), NormalShort(v.normal[1] * scale),
+                      NormalShort(v.normal[2] * scale), 0},
+                     {ColourByte(v.colour[0]), ColourByte(v.colour[1]), ColourByte(v.colour[2]),
+                      ColourByte(v.alpha)}};
 }
 
 // Vertices compacted for the GL a piece at a time, so that no whole copy is held beside the
@@ -878,9 +878,10 @@ void Renderer::DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCo
   }
   if (!blended.empty()) {
     // Blended over what is drawn, hiding nothing behind it; a two-sided surface's far side
-    // first, then its near side.
+    // first, then its near side. Premultiplied (surface.frag), so that a transmissive surface
+    // keeps its highlights whole while what is behind shows through.
     gl_->Enable(GL_BLEND);
-    gl_->BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_->BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl_->DepthMask(GL_FALSE);
     gl_->Enable(GL_CULL_FACE);
     for (const Run& run : blended) {

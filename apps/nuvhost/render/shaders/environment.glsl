@@ -10,6 +10,9 @@ uniform sampler2D uBrdfTable;   // by (n.v, roughness): F0's scale and bias
 uniform vec3 uDiffuseLight[9];  // the irradiance / pi
 uniform mat3 uEnvironmentFromEye;
 uniform float uSpecularLevels;  // the cube's last level, that of roughness 1
+// The material's dielectric reflectance: at normal incidence (rgb, from its index of refraction
+// and specular colour) and at grazing angles (a, its specular factor).
+uniform vec4 uDielectric;
 
 vec3 DiffuseLight(vec3 d) {
   vec3 c = uDiffuseLight[0] * 0.282095;
@@ -27,12 +30,12 @@ vec2 ScaleBias(vec3 n, vec3 v, float roughness) {
   return texture(uBrdfTable, vec2(clamp(dot(n, v), 1e-3, 1.0), roughness)).rg;
 }
 
-// The specular light a surface of reflectance f0 and this roughness gives back towards v facing
-// n, the BRDF's scale and bias given.
-vec3 EnvironmentSpecular(vec3 n, vec3 v, vec3 f0, float roughness, vec2 scaleBias) {
+// The specular light a surface of this reflectance (at normal incidence in rgb, at grazing
+// angles in a) and roughness gives back towards v facing n, the BRDF's scale and bias given.
+vec3 EnvironmentSpecular(vec3 n, vec3 v, vec4 reflectance, float roughness, vec2 scaleBias) {
   vec3 reflected = uEnvironmentFromEye * reflect(-v, n);
   return textureLod(uSpecularMap, reflected, roughness * uSpecularLevels).rgb *
-         (f0 * scaleBias.x + scaleBias.y);
+         (reflectance.rgb * scaleBias.x + reflectance.a * scaleBias.y);
 }
 
 // The diffuse light on a surface facing n (unit, eye space), for a white Lambertian surface.
@@ -40,7 +43,21 @@ vec3 EnvironmentDiffuse(vec3 n) {
   return DiffuseLight(uEnvironmentFromEye * n);
 }
 
-// The reflectance at normal incidence of a dielectric (4%) or a metal (its base colour).
-vec3 Reflectance(vec3 base, float metallic) {
-  return mix(vec3(0.04), base, metallic);
+// The reflectance of a dielectric (the material's, 4% at normal incidence unless it says
+// otherwise) or a metal (its base colour, and all of the light at grazing angles).
+vec4 Reflectance(vec3 base, float metallic) {
+  return mix(uDielectric, vec4(base, 1.0), metallic);
 }
+
+#ifdef NUV_CLEARCOAT
+// The base's light `under` a clear lacquer of this strength and roughness over a surface facing
+// n (its own normal, the base's normal map left out) seen from v: what the lacquer reflects
+// (a dielectric of 4%) added, and what it reflects taken from what reaches the base (Schlick's
+// Fresnel at n.v).
+vec3 UnderCoat(vec3 under, vec3 n, vec3 v, float strength, float roughness) {
+  float nv = clamp(dot(n, v), 0.0, 1.0);
+  float fresnel = 0.04 + 0.96 * pow(1.0 - nv, 5.0);
+  vec3 coat = EnvironmentSpecular(n, v, vec4(0.04, 0.04, 0.04, 1.0), roughness, ScaleBias(n, v, roughness));
+  return under * (1.0 - strength * fresnel) + strength * coat;
+}
+#endif

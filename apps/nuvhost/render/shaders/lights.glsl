@@ -25,3 +25,20 @@ void LightOn(vec3 n, out vec3 diffuse, out vec3 highlight) {
     highlight += uLightColour[i] * (uSpecular * shine);
   }
 }
+
+#ifdef NUV_CLEARCOAT
+// A clear lacquer's highlight of this roughness on a surface facing n: a Blinn-Phong lobe as
+// narrow as the roughness's GGX lobe (about 2 / roughness^4), whose reflectance of 4% at
+// normal incidence is taken at its peak, so that its height grows as its width shrinks.
+vec3 CoatOn(vec3 n, float roughness) {
+  float a = max(roughness * roughness, 0.03);
+  float shininess = min(2.0 / (a * a) - 2.0, 2048.0);
+  vec3 highlight = vec3(0.0);
+  for (int i = 0; i < 2; ++i) {
+    float facing = max(dot(n, uLightDirection[i]), 0.0);
+    float shine = facing > 0.0 ? pow(max(dot(n, uHalfway[i]), 0.0), shininess) : 0.0;
+    highlight += uLightColour[i] * (0.04 * (shininess + 8.0) / 25.0 * shine);
+  }
+  return highlight;
+}
+#endif

@@ -1,7 +1,8 @@
 // A surface's material in the metallic-roughness model (model::Material), as the fragment
 // stage reads it. Each map is a variant of its own (NUV_BASE_MAP, NUV_METAL_ROUGH_MAP,
-// NUV_NORMAL_MAP, NUV_OCCLUSION_MAP, NUV_EMISSIVE_MAP), as a software GL runs both sides of a
-// branch; each moves the corner's coordinates by its own transform (the rows of a 3x3 matrix
+// NUV_NORMAL_MAP, NUV_OCCLUSION_MAP, NUV_EMISSIVE_MAP), and so is a clear lacquer over the base
+// (NUV_CLEARCOAT) and
+// transmission (NUV_TRANSMIT), as a software GL runs both sides of a branch; each map moves the corner's coordinates by its own transform (the rows of a 3x3 matrix
 // whose last row is not used).
 uniform float uOpacity;
 uniform float uAlphaCutoff;
@@ -10,6 +11,13 @@ uniform float uRoughness;
 uniform vec3 uEmissive;  // linear
 uniform float uNormalScale;
 uniform float uOcclusionStrength;
+#ifdef NUV_TRANSMIT
+uniform float uTransmission;  // of the dielectric part
+#endif
+#ifdef NUV_CLEARCOAT
+uniform float uClearcoat;  // a lacquer's strength, over the base
+uniform float uClearcoatRoughness;
+#endif
 
 #ifdef NUV_BASE_MAP
 uniform sampler2D uBaseColourMap;  // sRGB, sampled as linear

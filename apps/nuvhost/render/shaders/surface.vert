@@ -21,6 +21,13 @@ uniform vec3 uEmissive;  // the material's, linear
 uniform float uMetallic;
 uniform float uRoughness;
 #endif
+#if defined(NUV_CORNER_LIGHT) && defined(NUV_TRANSMIT)
+uniform float uTransmission;
+#endif
+#if defined(NUV_CORNER_LIGHT) && defined(NUV_CLEARCOAT)
+uniform float uClearcoat;  // a lacquer's strength, over the base
+uniform float uClearcoatRoughness;
+#endif
 
 #if defined(NUV_CORNER_LIGHT) && defined(NUV_TEXTURED)
 out vec3 vDiffuse;    // linear, the base colour lit
@@ -39,6 +46,9 @@ out vec2 vScaleBias;  // the BRDF's, smooth enough to take from the corners
 #endif
 #ifdef NUV_NORMAL_MAP
 out vec3 vEyePosition;
+#endif
+#if defined(NUV_BLEND) || defined(NUV_MASK)
+out float vAlpha;  // the corner's opacity, times the material's
 #endif
 #ifdef NUV_TEXTURED
 out vec2 vUv;
@@ -63,8 +73,26 @@ void main() {
   diffuse = (1.0 - uMetallic) * EnvironmentDiffuse(n);
   highlight = EnvironmentSpecular(n, v, Reflectance(colour, uMetallic), uRoughness,
                                   ScaleBias(n, v, uRoughness));
+#ifdef NUV_CLEARCOAT
+  // The lacquer takes its share of both: the base's colour is multiplied into diffuse later.
+  float coatNv = clamp(dot(n, v), 0.0, 1.0);
+  float coatKept = 1.0 - uClearcoat * (0.04 + 0.96 * pow(1.0 - coatNv, 5.0));
+  diffuse *= coatKept;
+  highlight = UnderCoat(highlight, n, v, uClearcoat, uClearcoatRoughness);
+#endif
 #else
   LightOn(n, diffuse, highlight);
+#ifdef NUV_CLEARCOAT
+  highlight += uClearcoat * CoatOn(n, uClearcoatRoughness);
+#endif
+#endif
+#ifdef NUV_TRANSMIT
+  // What passes through is not reflected diffusely.
+#ifdef NUV_ENVIRONMENT
+  diffuse *= 1.0 - uTransmission * (1.0 - uMetallic);
+#else
+  diffuse *= 1.0 - uTransmission;
+#endif
 #endif
 #ifdef NUV_TEXTURED
   vDiffuse = colour * diffuse;
@@ -87,6 +115,9 @@ void main() {
 #endif
 #ifdef NUV_NORMAL_MAP
   vEyePosition = eye.xyz;
+#endif
+#if defined(NUV_BLEND) || defined(NUV_MASK)
+  vAlpha = aColour.a;
 #endif
 #ifdef NUV_TEXTURED
   vUv = aUv;
