@@ -99,11 +99,11 @@ glm::vec3 Clamp01(const aiColor4D& c) {
 // - base colour: the diffuse colour (the base colour where the format has one);
 // - roughness from the Blinn-Phong shininess n, whose lobe is about that of a GGX lobe of
 //   alpha^2 = 2 / (n + 2), glTF's roughness being sqrt(alpha): (2 / (n + 2))^(1/4); a material
-//   without shininess, or without specular strength, is dull (0.8);
-// - metalness, a guess from the specular colour: a metal reflects in its own colour and
-//   scatters next to nothing, so a bright specular (brightest channel at least 0.5) that is
+//   without shininess, or without highlight strength, is dull (0.8);
+// - metalness, a guess from the highlight colour: a metal reflects in its own colour and
+//   scatters next to nothing, so a bright highlight (brightest channel at least 0.5) that is
 //   either tinted (saturation at least 0.3) or more than three times as bright as the diffuse
-//   makes a metal whose base colour is the specular colour; anything else is a dielectric;
+//   makes a metal whose base colour is the highlight colour; anything else is a dielectric;
 // - opacity: the importer's (OBJ's d, or 1 - Tr; 3DS and Collada transparency; FBX opacity),
 //   else 1 - its transparency factor; a material less than opaque is blended;
 // - emission: the emissive colour as it is. Other formats draw both sides of their faces.

@@ -4,7 +4,7 @@
 
 namespace nuvhost::render {
 
-// The split-sum approximation's table of the specular BRDF (GGX, height-correlated Smith
+// The split-sum approximation's table of the glossy BRDF (GGX, height-correlated Smith
 // visibility, Schlick Fresnel) integrated over the hemisphere: by n.v across and roughness up,
 // the scale and the bias of F0 (reflectance = F0 * scale + bias). Computed on the CPU at start.
 class BrdfTable {

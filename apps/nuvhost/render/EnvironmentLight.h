@@ -11,7 +11,7 @@ class EnvironmentMap;
 class ShaderProgram;
 
 // An environment's prefiltered light (EnvironmentMap) and the split-sum BRDF table (BrdfTable)
-// in the GL: the specular cube map with its levels of roughness, the table, and the diffuse
+// in the GL: the reflection cube map with its levels of roughness, the table, and the diffuse
 // light's coefficients, for environment.glsl. Deletes its textures with it, in the context it
 // was made in, which has to be current then.
 class EnvironmentLight {

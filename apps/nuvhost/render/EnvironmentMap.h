@@ -10,7 +10,7 @@
 namespace nuvhost::render {
 
 // An environment's light, prefiltered once for the split-sum approximation of image-based
-// light: a small cube map whose levels hold the specular reflection of increasing roughness
+// light: a small cube map whose levels hold the glossy reflection of increasing roughness
 // (GGX, sampled by importance from a mipmapped copy of the environment so that few samples
 // suffice), and the diffuse light as nine spherical-harmonic coefficients. Made on the CPU,
 // which on a software GL is much faster than rendering the passes. Directions in the
