@@ -844,12 +844,11 @@ void Renderer::DrawModel(bool detail, const glm::mat4& view) {
 
 void Renderer::DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCount,
                           const glm::mat4& view) {
-  struct Run {
-    const DrawRange* range;
-    std::size_t count;
-    float depth;  // eye space: farther is more negative
-  };
-  std::vector<Run> opaque, blended;
+  using Run = DrawRun;
+  std::vector<Run>& opaque = opaqueRuns_;
+  std::vector<Run>& blended = blendedRuns_;
+  opaque.clear();
+  blended.clear();
   for (std::size_t r = 0; r < ranges.size(); ++r) {
     const std::size_t end = r + 1 < ranges.size() ? ranges[r + 1].first : indexCount;
     if (end <= ranges[r].first) continue;

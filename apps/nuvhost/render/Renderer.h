@@ -243,6 +243,14 @@ class Renderer {
   // The scene's frame in the environment's (right, up, front to +X, +Y, +Z).
   glm::mat3 environmentFromWorld_{1.0f};
   std::vector<model::Material> materials_;
+  // The ranges a frame draws, opaque and blended (these by depth), kept from frame to frame so
+  // that a frame does not allocate them again.
+  struct DrawRun {
+    const DrawRange* range;
+    std::size_t count;
+    float depth;  // eye space: farther is more negative
+  };
+  std::vector<DrawRun> opaqueRuns_, blendedRuns_;
   std::unique_ptr<ShaderProgram> overlayProgram_;
   std::unique_ptr<ShaderProgram> pointProgram_;
   MeshArrays lines_;
