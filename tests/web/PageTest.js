@@ -234,23 +234,18 @@ async function main() {
       await frames(2);
     };
 
-    await check('the start view matches the native off-screen renderer\'s frame', async () => {
-      // nuvhost's still of the built-in scene's start view, with the settings' defaults.
-      const still = path.join(profile, 'still.png');
-      // The page plays in play's look, the technical one.
-      const made = spawnSync(options.nuvhost, ['record', '-o', still, '--frames', '1', '--size', '640x480', '--look', 'technical',
+    // nuvhost's still of the built-in scene's start view in a look, with the settings' defaults,
+    // and the page's frame against it: both pictures decoded by the browser, compared channel by
+    // channel. The two GLs round and smooth edges their own ways (WebGL's multisampling against
+    // the off-screen one's), so the measure is the mean difference and the share of pixels that
+    // differ clearly.
+    const againstNative = async (other, look) => {
+      const still = path.join(profile, `still-${look}.png`);
+      const made = spawnSync(options.nuvhost, ['record', '-o', still, '--frames', '1', '--size', '640x480', '--look', look,
                                                '--settings-dir', path.join(profile, 'native-settings')],
                              {encoding: 'utf8'});
       expect(`nuvhost record: ${made.stderr}`, made.status === 0);
-      const fresh = await browser.createBrowserContext();
-      const other = await fresh.newPage();
-      await other.setViewport({width: 640, height: 480 + 44, deviceScaleFactor: 1});
-      await other.goto(url);
-      await other.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
-      // Both pictures decoded by the browser, compared channel by channel: the two GLs round and
-      // smooth edges their own ways (WebGL's multisampling against the off-screen one's), so
-      // the measure is the mean difference and the share of pixels that differ clearly.
-      const difference = await other.evaluate(async (png) => {
+      return other.evaluate(async (png) => {
         const image = new Image();
         image.src = 'data:image/png;base64,' + png;
         await image.decode();
@@ -276,14 +271,33 @@ async function main() {
         return {mean: sum / (want.length / 4 * 3), clear: clear / (want.length / 4),
                 size: `${view.width}x${view.height} and ${image.width}x${image.height}`};
       }, fs.readFileSync(still).toString('base64'));
+    };
+    await check('the start view matches the native off-screen renderer\'s frame, in the technical and the studio look', async () => {
+      const fresh = await browser.createBrowserContext();
+      const other = await fresh.newPage();
+      await other.setViewport({width: 640, height: 480 + 44, deviceScaleFactor: 1});
+      await other.goto(url);
+      await other.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      // The page plays in play's look, the technical one; s turns to the studio one, record's.
+      const technical = await againstNative(other, 'technical');
+      await other.focus('#view');
+      await other.keyboard.press('s');
+      await other.waitForFunction((from) => window.nuv.frames > from + 2, {timeout: 20000},
+                                  await other.evaluate(() => window.nuv.frames));
+      const look = await other.evaluate(() => JSON.parse(Module.state()).look);
+      const pressed = await other.$eval('#look', (b) => b.getAttribute('aria-pressed'));
+      const studio = await againstNative(other, 'studio');
       await fresh.close();
-      expect(`sizes ${difference.size}`, difference.size === '640x480 and 640x480');
+      expect(`sizes ${technical.size}`, technical.size === '640x480 and 640x480');
+      expect(`look ${look} after s, its button pressed ${pressed}`, look === 'studio' && pressed === 'true');
       // The stated tolerance: a mean of at most 1 level of 255, and at most 0.5 % of the pixels
       // off by more than 48 levels in a channel (edges a GL smooths otherwise).
-      expect(`mean difference ${difference.mean.toFixed(2)}, ${(difference.clear * 100).toFixed(2)} % clearly off`,
-             difference.mean <= 1 && difference.clear <= 0.005);
-      console.log(`# the page's frame against nuvhost's: mean difference ${difference.mean.toFixed(2)} levels, ` +
-                  `${(difference.clear * 100).toFixed(2)} % of pixels off by more than 48`);
+      for (const [name, difference] of [['technical', technical], ['studio', studio]]) {
+        console.log(`# the page's frame against nuvhost's, ${name} look: mean difference ${difference.mean.toFixed(2)} levels, ` +
+                    `${(difference.clear * 100).toFixed(2)} % of pixels off by more than 48`);
+        expect(`${name}: mean difference ${difference.mean.toFixed(2)}, ${(difference.clear * 100).toFixed(2)} % clearly off`,
+               difference.mean <= 1 && difference.clear <= 0.005);
+      }
     });
     await open();
     await check('the page starts paused at the beginning of the built-in scene', async () => {
@@ -526,7 +540,7 @@ async function main() {
       await openAt('?model=' + encodeURIComponent('http://example.invalid/a.glb'));
       expect(`message "${await message()}"`, (await message()).includes('only models of this site'));
     });
-    await check('the panel speaks French to a French browser', async () => {
+    await check('the panel and the bar speak French to a French browser', async () => {
       const french = await browser.newPage();
       await french.evaluateOnNewDocument(() => {
         Object.defineProperty(navigator, 'languages', {get: () => ['fr-FR', 'fr']});
@@ -536,8 +550,17 @@ async function main() {
       await french.click('#settings');
       await french.waitForFunction(() => !document.getElementById('panel').hidden, {timeout: 10000});
       const title = await french.$eval('#panel-title', (t) => t.textContent);
+      const bar = await french.evaluate(() => {
+        const play = document.querySelector('[data-action="play"]');
+        return {lang: document.documentElement.lang, label: play.getAttribute('aria-label'), tip: play.title,
+                loop: document.getElementById('loop').getAttribute('aria-label'),
+                look: document.getElementById('look').getAttribute('aria-label')};
+      });
       await french.close();
       expect(`title "${title}"`, title === 'Réglages du plateau tournant');
+      expect(`the bar's play button: ${JSON.stringify(bar)}`,
+             bar.lang === 'fr' && bar.label === 'Lire' && bar.tip === 'Lire (Espace)' &&
+             bar.loop === 'Mode de boucle : une fois' && bar.look === 'Rendu : technique');
     });
     await check('a PNG of the view and one turn recorded to WebM, named after the model', async () => {
       const download = async (button, type) => {

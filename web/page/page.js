@@ -5,7 +5,10 @@
 
 const kSettingsDir = '/settings';
 const kModelsDir = '/models';
-const kLoopNames = {1: 'once', 2: 'loop', 3: 'bounce'};
+// The bar's texts: the message catalogue the desktop's resources hold, in the browser's language.
+const kBarTexts = 'NUVHostPlayerBar';
+const kLoopKeys = {1: 'LoopOnce', 2: 'LoopLoop', 3: 'LoopBounce'};
+const kLoopSigns = {1: '1\u00d7', 2: '\u21bb', 3: '\u21c4'};
 
 const view = document.getElementById('view');
 const bar = document.getElementById('bar');
@@ -50,6 +53,37 @@ function pixelSize() {
           Math.max(1, Math.round(view.clientHeight * ratio))];
 }
 
+// A text of the bar's catalogue; `fallback` (the page's English) before the program runs.
+function barText(key, fallback) {
+  return (window.Module && Module.message && nuv.started && Module.message(kBarTexts, key)) || fallback;
+}
+// Each element's name (aria-label) and tooltip (title) from its data-msg key (Key and KeyTip),
+// a tooltip alone from data-tip, its text from data-text.
+function showTexts() {
+  document.documentElement.lang = Module.language();
+  for (const element of document.querySelectorAll('[data-msg]')) {
+    element.setAttribute('aria-label', barText(element.dataset.msg, element.getAttribute('aria-label')));
+    const tip = barText(element.dataset.msg + 'Tip', '');
+    if (tip) element.title = tip;
+  }
+  for (const element of document.querySelectorAll('[data-tip]')) element.title = barText(element.dataset.tip, element.title);
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = barText(element.dataset.text, element.textContent);
+}
+
+// The view's look: the technical one, as play has it, or the studio one; recording takes the
+// studio look, as record does, unless the person chose one.
+const lookButton = document.getElementById('look');
+let lookChosen = false;
+function setLook(name) {
+  say(Module.setLook(name));
+  showState();
+}
+function nextLook() {
+  lookChosen = true;
+  setLook(nuv.state && nuv.state.look === 'studio' ? 'technical' : 'studio');
+}
+lookButton.addEventListener('click', nextLook);
+
 function act(action) {
   say(Module.act(action));
 }
@@ -66,7 +100,15 @@ function showState() {
   bar.querySelector('[data-action="pause"]').setAttribute('aria-pressed', String(!playing));
   if (!seek.matches(':active')) seek.value = String(state.index);
   if (document.activeElement !== duration) duration.value = state.editor;
-  loopButton.textContent = kLoopNames[state.loopMode] || String(state.loopMode);
+  // The two buttons of a state show a sign of it, and name it in their label and tooltip.
+  const loopName = barText(kLoopKeys[state.loopMode], String(state.loopMode));
+  loopButton.textContent = kLoopSigns[state.loopMode] || String(state.loopMode);
+  loopButton.setAttribute('aria-label', barText('LoopMode', 'Loop mode') + barText('Separator', ': ') + loopName);
+  loopButton.title = loopName + ' - ' + barText('LoopModeTip', '');
+  const lookName = barText(state.look === 'studio' ? 'LookStudio' : 'LookTechnical', state.look);
+  lookButton.setAttribute('aria-label', barText('Look', 'Look') + barText('Separator', ': ') + lookName);
+  lookButton.title = lookName + ' - ' + barText('LookTip', '');
+  lookButton.setAttribute('aria-pressed', String(state.look === 'studio'));
   if (state.settingsReport && state.settingsReport !== nuv.settingsReport) {
     nuv.settingsReport = state.settingsReport;
     say(state.settingsReport);
@@ -256,12 +298,15 @@ document.getElementById('record').addEventListener('click', () => {
   // One turn from its beginning: the turn is put at its start, then played while the view's
   // stream is recorded for the turn's duration.
   act('goToBegin');
+  const lookBefore = nuv.state ? nuv.state.look : 'technical';
+  if (!lookChosen) setLook('studio');
   recorder = new MediaRecorder(view.captureStream(60), {mimeType: type});
   recorder.ondataavailable = (event) => { if (event.data.size) chunks.push(event.data); };
   recorder.onstop = () => {
     recorder = null;
     button.setAttribute('aria-pressed', 'false');
     act('pause');
+    if (!lookChosen) setLook(lookBefore);
     offer(new Blob(chunks, {type: 'video/webm'}), name);
   };
   recorder.start(250);
@@ -310,6 +355,7 @@ document.addEventListener('keydown', (event) => {
     else if (!panelBox.hidden) say(Module.panelClose(true));
   }
   else if (event.key === 'o' || event.key === 'O') say(Module.openSettings());
+  else if (event.key === 's' || event.key === 'S') nextLook();
   else if (event.key === 'f' || event.key === 'F11') {
     if (document.fullscreenElement) document.exitFullscreen(); else document.documentElement.requestFullscreen();
   } else if (event.key.length === 1) { say(Module.key(event.key)); handled = ['+', '-', '=', '_', ' ', 'b', 'B', 'l', 'L', 'u', 'U', 'g', 'G', 'a', 'A', 'r', 'R'].includes(event.key); }
@@ -591,6 +637,10 @@ window.Module = {
       const failure = Module.start('#view', kSettingsDir, language, width, height);
       if (failure) { say(failure); return; }
       nuv.started = true;
+      showTexts();
+      // ?look=studio starts in that look, as chosen.
+      const look = new URLSearchParams(location.search).get('look');
+      if (look) { lookChosen = true; setLook(look); }
       showState();
       requestAnimationFrame(frame);
       await loadFromAddress();
