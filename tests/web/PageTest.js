@@ -159,6 +159,10 @@ async function main() {
   fs.writeFileSync(path.join(squareFolder, 'square.bin'), squareFiles.bin);
   fs.writeFileSync(path.join(squareFolder, 'textures', 'cyan.bmp'), bmp(0, 255, 255));
   fs.writeFileSync(path.join(squareFolder, 'lost.gltf'), square('gone.bin', 'textures/cyan.bmp').gltf);
+  // An OBJ beside them whose MTL names the same texture.
+  fs.writeFileSync(path.join(squareFolder, 'quad.obj'), 'mtllib quad.mtl\nusemtl textured\n' +
+                   'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n');
+  fs.writeFileSync(path.join(squareFolder, 'quad.mtl'), 'newmtl textured\nKd 1 1 1\nmap_Kd textures/cyan.bmp\n');
   const {server, url} = await serve(site);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nuvweb-profile-'));
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -535,6 +539,10 @@ async function main() {
       const shown = await cyan();
       expect(`model "${(await state()).model}", message "${await message()}", ${shown} cyan pixels`,
              (await state()).model === 'square.gltf' && !(await message()) && shown > 1000);
+      await openAt('?model=models/square/quad.obj');
+      const quad = await cyan();
+      expect(`model "${(await state()).model}", message "${await message()}", ${quad} cyan pixels`,
+             (await state()).model === 'quad.obj' && !(await message()) && quad > 1000);
       await openAt('?model=models/square/lost.gltf');
       expect(`message "${await message()}"`, (await message()).includes('lost.gltf needs gone.bin'));
       await openAt('?model=' + encodeURIComponent('http://example.invalid/a.glb'));
