@@ -419,6 +419,7 @@ std::string WebPlayer::State() const {
       .String("model", ErrorWords::Printable(model_))
       .String("look", studio_ ? "studio" : "technical")
       .String("error", run_->ModelError())
+      .String("renderError", run_->Renderer() ? run_->Renderer()->Error() : "")
       .String("settingsReport", settingsReport_);
   return line.Text();
 }

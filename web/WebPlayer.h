@@ -76,7 +76,8 @@ class WebPlayer {
   void End();
 
   // What the bar shows, as one JSON object: state, index, duration (s), loopMode, editor (the
-  // duration editor's text), frames (drawn so far), model, look, error, and settingsReport: what
+  // duration editor's text), frames (drawn so far), model, look, error, renderError (the first
+  // frame the GL could not draw, and why), and settingsReport: what
   // the settings service told of the settings files (a damaged one set aside, a save that failed),
   // one line each, the same message once.
   std::string State() const;

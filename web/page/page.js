@@ -109,6 +109,10 @@ function showState() {
   lookButton.setAttribute('aria-label', barText('Look', 'Look') + barText('Separator', ': ') + lookName);
   lookButton.title = lookName + ' - ' + barText('LookTip', '');
   lookButton.setAttribute('aria-pressed', String(state.look === 'studio'));
+  if (state.renderError && state.renderError !== nuv.renderError) {
+    nuv.renderError = state.renderError;
+    say(state.renderError);
+  }
   if (state.settingsReport && state.settingsReport !== nuv.settingsReport) {
     nuv.settingsReport = state.settingsReport;
     say(state.settingsReport);
