@@ -438,6 +438,9 @@ function cleanPath(name) {
   }
   return parts.length ? parts.join('/') : null;
 }
+// A name with an address of its own (http:, file:, ...): no file beside the model, the reader's
+// to refuse or find.
+function isAddress(name) { return /^[a-z][a-z0-9+.-]*:/i.test(name); }
 const decoder = new TextDecoder();
 // The files a model names, relative to its own folder, in the order it needs them:
 // [{path, by}] (by: the file that names it). A .gltf's and a .glb's buffers and images (not
@@ -499,11 +502,11 @@ function loadFiles(files, missing = []) {
   }
   // What the model names where it is not: a file of that name given beside it (files picked
   // together come without their folders) takes its place; else it is missing.
-  const mainPath = cleanPath(main.name);
+  const mainPath = cleanPath(main.name) || baseOf(main.name);
   const pending = referencesOf(mainPath, main.bytes);
   const absent = [...missing];
   for (let i = 0; i < pending.length; ++i) {
-    const path = cleanPath(folderOf(mainPath) + pending[i].path);
+    const path = isAddress(pending[i].path) ? null : cleanPath(folderOf(mainPath) + pending[i].path);
     if (!path) continue;
     let bytes = written.get(path.toLowerCase());
     if (!bytes) {
@@ -597,7 +600,7 @@ async function loadFromAddress() {
   const folder = new URL('.', url);
   const pending = referencesOf(name, bytes);
   for (let i = 0; i < pending.length; ++i) {
-    const path = cleanPath(pending[i].path);
+    const path = isAddress(pending[i].path) ? null : cleanPath(pending[i].path);
     // A path above the folder is the reader's to refuse and name.
     if (!path) continue;
     const at = new URL(path.split('/').map(encodeURIComponent).join('/'), folder);
