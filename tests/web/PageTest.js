@@ -159,6 +159,8 @@ async function main() {
   fs.writeFileSync(path.join(squareFolder, 'square.bin'), squareFiles.bin);
   fs.writeFileSync(path.join(squareFolder, 'textures', 'cyan.bmp'), bmp(0, 255, 255));
   fs.writeFileSync(path.join(squareFolder, 'lost.gltf'), square('gone.bin', 'textures/cyan.bmp').gltf);
+  // One that names a buffer above its folder, which the page must not fetch.
+  fs.writeFileSync(path.join(squareFolder, 'escape.gltf'), square('../../tetra.stl', 'textures/cyan.bmp').gltf);
   // An OBJ beside them whose MTL names the same texture.
   fs.writeFileSync(path.join(squareFolder, 'quad.obj'), 'mtllib quad.mtl\nusemtl textured\n' +
                    'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n');
@@ -543,6 +545,13 @@ async function main() {
       const quad = await cyan();
       expect(`model "${(await state()).model}", message "${await message()}", ${quad} cyan pixels`,
              (await state()).model === 'quad.obj' && !(await message()) && quad > 1000);
+      const asked = [];
+      const note = (request) => asked.push(new URL(request.url()).pathname);
+      page.on('request', note);
+      await openAt('?model=models/square/escape.gltf');
+      page.off('request', note);
+      expect(`fetched ${asked.join(' ')}`, asked.includes('/models/square/escape.gltf') && !asked.includes('/tetra.stl'));
+      expect(`message "${await message()}"`, (await message()).includes('../../tetra.stl'));
       await openAt('?model=models/square/lost.gltf');
       expect(`message "${await message()}"`, (await message()).includes('lost.gltf needs gone.bin'));
       await openAt('?model=' + encodeURIComponent('http://example.invalid/a.glb'));
