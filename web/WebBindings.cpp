@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "HostPlatform/catalog/NUVMsgCatalogHost.h"
 #include "WebPlayer.h"
 #include "core/HostError.h"
 #include "core/JsonWriter.h"
@@ -32,6 +33,9 @@ std::string Do(const std::string& action) {
 }
 std::string Key(const std::string& key) {
   return player ? player->Key(key) : "";
+}
+std::string SetLook(const std::string& name) {
+  return player ? player->SetLook(name) : "";
 }
 std::string Seek(int index) {
   return player ? player->Seek(index) : "";
@@ -71,6 +75,17 @@ void DrawNow() {
   if (player) player->DrawNow();
 }
 
+// The text of `key` in the message catalogue `catalogue`, in the language the player was
+// started in (else English); empty when no catalogue has it.
+std::string Message(const std::string& catalogue, const std::string& key) {
+  return NUVMsgCatalogHost::Lookup(catalogue.c_str(), key.c_str()).value_or("");
+}
+
+// The language of the texts, as "fr".
+std::string Language() {
+  return NUVMsgCatalogHost::Language();
+}
+
 // The window's keys and mouse, as its help overlay lists them: [[input, does], ...].
 std::string Bindings() {
   std::string out = "[";
@@ -99,6 +114,7 @@ EMSCRIPTEN_BINDINGS(nuvweb) {
   emscripten::function("frame", &Frame);
   emscripten::function("act", &Do);
   emscripten::function("key", &Key);
+  emscripten::function("setLook", &SetLook);
   emscripten::function("seek", &Seek);
   emscripten::function("enterDuration", &EnterDuration);
   emscripten::function("drag", &Drag);
@@ -108,6 +124,8 @@ EMSCRIPTEN_BINDINGS(nuvweb) {
   emscripten::function("end", &End);
   emscripten::function("drawNow", &DrawNow);
   emscripten::function("bindings", &Bindings);
+  emscripten::function("message", &Message);
+  emscripten::function("language", &Language);
   emscripten::function("openSettings", &OpenSettings);
   emscripten::function("panel", &Panel);
   emscripten::function("panelEnter", &PanelEnter);

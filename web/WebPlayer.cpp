@@ -1,5 +1,6 @@
 #include "WebPlayer.h"
 
+#include <GLES3/gl3.h>
 #include <emscripten/html5.h>
 #include <emscripten/html5_webgl.h>
 #include <sys/stat.h>
@@ -35,7 +36,16 @@ namespace {
 
 using Action = PlayerActions::Action;
 
+// The desktop's switch for filtering cube maps across their faces (GL_TEXTURE_CUBE_MAP_SEAMLESS),
+// which WebGL2 always does and refuses as an unknown capability: passed over, so that the
+// environment's light is not taken for failed.
+constexpr GLenum kCubeMapSeamless = 0x884F;
+void EnableOnWeb(GLenum capability) {
+  if (capability != kCubeMapSeamless) glEnable(capability);
+}
+
 void* ProcOf(const char* name) {
+  if (std::string_view(name) == "glEnable") return reinterpret_cast<void*>(&EnableOnWeb);
   return emscripten_webgl_get_proc_address(name);
 }
 
@@ -200,6 +210,25 @@ std::string WebPlayer::Key(const std::string& key) {
   std::string note;
   if (const std::optional<Action> action = PlayerActions::ForKey(key[0])) Act(*action, note);
   return note;
+}
+
+std::string WebPlayer::SetLook(const std::string& name) {
+  if (name != "studio" && name != "technical")
+    return ErrorWords::Printable(name) + ": no such look (technical, studio)";
+  ViewRenderer* renderer = run_->Renderer();
+  if (!renderer) return {};
+  const bool studio = name == "studio";
+  render::Renderer::Look look =
+      studio ? render::Renderer::Look::Studio() : render::Renderer::Look::Technical();
+  // What the run set of it stays: the field of view, and the lights following the camera or
+  // not as the turn's mode has them.
+  const render::Renderer::Look& now = renderer->GetLook();
+  look.fieldOfView = now.fieldOfView;
+  look.lights = now.lights;
+  renderer->SetLook(look);
+  studio_ = studio;
+  redraw_ = true;
+  return {};
 }
 
 std::string WebPlayer::Seek(int index) {
@@ -388,7 +417,9 @@ std::string WebPlayer::State() const {
       .String("editor", editor)
       .Int("frames", run_->Renderer() ? run_->Renderer()->FramesDrawn() : 0)
       .String("model", ErrorWords::Printable(model_))
+      .String("look", studio_ ? "studio" : "technical")
       .String("error", run_->ModelError())
+      .String("renderError", run_->Renderer() ? run_->Renderer()->Error() : "")
       .String("settingsReport", settingsReport_);
   return line.Text();
 }

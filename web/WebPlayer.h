@@ -39,6 +39,11 @@ class WebPlayer {
   // A character key of the window's (space, b, +, -, l, u, g, a, r); empty answer, and nothing
   // done, for another.
   std::string Key(const std::string& key);
+  // The view's look by its name: "technical" (play's, the one it starts in) or "studio"
+  // (record's: the environment's light, a contact shadow, tone mapping). The answer names a
+  // look it does not know.
+  std::string SetLook(const std::string& name);
+
   // The seek slider: progress 0 to 100.
   std::string Seek(int index);
   // The duration editor's text entered.
@@ -71,8 +76,9 @@ class WebPlayer {
   void End();
 
   // What the bar shows, as one JSON object: state, index, duration (s), loopMode, editor (the
-  // duration editor's text), frames (drawn so far), model, error, and settingsReport: what the
-  // settings service told of the settings files (a damaged one set aside, a save that failed),
+  // duration editor's text), frames (drawn so far), model, look, error, renderError (the first
+  // frame the GL could not draw, and why), and settingsReport: what
+  // the settings service told of the settings files (a damaged one set aside, a save that failed),
   // one line each, the same message once.
   std::string State() const;
 
@@ -89,6 +95,7 @@ class WebPlayer {
   std::optional<CameraPose> startView_;
   std::string model_;
   bool moved_ = false;
+  bool studio_ = false;
   bool redraw_ = true;
   long long settingsStamp_ = 0;
   int width_ = 0;

@@ -63,7 +63,10 @@ async function main() {
     await view.setViewport({width: 1280, height: 720 + 44, deviceScaleFactor: 1});
     await view.goto(url + 'site/');
     await view.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 60000});
-    const frame = await view.evaluate(() => {
+    // One frame's time in each look: the technical one the page starts in, and the studio one
+    // (the environment's light, the contact shadow, tone mapping).
+    const measure = (look) => view.evaluate((look) => {
+      Module.setLook(look);
       const canvas = document.getElementById('view');
       const gl = canvas.getContext('webgl2');
       const pixel = new Uint8Array(4);
@@ -77,9 +80,12 @@ async function main() {
       }
       times.sort((a, b) => a - b);
       return {width: canvas.width, height: canvas.height, median: times[15], best: times[0]};
-    });
-    console.log(`frame of the built-in scene at ${frame.width}x${frame.height} in headless Chromium ` +
-                `(SwiftShader): median ${frame.median.toFixed(1)} ms, best ${frame.best.toFixed(1)} ms`);
+    }, look);
+    for (const look of ['technical', 'studio']) {
+      const frame = await measure(look);
+      console.log(`frame of the built-in scene at ${frame.width}x${frame.height} in headless Chromium ` +
+                  `(SwiftShader), ${look} look: median ${frame.median.toFixed(1)} ms, best ${frame.best.toFixed(1)} ms`);
+    }
   } finally {
     await browser.close();
     server.kill('SIGTERM');

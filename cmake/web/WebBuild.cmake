@@ -42,6 +42,56 @@ add_library(nuv_pugixml STATIC ${NUV_PUGIXML_SOURCE_DIR}/src/pugixml.cpp)
 target_include_directories(nuv_pugixml SYSTEM PUBLIC ${NUV_PUGIXML_SOURCE_DIR}/src)
 add_library(pugixml::pugixml ALIAS nuv_pugixml)
 
+# Draco's and meshoptimizer's decoders, for glTF's compressed meshes, from Debian's source packages
+# too (scripts/setup unpacks them): only their decoding parts, which the reader calls.
+set(NUV_DRACO_SOURCE_DIR "" CACHE PATH "Draco's unpacked source package (scripts/setup)")
+set(NUV_MESHOPT_SOURCE_DIR "" CACHE PATH "meshoptimizer's unpacked source package (scripts/setup)")
+if(NOT EXISTS ${NUV_DRACO_SOURCE_DIR}/src/draco/compression/decode.cc)
+  message(FATAL_ERROR "NUV_DRACO_SOURCE_DIR=${NUV_DRACO_SOURCE_DIR}: no src/draco/compression/"
+                      "decode.cc (scripts/setup unpacks Draco's source package)")
+endif()
+if(NOT EXISTS ${NUV_MESHOPT_SOURCE_DIR}/src/vertexcodec.cpp)
+  message(FATAL_ERROR "NUV_MESHOPT_SOURCE_DIR=${NUV_MESHOPT_SOURCE_DIR}: no src/vertexcodec.cpp "
+                      "(scripts/setup unpacks meshoptimizer's source package)")
+endif()
+set(draco ${NUV_DRACO_SOURCE_DIR}/src/draco)
+file(GLOB nuv_draco_sources
+  ${draco}/attributes/*.cc
+  ${draco}/compression/decode.cc
+  ${draco}/compression/attributes/*decoder*.cc
+  ${draco}/compression/bit_coders/*decoder*.cc
+  ${draco}/compression/entropy/symbol_decoding.cc
+  ${draco}/compression/mesh/*decoder*.cc
+  ${draco}/compression/point_cloud/*decoder*.cc
+  ${draco}/compression/point_cloud/algorithms/*decoder*.cc
+  ${draco}/core/*.cc
+  ${draco}/mesh/corner_table.cc
+  ${draco}/mesh/mesh.cc
+  ${draco}/mesh/mesh_attribute_corner_table.cc
+  ${draco}/mesh/mesh_misc_functions.cc
+  ${draco}/metadata/geometry_metadata.cc
+  ${draco}/metadata/metadata.cc
+  ${draco}/metadata/metadata_decoder.cc
+  ${draco}/point_cloud/*.cc)
+list(FILTER nuv_draco_sources EXCLUDE REGEX "_test(_utils)?\\.cc$")
+# Debian's build's features but the transcoder (glTF writing, which brings its scene and material
+# classes in): the decoder reads all that Debian's reads.
+string(CONCAT nuv_draco_features
+  "#ifndef DRACO_FEATURES_H_\n#define DRACO_FEATURES_H_\n"
+  "#define DRACO_POINT_CLOUD_COMPRESSION_SUPPORTED\n#define DRACO_MESH_COMPRESSION_SUPPORTED\n"
+  "#define DRACO_NORMAL_ENCODING_SUPPORTED\n#define DRACO_STANDARD_EDGEBREAKER_SUPPORTED\n"
+  "#define DRACO_PREDICTIVE_EDGEBREAKER_SUPPORTED\n#define DRACO_BACKWARDS_COMPATIBILITY_SUPPORTED\n"
+  "#define DRACO_ATTRIBUTE_INDICES_DEDUPLICATION_SUPPORTED\n"
+  "#define DRACO_ATTRIBUTE_VALUES_DEDUPLICATION_SUPPORTED\n#endif\n")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/draco-include/draco/draco_features.h
+     CONTENT "${nuv_draco_features}")
+add_library(nuv_draco STATIC ${nuv_draco_sources})
+target_include_directories(nuv_draco SYSTEM PUBLIC ${NUV_DRACO_SOURCE_DIR}/src
+                                                   ${CMAKE_BINARY_DIR}/draco-include)
+file(GLOB nuv_meshopt_sources ${NUV_MESHOPT_SOURCE_DIR}/src/*.cpp)
+add_library(nuv_meshoptimizer STATIC ${nuv_meshopt_sources})
+target_include_directories(nuv_meshoptimizer SYSTEM PUBLIC ${NUV_MESHOPT_SOURCE_DIR}/src)
+
 # One thread: the page's code runs on the browser's main thread.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
@@ -54,6 +104,10 @@ add_subdirectory(RenderingBase/NUVRbaTurntable.m)
 foreach(folder model render core session player)
   add_subdirectory(apps/nuvhost/${folder} ${CMAKE_BINARY_DIR}/apps/nuvhost/${folder})
 endforeach()
+# The glTF reader's compressed meshes, as the desktop build has them (the model folder leaves the
+# codecs to the build that has them).
+target_link_libraries(nuvhost_model PRIVATE nuv_draco nuv_meshoptimizer)
+target_compile_definitions(nuvhost_model PRIVATE NUV_HAVE_DRACO NUV_HAVE_MESHOPT)
 add_subdirectory(web)
 
 # The engine, settings and panel suites for node (tests/web registers them in the native build):

@@ -1,7 +1,7 @@
 // The web page end to end, in Debian's headless Chromium driven by puppeteer-core, the page
 // served by this test on a free loopback port:
 //   node PageTest.js --site DIR --chromium PATH --ffprobe PATH --nuvhost PATH --modules DIR
-//     [--shots DIR]
+//     --draco-encoder PATH --draco-decoder PATH --gltfpack PATH [--shots DIR]
 // Real clicks and keys on the bar; the picture changes while playing and not while paused; a
 // model dropped with a synthetic DataTransfer is shown; a damaged one gives the page's message;
 // settings survive a reload; the start view matches nuvhost's off-screen frame within a stated
@@ -16,7 +16,7 @@ const path = require('path');
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const required of ['site', 'chromium', 'ffprobe', 'nuvhost', 'modules']) {
+for (const required of ['site', 'chromium', 'ffprobe', 'nuvhost', 'modules', 'draco-encoder', 'draco-decoder', 'gltfpack']) {
   if (!options[required]) {
     console.error(`PageTest.js: --${required} is missing`);
     process.exit(2);
@@ -48,6 +48,100 @@ function tetrahedron() {
   return text + 'endsolid tetra\n';
 }
 
+// A unit square in two triangles with texture coordinates: its buffer, and its glTF naming that
+// buffer and one texture by the URIs given.
+function square(bufferUri, imageUri) {
+  const floats = new Float32Array([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1]);
+  const shorts = new Uint16Array([0, 1, 2, 0, 2, 3]);
+  const bin = Buffer.concat([Buffer.from(floats.buffer), Buffer.from(shorts.buffer)]);
+  const gltf = {
+    asset: {version: '2.0'}, scene: 0, scenes: [{nodes: [0]}], nodes: [{mesh: 0}],
+    meshes: [{primitives: [{attributes: {POSITION: 0, TEXCOORD_0: 1}, indices: 2, material: 0}]}],
+    materials: [{pbrMetallicRoughness: {baseColorTexture: {index: 0}}}],
+    textures: [{source: 0}], images: [{uri: imageUri}],
+    buffers: [{uri: bufferUri, byteLength: bin.length}],
+    bufferViews: [{buffer: 0, byteOffset: 0, byteLength: 48}, {buffer: 0, byteOffset: 48, byteLength: 32},
+                  {buffer: 0, byteOffset: 80, byteLength: 12}],
+    accessors: [{bufferView: 0, componentType: 5126, count: 4, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 0]},
+                {bufferView: 1, componentType: 5126, count: 4, type: 'VEC2'},
+                {bufferView: 2, componentType: 5123, count: 6, type: 'SCALAR'}],
+  };
+  return {bin, gltf: JSON.stringify(gltf)};
+}
+
+// A 4x4 BMP of one colour (red, green, blue 0-255): a texture written without an image library.
+function bmp(red, green, blue) {
+  const row = Buffer.alloc(12);
+  for (let x = 0; x < 4; ++x) row.set([blue, green, red], 3 * x);
+  const header = Buffer.alloc(54);
+  header.write('BM', 0);
+  header.writeUInt32LE(54 + 48, 2);
+  header.writeUInt32LE(54, 10);
+  header.writeUInt32LE(40, 14);
+  header.writeInt32LE(4, 18);
+  header.writeInt32LE(4, 22);
+  header.writeUInt16LE(1, 26);
+  header.writeUInt16LE(24, 28);
+  header.writeUInt32LE(48, 34);
+  return Buffer.concat([header, row, row, row, row]);
+}
+
+// A yellow cube twice compressed: by Debian's draco_encoder (its points counted by
+// draco_decoder) into a KHR_draco_mesh_compression glTF, and by Debian's gltfpack into an
+// EXT_meshopt_compression GLB. Written into `folder`; answers their paths.
+function compressedCubes(folder) {
+  const corners = [[-1, -1, -1], [1, -1, -1], [1, 1, -1], [-1, 1, -1], [-1, -1, 1], [1, -1, 1], [1, 1, 1], [-1, 1, 1]];
+  const faces = [[0, 2, 1], [0, 3, 2], [4, 5, 6], [4, 6, 7], [0, 1, 5], [0, 5, 4],
+                 [1, 2, 6], [1, 6, 5], [2, 3, 7], [2, 7, 6], [3, 0, 4], [3, 4, 7]];
+  const yellow = [{pbrMetallicRoughness: {baseColorFactor: [1, 1, 0, 1], metallicFactor: 0}}];
+  const run = (tool, args) => {
+    const done = spawnSync(tool, args, {encoding: 'utf8'});
+    if (done.status !== 0) throw new Error(`${tool}: ${done.stderr || done.stdout}`);
+  };
+  const obj = path.join(folder, 'cube.obj');
+  fs.writeFileSync(obj, corners.map((c) => `v ${c.join(' ')}\n`).join('') +
+                        faces.map((f) => `f ${f.map((i) => i + 1).join(' ')}\n`).join(''));
+  const drc = path.join(folder, 'cube.drc');
+  run(options['draco-encoder'], ['-i', obj, '-o', drc]);
+  const ply = path.join(folder, 'decoded.ply');
+  run(options['draco-decoder'], ['-i', drc, '-o', ply]);
+  const points = Number(/element vertex (\d+)/.exec(fs.readFileSync(ply, 'latin1'))[1]);
+  const coded = fs.readFileSync(drc);
+  const draco = {
+    asset: {version: '2.0'}, scene: 0, scenes: [{nodes: [0]}], nodes: [{mesh: 0}],
+    extensionsUsed: ['KHR_draco_mesh_compression'], extensionsRequired: ['KHR_draco_mesh_compression'],
+    meshes: [{primitives: [{attributes: {POSITION: 0}, indices: 1, material: 0,
+                            extensions: {KHR_draco_mesh_compression: {bufferView: 0, attributes: {POSITION: 0}}}}]}],
+    materials: yellow,
+    buffers: [{uri: 'data:application/octet-stream;base64,' + coded.toString('base64'), byteLength: coded.length}],
+    bufferViews: [{buffer: 0, byteOffset: 0, byteLength: coded.length}],
+    accessors: [{componentType: 5126, count: points, type: 'VEC3', min: [-1, -1, -1], max: [1, 1, 1]},
+                {componentType: 5125, count: 36, type: 'SCALAR'}],
+  };
+  const dracoPath = path.join(folder, 'draco-cube.gltf');
+  fs.writeFileSync(dracoPath, JSON.stringify(draco));
+  const positions = Buffer.from(new Float32Array(corners.flat()).buffer);
+  const indices = Buffer.from(new Uint16Array(faces.flat()).buffer);
+  const plain = {
+    asset: {version: '2.0'}, scene: 0, scenes: [{nodes: [0]}], nodes: [{mesh: 0}],
+    meshes: [{primitives: [{attributes: {POSITION: 0}, indices: 1, material: 0}]}],
+    materials: yellow,
+    buffers: [{uri: 'data:application/octet-stream;base64,' + Buffer.concat([positions, indices]).toString('base64'),
+               byteLength: positions.length + indices.length}],
+    bufferViews: [{buffer: 0, byteOffset: 0, byteLength: positions.length},
+                  {buffer: 0, byteOffset: positions.length, byteLength: indices.length}],
+    accessors: [{bufferView: 0, componentType: 5126, count: 8, type: 'VEC3', min: [-1, -1, -1], max: [1, 1, 1]},
+                {bufferView: 1, componentType: 5123, count: 36, type: 'SCALAR'}],
+  };
+  const plainPath = path.join(folder, 'plain-cube.gltf');
+  fs.writeFileSync(plainPath, JSON.stringify(plain));
+  const meshoptPath = path.join(folder, 'meshopt-cube.glb');
+  run(options.gltfpack, ['-i', plainPath, '-o', meshoptPath, '-c']);
+  const packed = fs.readFileSync(meshoptPath).toString('latin1');
+  if (!packed.includes('EXT_meshopt_compression')) throw new Error('gltfpack wrote no EXT_meshopt_compression');
+  return {draco: dracoPath, meshopt: meshoptPath};
+}
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function main() {
@@ -56,6 +150,21 @@ async function main() {
   const site = fs.mkdtempSync(path.join(os.tmpdir(), 'nuvweb-site-'));
   for (const name of fs.readdirSync(options.site)) fs.symlinkSync(path.resolve(options.site, name), path.join(site, name));
   fs.writeFileSync(path.join(site, 'tetra.stl'), tetrahedron());
+  // A glTF in a folder of its own with its buffer and its texture in a folder below, and one
+  // that names a buffer its folder lacks.
+  const squareFolder = path.join(site, 'models', 'square');
+  fs.mkdirSync(path.join(squareFolder, 'textures'), {recursive: true});
+  const squareFiles = square('square.bin', 'textures/cyan.bmp');
+  fs.writeFileSync(path.join(squareFolder, 'square.gltf'), squareFiles.gltf);
+  fs.writeFileSync(path.join(squareFolder, 'square.bin'), squareFiles.bin);
+  fs.writeFileSync(path.join(squareFolder, 'textures', 'cyan.bmp'), bmp(0, 255, 255));
+  fs.writeFileSync(path.join(squareFolder, 'lost.gltf'), square('gone.bin', 'textures/cyan.bmp').gltf);
+  // One that names a buffer above its folder, which the page must not fetch.
+  fs.writeFileSync(path.join(squareFolder, 'escape.gltf'), square('../../tetra.stl', 'textures/cyan.bmp').gltf);
+  // An OBJ beside them whose MTL names the same texture.
+  fs.writeFileSync(path.join(squareFolder, 'quad.obj'), 'mtllib quad.mtl\nusemtl textured\n' +
+                   'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n');
+  fs.writeFileSync(path.join(squareFolder, 'quad.mtl'), 'newmtl textured\nKd 1 1 1\nmap_Kd textures/cyan.bmp\n');
   const {server, url} = await serve(site);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nuvweb-profile-'));
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -103,24 +212,46 @@ async function main() {
       }
     };
     const expect = (what, ok) => { if (!ok) throw new Error(what); };
+    // How many pixels of the view have each channel in [low, high] (r, g, b): a colour that
+    // nothing else of the view has shows where a model is.
+    const pixels = (low, high) => page.evaluate((low, high) => {
+      const canvas = document.createElement('canvas');
+      const view = document.getElementById('view');
+      canvas.width = view.width;
+      canvas.height = view.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(view, 0, 0);
+      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      let count = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        let inside = true;
+        for (let c = 0; c < 3; ++c) inside = inside && data[i + c] >= low[c] && data[i + c] <= high[c];
+        if (inside) ++count;
+      }
+      return count;
+    }, low, high);
+    const magenta = () => pixels([121, 0, 121], [255, 59, 255]);
+    const cyan = () => pixels([0, 121, 121], [59, 255, 255]);
+    const yellow = () => pixels([121, 121, 0], [255, 255, 59]);
+    const openAt = async (address) => {
+      await page.goto(url + address);
+      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      await page.evaluate(() => window.nuv.ready);
+      await frames(2);
+    };
 
-    await check('the start view matches the native off-screen renderer\'s frame', async () => {
-      // nuvhost's still of the built-in scene's start view, with the settings' defaults.
-      const still = path.join(profile, 'still.png');
-      // The page plays in play's look, the technical one.
-      const made = spawnSync(options.nuvhost, ['record', '-o', still, '--frames', '1', '--size', '640x480', '--look', 'technical',
+    // nuvhost's still of the built-in scene's start view in a look, with the settings' defaults,
+    // and the page's frame against it: both pictures decoded by the browser, compared channel by
+    // channel. The two GLs round and smooth edges their own ways (WebGL's multisampling against
+    // the off-screen one's), so the measure is the mean difference and the share of pixels that
+    // differ clearly.
+    const againstNative = async (other, look) => {
+      const still = path.join(profile, `still-${look}.png`);
+      const made = spawnSync(options.nuvhost, ['record', '-o', still, '--frames', '1', '--size', '640x480', '--look', look,
                                                '--settings-dir', path.join(profile, 'native-settings')],
                              {encoding: 'utf8'});
       expect(`nuvhost record: ${made.stderr}`, made.status === 0);
-      const fresh = await browser.createBrowserContext();
-      const other = await fresh.newPage();
-      await other.setViewport({width: 640, height: 480 + 44, deviceScaleFactor: 1});
-      await other.goto(url);
-      await other.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
-      // Both pictures decoded by the browser, compared channel by channel: the two GLs round and
-      // smooth edges their own ways (WebGL's multisampling against the off-screen one's), so
-      // the measure is the mean difference and the share of pixels that differ clearly.
-      const difference = await other.evaluate(async (png) => {
+      return other.evaluate(async (png) => {
         const image = new Image();
         image.src = 'data:image/png;base64,' + png;
         await image.decode();
@@ -146,14 +277,33 @@ async function main() {
         return {mean: sum / (want.length / 4 * 3), clear: clear / (want.length / 4),
                 size: `${view.width}x${view.height} and ${image.width}x${image.height}`};
       }, fs.readFileSync(still).toString('base64'));
+    };
+    await check('the start view matches the native off-screen renderer\'s frame, in the technical and the studio look', async () => {
+      const fresh = await browser.createBrowserContext();
+      const other = await fresh.newPage();
+      await other.setViewport({width: 640, height: 480 + 44, deviceScaleFactor: 1});
+      await other.goto(url);
+      await other.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      // The page plays in play's look, the technical one; s turns to the studio one, record's.
+      const technical = await againstNative(other, 'technical');
+      await other.focus('#view');
+      await other.keyboard.press('s');
+      await other.waitForFunction((from) => window.nuv.frames > from + 2, {timeout: 20000},
+                                  await other.evaluate(() => window.nuv.frames));
+      const look = await other.evaluate(() => JSON.parse(Module.state()).look);
+      const pressed = await other.$eval('#look', (b) => b.getAttribute('aria-pressed'));
+      const studio = await againstNative(other, 'studio');
       await fresh.close();
-      expect(`sizes ${difference.size}`, difference.size === '640x480 and 640x480');
+      expect(`sizes ${technical.size}`, technical.size === '640x480 and 640x480');
+      expect(`look ${look} after s, its button pressed ${pressed}`, look === 'studio' && pressed === 'true');
       // The stated tolerance: a mean of at most 1 level of 255, and at most 0.5 % of the pixels
       // off by more than 48 levels in a channel (edges a GL smooths otherwise).
-      expect(`mean difference ${difference.mean.toFixed(2)}, ${(difference.clear * 100).toFixed(2)} % clearly off`,
-             difference.mean <= 1 && difference.clear <= 0.005);
-      console.log(`# the page's frame against nuvhost's: mean difference ${difference.mean.toFixed(2)} levels, ` +
-                  `${(difference.clear * 100).toFixed(2)} % of pixels off by more than 48`);
+      for (const [name, difference] of [['technical', technical], ['studio', studio]]) {
+        console.log(`# the page's frame against nuvhost's, ${name} look: mean difference ${difference.mean.toFixed(2)} levels, ` +
+                    `${(difference.clear * 100).toFixed(2)} % of pixels off by more than 48`);
+        expect(`${name}: mean difference ${difference.mean.toFixed(2)}, ${(difference.clear * 100).toFixed(2)} % clearly off`,
+               difference.mean <= 1 && difference.clear <= 0.005);
+      }
     });
     await open();
     await check('the page starts paused at the beginning of the built-in scene', async () => {
@@ -251,74 +401,32 @@ async function main() {
       const s = await state();
       expect(`model "${s.model}", message "${await message()}"`, s.model === 'cube.obj' && !(await message()));
       expect('the picture did not change', (await picture()) !== before);
-      // Magenta, which nothing else of the view has, shows where the square is.
-      const magenta = await page.evaluate(() => {
-        const canvas = document.createElement('canvas');
-        const view = document.getElementById('view');
-        canvas.width = view.width;
-        canvas.height = view.height;
-        const context = canvas.getContext('2d');
-        context.drawImage(view, 0, 0);
-        const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
-        let count = 0;
-        for (let i = 0; i < data.length; i += 4) if (data[i] > 120 && data[i + 1] < 60 && data[i + 2] > 120) ++count;
-        return count;
-      });
-      expect(`${magenta} magenta pixels`, magenta > 1000);
+      const shown = await magenta();
+      expect(`${shown} magenta pixels`, shown > 1000);
     });
-    await check('a glTF dropped with its texture is drawn textured', async () => {
-      // A square in two triangles with texture coordinates, its buffer in the file, its texture
-      // (a cyan PNG the page's canvas makes, a colour nothing else of the view has) in a file beside it.
-      const dropped = await page.evaluate(async () => {
-        const floats = new Float32Array([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1]);
-        const shorts = new Uint16Array([0, 1, 2, 0, 2, 3]);
-        const bytes = new Uint8Array(floats.byteLength + shorts.byteLength);
-        bytes.set(new Uint8Array(floats.buffer), 0);
-        bytes.set(new Uint8Array(shorts.buffer), floats.byteLength);
-        let binary = '';
-        for (const b of bytes) binary += String.fromCharCode(b);
-        const gltf = {
-          asset: {version: '2.0'}, scene: 0, scenes: [{nodes: [0]}], nodes: [{mesh: 0}],
-          meshes: [{primitives: [{attributes: {POSITION: 0, TEXCOORD_0: 1}, indices: 2, material: 0}]}],
-          materials: [{pbrMetallicRoughness: {baseColorTexture: {index: 0}}}],
-          textures: [{source: 0}], images: [{uri: 'cyan.png'}],
-          buffers: [{uri: 'data:application/octet-stream;base64,' + btoa(binary), byteLength: bytes.length}],
-          bufferViews: [{buffer: 0, byteOffset: 0, byteLength: 48}, {buffer: 0, byteOffset: 48, byteLength: 32},
-                        {buffer: 0, byteOffset: 80, byteLength: 12}],
-          accessors: [{bufferView: 0, componentType: 5126, count: 4, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 0]},
-                      {bufferView: 1, componentType: 5126, count: 4, type: 'VEC2'},
-                      {bufferView: 2, componentType: 5123, count: 6, type: 'SCALAR'}],
-        };
-        const canvas = document.createElement('canvas');
-        canvas.width = canvas.height = 4;
-        const context = canvas.getContext('2d');
-        context.fillStyle = '#00ffff';
-        context.fillRect(0, 0, 4, 4);
-        const png = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
-        const transfer = new DataTransfer();
-        transfer.items.add(new File([JSON.stringify(gltf)], 'square.gltf'));
-        transfer.items.add(new File([png], 'cyan.png'));
-        window.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
-        await new Promise((resolve) => setTimeout(resolve, 300));
-        return true;
-      });
-      expect('nothing dropped', dropped);
+    await check('a glTF dropped with its buffer and texture, picked without their folder, is drawn textured', async () => {
+      // The glTF names textures/cyan.bmp; the files come side by side, as a multiple pick gives
+      // them. Cyan is a colour nothing else of the view has.
+      const files = square('square.bin', 'textures/cyan.bmp');
+      await drop([{name: 'square.gltf', bytes: [...Buffer.from(files.gltf)]}, {name: 'square.bin', bytes: [...files.bin]},
+                  {name: 'cyan.bmp', bytes: [...bmp(0, 255, 255)]}]);
       await frames(3);
       const s = await state();
       expect(`model "${s.model}", message "${await message()}"`, s.model === 'square.gltf' && !(await message()));
-      const cyan = await page.evaluate(() => {
-        const canvas = document.createElement('canvas');
-        const view = document.getElementById('view');
-        canvas.width = view.width;
-        canvas.height = view.height;
-        const context = canvas.getContext('2d');
-        context.drawImage(view, 0, 0);
-        const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
-        let count = 0;
-        for (let i = 0; i < data.length; i += 4) if (data[i] < 60 && data[i + 1] > 120 && data[i + 2] > 120) ++count;
-        return count;
-      });
-      expect(`${cyan} cyan pixels: the texture is not drawn`, cyan > 1000);
+      const shown = await cyan();
+      expect(`${shown} cyan pixels: the texture is not drawn`, shown > 1000);
+    });
+    await check('Draco and meshopt compressed cubes are shown', async () => {
+      const cubes = compressedCubes(profile);
+      for (const file of [cubes.draco, cubes.meshopt]) {
+        const name = path.basename(file);
+        await drop([{name, bytes: [...fs.readFileSync(file)]}]);
+        await frames(3);
+        const s = await state();
+        expect(`model "${s.model}", message "${await message()}"`, s.model === name && !(await message()));
+        const shown = await yellow();
+        expect(`${name}: ${shown} yellow pixels`, shown > 1000);
+      }
     });
     await check('a dropped PLY is shown', async () => {
       const ply = 'ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n' +
@@ -426,17 +534,30 @@ async function main() {
       }
       expect('Cancel left the panel open', await page.$eval('#panel', (p) => p.hidden));
     });
-    await check('?model= opens a model of the site; another site\'s is refused', async () => {
-      await page.goto(url + '?model=tetra.stl');
-      await page.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
-      await page.evaluate(() => window.nuv.ready);
+    await check('?model= opens a model of the site with the files it names; another site\'s is refused', async () => {
+      await openAt('?model=tetra.stl');
       expect(`model "${(await state()).model}"`, (await state()).model === 'tetra.stl');
-      await page.goto(url + '?model=' + encodeURIComponent('http://example.invalid/a.glb'));
-      await page.waitForFunction(() => window.nuv && window.nuv.started, {timeout: 30000});
-      await page.evaluate(() => window.nuv.ready);
+      await openAt('?model=models/square/square.gltf');
+      const shown = await cyan();
+      expect(`model "${(await state()).model}", message "${await message()}", ${shown} cyan pixels`,
+             (await state()).model === 'square.gltf' && !(await message()) && shown > 1000);
+      await openAt('?model=models/square/quad.obj');
+      const quad = await cyan();
+      expect(`model "${(await state()).model}", message "${await message()}", ${quad} cyan pixels`,
+             (await state()).model === 'quad.obj' && !(await message()) && quad > 1000);
+      const asked = [];
+      const note = (request) => asked.push(new URL(request.url()).pathname);
+      page.on('request', note);
+      await openAt('?model=models/square/escape.gltf');
+      page.off('request', note);
+      expect(`fetched ${asked.join(' ')}`, asked.includes('/models/square/escape.gltf') && !asked.includes('/tetra.stl'));
+      expect(`message "${await message()}"`, (await message()).includes('../../tetra.stl'));
+      await openAt('?model=models/square/lost.gltf');
+      expect(`message "${await message()}"`, (await message()).includes('lost.gltf needs gone.bin'));
+      await openAt('?model=' + encodeURIComponent('http://example.invalid/a.glb'));
       expect(`message "${await message()}"`, (await message()).includes('only models of this site'));
     });
-    await check('the panel speaks French to a French browser', async () => {
+    await check('the panel and the bar speak French to a French browser', async () => {
       const french = await browser.newPage();
       await french.evaluateOnNewDocument(() => {
         Object.defineProperty(navigator, 'languages', {get: () => ['fr-FR', 'fr']});
@@ -446,8 +567,17 @@ async function main() {
       await french.click('#settings');
       await french.waitForFunction(() => !document.getElementById('panel').hidden, {timeout: 10000});
       const title = await french.$eval('#panel-title', (t) => t.textContent);
+      const bar = await french.evaluate(() => {
+        const play = document.querySelector('[data-action="play"]');
+        return {lang: document.documentElement.lang, label: play.getAttribute('aria-label'), tip: play.title,
+                loop: document.getElementById('loop').getAttribute('aria-label'),
+                look: document.getElementById('look').getAttribute('aria-label')};
+      });
       await french.close();
       expect(`title "${title}"`, title === 'Réglages du plateau tournant');
+      expect(`the bar's play button: ${JSON.stringify(bar)}`,
+             bar.lang === 'fr' && bar.label === 'Lire' && bar.tip === 'Lire (Espace)' &&
+             bar.loop === 'Mode de boucle : une fois' && bar.look === 'Rendu : technique');
     });
     await check('a PNG of the view and one turn recorded to WebM, named after the model', async () => {
       const download = async (button, type) => {

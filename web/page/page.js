@@ -5,7 +5,10 @@
 
 const kSettingsDir = '/settings';
 const kModelsDir = '/models';
-const kLoopNames = {1: 'once', 2: 'loop', 3: 'bounce'};
+// The bar's texts: the message catalogue the desktop's resources hold, in the browser's language.
+const kBarTexts = 'NUVHostPlayerBar';
+const kLoopKeys = {1: 'LoopOnce', 2: 'LoopLoop', 3: 'LoopBounce'};
+const kLoopSigns = {1: '1\u00d7', 2: '\u21bb', 3: '\u21c4'};
 
 const view = document.getElementById('view');
 const bar = document.getElementById('bar');
@@ -50,6 +53,37 @@ function pixelSize() {
           Math.max(1, Math.round(view.clientHeight * ratio))];
 }
 
+// A text of the bar's catalogue; `fallback` (the page's English) before the program runs.
+function barText(key, fallback) {
+  return (window.Module && Module.message && nuv.started && Module.message(kBarTexts, key)) || fallback;
+}
+// Each element's name (aria-label) and tooltip (title) from its data-msg key (Key and KeyTip),
+// a tooltip alone from data-tip, its text from data-text.
+function showTexts() {
+  document.documentElement.lang = Module.language();
+  for (const element of document.querySelectorAll('[data-msg]')) {
+    element.setAttribute('aria-label', barText(element.dataset.msg, element.getAttribute('aria-label')));
+    const tip = barText(element.dataset.msg + 'Tip', '');
+    if (tip) element.title = tip;
+  }
+  for (const element of document.querySelectorAll('[data-tip]')) element.title = barText(element.dataset.tip, element.title);
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = barText(element.dataset.text, element.textContent);
+}
+
+// The view's look: the technical one, as play has it, or the studio one; recording takes the
+// studio look, as record does, unless the person chose one.
+const lookButton = document.getElementById('look');
+let lookChosen = false;
+function setLook(name) {
+  say(Module.setLook(name));
+  showState();
+}
+function nextLook() {
+  lookChosen = true;
+  setLook(nuv.state && nuv.state.look === 'studio' ? 'technical' : 'studio');
+}
+lookButton.addEventListener('click', nextLook);
+
 function act(action) {
   say(Module.act(action));
 }
@@ -66,7 +100,19 @@ function showState() {
   bar.querySelector('[data-action="pause"]').setAttribute('aria-pressed', String(!playing));
   if (!seek.matches(':active')) seek.value = String(state.index);
   if (document.activeElement !== duration) duration.value = state.editor;
-  loopButton.textContent = kLoopNames[state.loopMode] || String(state.loopMode);
+  // The two buttons of a state show a sign of it, and name it in their label and tooltip.
+  const loopName = barText(kLoopKeys[state.loopMode], String(state.loopMode));
+  loopButton.textContent = kLoopSigns[state.loopMode] || String(state.loopMode);
+  loopButton.setAttribute('aria-label', barText('LoopMode', 'Loop mode') + barText('Separator', ': ') + loopName);
+  loopButton.title = loopName + ' - ' + barText('LoopModeTip', '');
+  const lookName = barText(state.look === 'studio' ? 'LookStudio' : 'LookTechnical', state.look);
+  lookButton.setAttribute('aria-label', barText('Look', 'Look') + barText('Separator', ': ') + lookName);
+  lookButton.title = lookName + ' - ' + barText('LookTip', '');
+  lookButton.setAttribute('aria-pressed', String(state.look === 'studio'));
+  if (state.renderError && state.renderError !== nuv.renderError) {
+    nuv.renderError = state.renderError;
+    say(state.renderError);
+  }
   if (state.settingsReport && state.settingsReport !== nuv.settingsReport) {
     nuv.settingsReport = state.settingsReport;
     say(state.settingsReport);
@@ -256,12 +302,15 @@ document.getElementById('record').addEventListener('click', () => {
   // One turn from its beginning: the turn is put at its start, then played while the view's
   // stream is recorded for the turn's duration.
   act('goToBegin');
+  const lookBefore = nuv.state ? nuv.state.look : 'technical';
+  if (!lookChosen) setLook('studio');
   recorder = new MediaRecorder(view.captureStream(60), {mimeType: type});
   recorder.ondataavailable = (event) => { if (event.data.size) chunks.push(event.data); };
   recorder.onstop = () => {
     recorder = null;
     button.setAttribute('aria-pressed', 'false');
     act('pause');
+    if (!lookChosen) setLook(lookBefore);
     offer(new Blob(chunks, {type: 'video/webm'}), name);
   };
   recorder.start(250);
@@ -310,6 +359,7 @@ document.addEventListener('keydown', (event) => {
     else if (!panelBox.hidden) say(Module.panelClose(true));
   }
   else if (event.key === 'o' || event.key === 'O') say(Module.openSettings());
+  else if (event.key === 's' || event.key === 'S') nextLook();
   else if (event.key === 'f' || event.key === 'F11') {
     if (document.fullscreenElement) document.exitFullscreen(); else document.documentElement.requestFullscreen();
   } else if (event.key.length === 1) { say(Module.key(event.key)); handled = ['+', '-', '=', '_', ' ', 'b', 'B', 'l', 'L', 'u', 'U', 'g', 'G', 'a', 'A', 'r', 'R'].includes(event.key); }
@@ -369,29 +419,142 @@ view.addEventListener('wheel', (event) => {
 view.addEventListener('dblclick', () => act('frameModel'));
 view.addEventListener('contextmenu', (event) => event.preventDefault());
 
-// Models: the files of one pick or drop go into one folder, so that a glTF finds its buffers and
-// textures and an OBJ its materials beside it; the model is the one file of a model's type.
+// Models: the files of one pick, drop or address go into one folder, at their paths in the
+// dropped folder (or side by side), so that a glTF finds its buffers and images and an OBJ its
+// materials and their textures where the model says; the model is the file of a model's type
+// nearest the top.
 const kModelTypes = ['.glb', '.gltf', '.obj', '.stl', '.ply'];
 function isModel(name) { return kModelTypes.some((type) => name.toLowerCase().endsWith(type)); }
+function baseOf(name) { return name.slice(name.lastIndexOf('/') + 1); }
+function folderOf(name) { return name.slice(0, name.lastIndexOf('/') + 1); }
+// A relative path as the page's file system takes it; null for one that leaves its folder
+// (the reader refuses those, and names them).
+function cleanPath(name) {
+  const parts = [];
+  for (const part of name.replace(/\\/g, '/').split('/')) {
+    if (part === '' || part === '.') continue;
+    if (part === '..') return null;
+    parts.push(part);
+  }
+  return parts.length ? parts.join('/') : null;
+}
+// A name with an address of its own (http:, file:, ...): no file beside the model, the reader's
+// to refuse or find.
+function isAddress(name) { return /^[a-z][a-z0-9+.-]*:/i.test(name); }
+const decoder = new TextDecoder();
+// The files a model names, relative to its own folder, in the order it needs them:
+// [{path, by}] (by: the file that names it). A .gltf's and a .glb's buffers and images (not
+// data: URIs, which it holds itself), an OBJ's material libraries; an MTL's diffuse textures,
+// the ones the reader draws.
+function referencesOf(name, bytes) {
+  const lower = name.toLowerCase();
+  const found = [];
+  const add = (path) => { if (path && !found.some((r) => r.path === path)) found.push({path, by: baseOf(name)}); };
+  let json = null;
+  try {
+    if (lower.endsWith('.gltf')) json = JSON.parse(decoder.decode(bytes));
+    else if (lower.endsWith('.glb') && bytes.length >= 20) {
+      const data = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const length = data.getUint32(12, true);
+      if (data.getUint32(16, true) === 0x4e4f534a && 20 + length <= bytes.length) json = JSON.parse(decoder.decode(bytes.subarray(20, 20 + length)));
+    }
+  } catch (error) { return found; }  // the reader says what is wrong with it
+  if (json) {
+    for (const item of [...(Array.isArray(json.buffers) ? json.buffers : []), ...(Array.isArray(json.images) ? json.images : [])]) {
+      if (!item || typeof item.uri !== 'string' || /^data:/i.test(item.uri)) continue;
+      let path = item.uri;
+      try { path = decodeURIComponent(path); } catch (error) { /* as written */ }
+      add(path);
+    }
+    return found;
+  }
+  const text = lower.endsWith('.obj') || lower.endsWith('.mtl') ? decoder.decode(bytes) : '';
+  for (const line of text.split(/\r?\n/)) {
+    const words = line.trim().split(/\s+/);
+    if (words[0] === 'mtllib') words.slice(1).forEach(add);
+    else if (words[0] === 'map_Kd' && words.length > 1) add(words[words.length - 1]);
+  }
+  return found;
+}
+
 let loads = 0;
-function loadFiles(files) {
-  // [{name, bytes}]
-  const main = files.find((file) => isModel(file.name));
+// files: [{name (its path among the files given), bytes}]; missing: what could not be fetched
+// ([{path, by, why}]), told with the reader's answer.
+function loadFiles(files, missing = []) {
+  const models = files.filter((file) => isModel(file.name));
+  models.sort((a, b) => a.name.split('/').length - b.name.split('/').length);
+  const main = models[0];
   if (!main) {
-    say((files[0] ? files[0].name : 'the file') + ': not a model this page reads (glTF, GLB, OBJ, STL, PLY)');
+    say((files[0] ? baseOf(files[0].name) : 'the file') + ': not a model this page reads (glTF, GLB, OBJ, STL, PLY)');
     return;
   }
   const folder = kModelsDir + '/' + (++loads);
-  FS.mkdirTree(folder);
-  for (const file of files) FS.writeFile(folder + '/' + file.name.replace(/[\/]/g, '_'), file.bytes);
-  const error = Module.loadModel(folder + '/' + main.name.replace(/[\/]/g, '_'));
+  const written = new Map();
+  const write = (path, bytes) => {
+    const at = folder + '/' + path;
+    FS.mkdirTree(at.slice(0, at.lastIndexOf('/')));
+    FS.writeFile(at, bytes);
+    written.set(path.toLowerCase(), bytes);
+  };
+  for (const file of files) {
+    const path = cleanPath(file.name);
+    if (path) write(path, file.bytes);
+  }
+  // What the model names where it is not: a file of that name given beside it (files picked
+  // together come without their folders) takes its place; else it is missing.
+  const mainPath = cleanPath(main.name) || baseOf(main.name);
+  const pending = referencesOf(mainPath, main.bytes);
+  const absent = [...missing];
+  for (let i = 0; i < pending.length; ++i) {
+    const path = isAddress(pending[i].path) ? null : cleanPath(folderOf(mainPath) + pending[i].path);
+    if (!path) continue;
+    let bytes = written.get(path.toLowerCase());
+    if (!bytes) {
+      const same = files.find((file) => baseOf(file.name).toLowerCase() === baseOf(path).toLowerCase());
+      if (same) { bytes = same.bytes; write(path, bytes); }
+    }
+    if (!bytes) {
+      if (!absent.some((m) => m.path === pending[i].path)) absent.push({path: pending[i].path, by: pending[i].by, why: 'not among the files given'});
+      continue;
+    }
+    if (path.toLowerCase().endsWith('.mtl')) pending.push(...referencesOf(path, bytes).filter((r) => !pending.some((p) => p.path === r.path)));
+  }
+  const error = Module.loadModel(folder + '/' + mainPath);
+  const missingText = absent.map((m) => m.by + ' needs ' + m.path + ', ' + m.why).join('; ');
+  nuv.missing = absent.map((m) => m.path);
   // The folder's name is ours, not the person's: say the file's name alone.
-  if (error) say(error.split(folder + '/').join(''));
-  else { dismiss(); document.title = main.name + ' - Turntable'; }
+  // The reader's answer is left out where it only says again that a missing file is missing.
+  const readerText = error ? error.split(folder + '/').join('') : '';
+  const again = readerText && absent.some((m) => readerText.includes(m.path));
+  const told = [missingText, again ? '' : readerText].filter((t) => t).join('\n');
+  if (told) say(told);
+  else dismiss();
+  if (!error) document.title = baseOf(main.name) + ' - Turntable';
 }
 async function readFiles(list) {
   const files = [];
-  for (const file of list) files.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
+  for (const file of list) files.push({name: file.webkitRelativePath || file.name, bytes: new Uint8Array(await file.arrayBuffer())});
+  return files;
+}
+// A drop's files, and the files of the folders dropped with their paths in them.
+async function droppedFiles(transfer) {
+  const entries = [...(transfer.items || [])].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry()).filter((e) => e);
+  if (!entries.some((entry) => entry.isDirectory)) return readFiles(transfer.files);
+  const files = [];
+  const walk = async (entry, prefix) => {
+    if (entry.isFile) {
+      const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+      files.push({name: prefix + entry.name, bytes: new Uint8Array(await file.arrayBuffer())});
+    } else if (entry.isDirectory) {
+      const reader = entry.createReader();
+      for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (!batch.length) break;
+        for (const child of batch) await walk(child, prefix + entry.name + '/');
+      }
+    }
+  };
+  for (const entry of entries) await walk(entry, '');
   return files;
 }
 document.getElementById('open').addEventListener('click', () => document.getElementById('file').click());
@@ -407,25 +570,50 @@ window.addEventListener('drop', async (event) => {
   event.preventDefault();
   dragDepth = 0;
   document.getElementById('drop').hidden = true;
-  if (event.dataTransfer && event.dataTransfer.files.length) loadFiles(await readFiles(event.dataTransfer.files));
+  if (event.dataTransfer && event.dataTransfer.files.length) loadFiles(await droppedFiles(event.dataTransfer));
 });
 
 // ?model=URL: a model of this page's own site only (another's would need its consent, and
-// would show what it chose in our page).
+// would show what it chose in our page), with the files it names, fetched from its own folder
+// or below (never above it, never from another site).
 async function loadFromAddress() {
   const address = new URLSearchParams(location.search).get('model');
   if (!address) return;
   let url;
   try { url = new URL(address, location.href); } catch (error) { say(address + ': not an address'); return; }
   if (url.origin !== location.origin) { say(address + ': only models of this site are opened'); return; }
+  const fetchBytes = async (at) => {
+    const response = await fetch(at);
+    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+    return new Uint8Array(await response.arrayBuffer());
+  };
+  const name = decodeURIComponent(url.pathname.split('/').pop() || 'model');
+  let bytes;
   try {
-    const response = await fetch(url);
-    if (!response.ok) { say(address + ': ' + response.status + ' ' + response.statusText); return; }
-    const name = decodeURIComponent(url.pathname.split('/').pop() || 'model');
-    loadFiles([{name, bytes: new Uint8Array(await response.arrayBuffer())}]);
+    bytes = await fetchBytes(url);
   } catch (error) {
     say(address + ': cannot be read (' + error.message + ')');
+    return;
   }
+  const files = [{name, bytes}];
+  const missing = [];
+  const folder = new URL('.', url);
+  const pending = referencesOf(name, bytes);
+  for (let i = 0; i < pending.length; ++i) {
+    const path = isAddress(pending[i].path) ? null : cleanPath(pending[i].path);
+    // A path above the folder is the reader's to refuse and name.
+    if (!path) continue;
+    const at = new URL(path.split('/').map(encodeURIComponent).join('/'), folder);
+    if (at.origin !== folder.origin || !at.pathname.startsWith(folder.pathname)) continue;
+    try {
+      const got = await fetchBytes(at);
+      files.push({name: path, bytes: got});
+      if (path.toLowerCase().endsWith('.mtl')) pending.push(...referencesOf(path, got).filter((r) => !pending.some((p) => p.path === r.path)));
+    } catch (error) {
+      missing.push({path: pending[i].path, by: pending[i].by, why: 'cannot be fetched (' + error.message + ')'});
+    }
+  }
+  loadFiles(files, missing);
 }
 
 // Leaving the page ends the experience, which saves the settings, and stores them.
@@ -456,6 +644,10 @@ window.Module = {
       const failure = Module.start('#view', kSettingsDir, language, width, height);
       if (failure) { say(failure); return; }
       nuv.started = true;
+      showTexts();
+      // ?look=studio starts in that look, as chosen.
+      const look = new URLSearchParams(location.search).get('look');
+      if (look) { lookChosen = true; setLook(look); }
       showState();
       requestAnimationFrame(frame);
       await loadFromAddress();
