@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "HostPlatform/catalog/NUVMsgCatalogHost.h"
 #include "NUVSettingRepository.h"
 #include "RefusingPlayerCusto.h"
 #include "TempDir.h"
@@ -196,6 +197,43 @@ TEST_F(PlayerBarFixture, ProgressTellsTheTimeAndTheAngle) {
   run_->Status().SetDuration(20);
   frames.Frame(ImVec2(-1, -1), false);
   EXPECT_EQ(bar.ProgressShown(), "8 / 20 s \u00b7 36\u00b0");
+}
+
+// The bar speaks the user's language, its values filled into the catalogue's texts.
+TEST_F(PlayerBarFixture, TooltipsInTheUsersLanguage) {
+  PlayerBar bar(*run_);
+  BarFrames frames(bar);
+  const auto tooltipOver = [&frames](const std::string& control) {
+    const WindowLayout::Rect* rect = nullptr;
+    for (const auto& [name, r] : frames.Layout().Rects())
+      if (name == control) rect = &r;
+    if (!rect) return std::string("no ") + control;
+    const ImVec2 centre(rect->x + rect->w / 2, rect->y + rect->h / 2);
+    frames.Frame(centre, false);
+    frames.Frame(centre, false);
+    std::string shown;
+    for (const auto& [name, r] : frames.Layout().Rects())
+      if (name.rfind("tooltip/", 0) == 0) shown = name.substr(8);
+    frames.Frame(ImVec2(-1, -1), false);
+    return shown;
+  };
+  const struct {
+    const char* language;
+    const char* control;
+    const char* tooltip;
+  } cases[] = {
+      {"en", "begin", "Go to the beginning (Home)"},
+      {"fr", "begin", "Aller au d\u00e9but (D\u00e9but)"},
+      {"fr", "loop", "Mode de boucle : une fois - une fois, en boucle ou en aller-retour (l)"},
+      {"fr", "duration",
+       "Dur\u00e9e d'un tour, de 1 \u00e0 60 secondes enti\u00e8res : Entr\u00e9e l'applique"},
+      {"en", "duration", "Duration of a turn, 1 to 60 whole seconds: Enter sets it"},
+  };
+  for (const auto& c : cases) {
+    NUVMsgCatalogHost::SetLanguage(c.language);
+    EXPECT_EQ(tooltipOver(c.control), c.tooltip) << c.language << " " << c.control;
+  }
+  NUVMsgCatalogHost::SetLanguage("");
 }
 
 // The editor sends whole seconds within the player's range only: the turntable itself takes

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "NUVIMavletPlayerCusto.h"
+#include "NUVMsgCatalog.h"
 #include "NUVSettingRepository.h"
 #include "NUVString.h"
 #include "NUVUnicodeString.h"
@@ -33,15 +36,29 @@ std::string Seconds(float seconds) {
   return shown;
 }
 
+// The bar's text under `key` in the user's language (the catalogue the web page's bar reads
+// too), `english` where no catalogue has it; /P1, /P2 take `parameters`.
+std::string Text(const char* key, const char* english,
+                 std::initializer_list<std::string> parameters = {}) {
+  std::vector<NUVUnicodeString> values;
+  values.reserve(parameters.size());
+  for (const std::string& parameter : parameters) values.emplace_back(parameter.c_str());
+  return NUVMsgCatalog::BuildMessage("NUVHostPlayerBar", key, values.data(),
+                                     static_cast<int>(values.size()), NUVUnicodeString(english),
+                                     nullptr)
+      .ConvertToChar()
+      .CastToCharPtr();
+}
+
 // The loop modes by the player's numbers, as the bar names them.
-const char* LoopName(int mode) {
+std::string LoopName(int mode) {
   switch (mode) {
     case 2:
-      return "loop";
+      return Text("LoopLoop", "loop");
     case 3:
-      return "back and forth";
+      return Text("LoopBounce", "back and forth");
     default:
-      return "once";
+      return Text("LoopOnce", "once");
   }
 }
 
@@ -162,7 +179,7 @@ std::string PlayerBar::Do(Action action) {
   if (action == Action::SpeedDown || action == Action::SpeedUp) {
     RefreshEditor();
     if (note.empty() && SUCCEEDED(status))
-      note = "Duration of a turn: " + Seconds(run_.Status().Duration()) + " s";
+      note = Text("DurationNote", "Duration of a turn: /P1 s", {Seconds(run_.Status().Duration())});
   }
   return note;
 }
@@ -238,27 +255,32 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
                           const std::string& tooltip) {
     if (Button(name, id, icon, CallOf(action), tooltip, layout)) pressed.action = action;
   };
-  button("begin", "##begin", Icon::Begin, Action::GoToBegin, "Go to the beginning (Home)");
+  button("begin", "##begin", Icon::Begin, Action::GoToBegin,
+         Text("GoToBeginTip", "Go to the beginning (Home)"));
   button("step-backward", "##step-backward", Icon::StepBackward, Action::StepBackward,
-         "Step backward (Left)");
+         Text("StepBackwardTip", "Step backward (Left)"));
   button("play-backward", "##play-backward", Icon::PlayBackward, Action::PlayBack,
-         "Play backward (b)");
+         Text("PlayBackwardTip", "Play backward (b)"));
   const bool playing = run_.Status().Playing();
   // Named for what it does now, so that the layout tells the state too.
   button(playing ? "pause" : "play", "##play", playing ? Icon::Pause : Icon::Play,
-         playing ? Action::Pause : Action::Play, playing ? "Pause (Space)" : "Play (Space)");
+         playing ? Action::Pause : Action::Play,
+         playing ? Text("PauseTip", "Pause (Space)") : Text("PlayTip", "Play (Space)"));
   button("step-forward", "##step-forward", Icon::StepForward, Action::StepForward,
-         "Step forward (Right)");
-  button("end", "##end", Icon::End, Action::GoToEnd, "Go to the end (End)");
-  button("slower", "##slower", Icon::Slower, Action::SpeedDown, "Slower: longer turns (-)");
-  button("faster", "##faster", Icon::Faster, Action::SpeedUp, "Faster: shorter turns (+)");
+         Text("StepForwardTip", "Step forward (Right)"));
+  button("end", "##end", Icon::End, Action::GoToEnd, Text("GoToEndTip", "Go to the end (End)"));
+  button("slower", "##slower", Icon::Slower, Action::SpeedDown,
+         Text("SlowerTip", "Slower: longer turns (-)"));
+  button("faster", "##faster", Icon::Faster, Action::SpeedUp,
+         Text("FasterTip", "Faster: shorter turns (+)"));
   const int mode = run_.Status().LoopMode();
   button("loop", "##loop",
          mode == 2   ? Icon::Loop
          : mode == 3 ? Icon::Bounce
                      : Icon::Once,
          Action::NextLoopMode,
-         std::string("Loop mode: ") + LoopName(mode) + " - once, loop or back and forth (l)");
+         Text("LoopModeNowTip", "Loop mode: /P1 - once, loop or back and forth (l)",
+              {LoopName(mode)}));
 
   // The duration editor.
   const bool editorDisabled = Disabled("GetEditorValue") || Disabled("OnEditorChanged");
@@ -271,8 +293,8 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   if (editorDisabled) ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     const std::pair<int, int> range = EditorRange();
-    Tooltip("Duration of a turn, " + std::to_string(range.first) + " to " +
-                std::to_string(range.second) + " whole seconds: Enter sets it",
+    Tooltip(Text("DurationRangeTip", "Duration of a turn, /P1 to /P2 whole seconds: Enter sets it",
+                 {std::to_string(range.first), std::to_string(range.second)}),
             layout);
   }
   layout.Add("duration", LastItem());
@@ -281,7 +303,7 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   // speed buttons or its stored settings change the duration.
   if (!editorActive_ && !entered) RefreshEditor();
   ImGui::SameLine();
-  ImGui::TextUnformatted("s");
+  ImGui::TextUnformatted(Text("Seconds", "s").c_str());
   ImGui::SameLine();
 
   // The options button at the right end, the slider between with the progress beside it: in a
@@ -324,7 +346,8 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
     room.w = progressWidth;
     layout.Add("time", room);
     if (ImGui::IsItemHovered())
-      Tooltip("Time into the turn / its duration, and the angle turned", layout);
+      Tooltip(Text("ProgressTip", "Time into the turn / its duration, and the angle turned"),
+              layout);
     ImGui::SameLine(start + progressWidth + style.ItemSpacing.x);
   }
 
@@ -350,8 +373,9 @@ PlayerBar::Pressed PlayerBar::Draw(float width, float height, WindowLayout& layo
   }
   if (optionsDisabled) ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    Tooltip(std::string("Turntable settings (o)") + (tooltip_.empty() ? "" : "\n" + tooltip_) +
-                (optionsDisabled ? "\nnot offered by the turntable" : ""),
+    Tooltip(Text("SettingsTip", "Turntable settings (o)") +
+                (tooltip_.empty() ? "" : "\n" + tooltip_) +
+                (optionsDisabled ? "\n" + Text("NotOffered", "not offered by the turntable") : ""),
             layout);
   layout.Add("options", LastItem());
   if (options && !optionsDisabled) pressed.options = true;
