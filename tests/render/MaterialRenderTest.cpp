@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -273,6 +274,81 @@ TEST(Transmission, SphereShowsTheYellowCubeBehindAndKeepsItsHighlight) {
     EXPECT_GT(through.middle.g, through.middle.b + 80) << "yellow";
     EXPECT_GT(through.highlight, gone.highlight + 60);
   }
+}
+
+// A solid glass ball (a volume of its diameter's thickness) in front of a wall, red left of
+// x = 0.35 and blue right of it, seen in the studio's light: the thin-walled ball shows the wall
+// where it is, the solid one bends it (the red reaches further out from the middle, as a lens
+// magnifies), its base colour and what it absorbs tint what passes, and a rough one blurs the
+// wall's edge.
+TEST(Transmission, SolidBallBendsTintsAndBlursTheWallBehind) {
+  const auto draw = [](const Material& glass) {
+    Scene scene;
+    scene.SetUpAxis(1);
+    AddSphere(scene, 0.8f, {1, 1, 1}, scene.AddMaterial(glass));
+    Material wall;
+    wall.unlit = 1;
+    const int index = scene.AddMaterial(wall);
+    for (const auto& [left, right, colour] : {std::tuple(-3.0f, 0.35f, glm::vec3(1, 0, 0)),
+                                              std::tuple(0.35f, 3.0f, glm::vec3(0, 0, 1))}) {
+      auto corner = [&](float x, float y) {
+        return Corner({x, y, -1.5f}, {0, 0, 1}, colour, {0, 0}, -1, index);
+      };
+      scene.AddTriangle(corner(left, -3), corner(right, -3), corner(right, 3));
+      scene.AddTriangle(corner(left, -3), corner(right, 3), corner(left, 3));
+    }
+    return Draw(scene, Studio());
+  };
+  // The middle row's reddest pixels within the ball (its outline about 28 pixels from the
+  // middle), and its sharpest step from red to blue.
+  struct Row {
+    int red = 0, step = 0;
+  };
+  const auto rowOf = [](const Frame& frame) {
+    Row row;
+    for (int x = kWidth / 2 - 24; x < kWidth / 2 + 24; ++x) {
+      const Pixel p = frame.At(x, kHeight / 2);
+      row.red += p.r > p.b ? 1 : 0;
+      row.step = std::max(row.step, std::abs(frame.At(x + 1, kHeight / 2).r - p.r));
+    }
+    return row;
+  };
+  Material thin;
+  thin.roughness = 0.0f;
+  thin.transmission = 1.0f;
+  Material solid = thin;
+  solid.thickness = 1.6f;
+  Material rough = thin;
+  rough.roughness = 0.6f;
+  const Row flat = rowOf(draw(thin)), bent = rowOf(draw(solid)), blurred = rowOf(draw(rough));
+  EXPECT_GT(bent.red, flat.red + 8) << flat.red;
+  EXPECT_LT(blurred.step, flat.step / 2) << flat.step;
+  // Through its middle, not black and not opaque: the wall's red, tinted.
+  const Pixel clear = draw(thin).Centre();
+  EXPECT_GT(clear.r, 150);
+  EXPECT_LT(clear.g + clear.b, 120);
+  Material absorbing = solid;
+  absorbing.attenuationDistance = 1.6f;
+  absorbing.attenuationColour[0] = 0.3f;
+  const Pixel dim = draw(absorbing).Centre();
+  EXPECT_LT(dim.r, clear.r - 40) << "absorbed on the way through";
+  const auto greenOf = [&](glm::vec3 base) {
+    Scene scene;
+    scene.SetUpAxis(1);
+    AddSphere(scene, 0.8f, base, scene.AddMaterial(thin));
+    Material wall;
+    wall.unlit = 1;
+    const int index = scene.AddMaterial(wall);
+    auto corner = [&](float x, float y) {
+      return Corner({x, y, -1.5f}, {0, 0, 1}, {1, 1, 1}, {0, 0}, -1, index);
+    };
+    scene.AddTriangle(corner(-3, -3), corner(3, -3), corner(3, 3));
+    scene.AddTriangle(corner(-3, -3), corner(3, 3), corner(-3, 3));
+    return Draw(scene, Studio()).Centre();
+  };
+  const Pixel white = greenOf({1, 1, 1}), green = greenOf({0.1f, 1, 0.1f});
+  EXPECT_GT(white.r, 200) << "the white wall through a clear ball";
+  EXPECT_GT(green.g, green.r + 100) << "through a green one";
 }
 
 // The dielectric's reflection of the studio's lights on a black polished sphere follows its index

@@ -271,7 +271,8 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
   const GltfTextureSlot* primary = nullptr;
   for (const GltfTextureSlot* slot :
        {&material.baseColour, &material.normal, &material.metallicRoughness, &material.occlusion,
-        &material.emissive}) {
+        &material.emissive, &material.clearcoatMap, &material.clearcoatRoughnessMap,
+        &material.clearcoatNormal}) {
     if (primary == nullptr && slot->texture >= 0 && slot->texCoord >= 0) primary = slot;
   }
   std::optional<GltfAccessor> uvs;
@@ -559,7 +560,12 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   out.occlusionStrength = static_cast<float>(material.occlusionStrength);
   out.clearcoat = static_cast<float>(material.clearcoat);
   out.clearcoatRoughness = static_cast<float>(material.clearcoatRoughness);
+  out.clearcoatNormalScale = static_cast<float>(material.clearcoatNormalScale);
   out.transmission = static_cast<float>(material.transmission);
+  out.thickness = static_cast<float>(material.thickness);
+  out.attenuationDistance = static_cast<float>(material.attenuationDistance);
+  for (int i = 0; i < 3; ++i)
+    out.attenuationColour[i] = static_cast<float>(material.attenuationColour[i]);
   out.ior = static_cast<float>(material.ior);
   out.specular = static_cast<float>(material.specular);
   for (int i = 0; i < 3; ++i)
@@ -582,6 +588,9 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   fill(material.normal, out.normal, false);
   fill(material.occlusion, out.occlusion, false);
   fill(material.emissive, out.emission, false);
+  fill(material.clearcoatMap, out.clearcoatMap, false);
+  fill(material.clearcoatRoughnessMap, out.clearcoatRoughnessMap, false);
+  fill(material.clearcoatNormal, out.clearcoatNormal, false);
   const int made = scene_.AddMaterial(out);
   materials_.emplace(key, made);  // the first of a blended one
   return made;

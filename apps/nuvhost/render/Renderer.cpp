@@ -431,6 +431,8 @@ Renderer::~Renderer() {
     if (pointBuffer_ != 0) gl_->DeleteBuffers(1, &pointBuffer_);
     if (!textures_.empty())
       gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    if (behindTexture_ != 0) gl_->DeleteTextures(1, &behindTexture_);
+    if (behindFramebuffer_ != 0) gl_->DeleteFramebuffers(1, &behindFramebuffer_);
     if (framebuffer_ != 0) gl_->DeleteFramebuffers(1, &framebuffer_);
     if (colourBuffer_ != 0) gl_->DeleteRenderbuffers(1, &colourBuffer_);
     if (depthBuffer_ != 0) gl_->DeleteRenderbuffers(1, &depthBuffer_);
@@ -622,6 +624,9 @@ void Renderer::SetScene(const model::Scene& scene) {
     use(m.metallicRoughness.texture, m.metallicRoughness, false);
     use(m.normal.texture, m.normal, false);
     use(m.occlusion.texture, m.occlusion, false);
+    use(m.clearcoatMap.texture, m.clearcoatMap, false);
+    use(m.clearcoatRoughnessMap.texture, m.clearcoatRoughnessMap, false);
+    use(m.clearcoatNormal.texture, m.clearcoatNormal, false);
   }
   if (!textures_.empty()) {
     gl_->GenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
@@ -833,77 +838,136 @@ const model::Material& Renderer::MaterialOf(int index) const {
 }
 
 void Renderer::DrawModel(bool detail, const glm::mat4& view) {
+  opaqueRuns_.clear();
+  blendedRuns_.clear();
   if (modelIndexCount_ == 0) return;
   const vec3 centre = ToVec(modelCentre_);
-  const DrawRange whole[1] = {{detailMaterial_, -1, 0, {centre.x, centre.y, centre.z}}};
+  detailRange_[0] = {detailMaterial_, -1, 0, {centre.x, centre.y, centre.z}};
+  SortRuns(detail ? std::span<const DrawRange>(detailRange_) : std::span<const DrawRange>(ranges_),
+           detail ? detailIndexCount_ : modelIndexCount_, view);
   gl_->BindVertexArray(detail ? detailArrays_ : modelArrays_);
-  DrawRanges(detail ? std::span<const DrawRange>(whole) : std::span<const DrawRange>(ranges_),
-             detail ? detailIndexCount_ : modelIndexCount_, view);
+  DrawOpaqueRuns();
   gl_->BindVertexArray(0);
 }
 
-void Renderer::DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCount,
-                          const glm::mat4& view) {
+void Renderer::DrawBlendedModel(bool detail) {
+  if (blendedRuns_.empty()) return;
+  // What the passes between the model's two halves bound is not the model's.
+  boundSurface_ = nullptr;
+  lastMaterial_ = {};
+  if (std::any_of(blendedRuns_.begin(), blendedRuns_.end(), [this](const DrawRun& run) {
+        return MaterialUniforms::ShowsBehind(MaterialOf(run.range->material));
+      }))
+    CopyBehind();
+  gl_->BindVertexArray(detail ? detailArrays_ : modelArrays_);
+  DrawBlendedRuns();
+  gl_->BindVertexArray(0);
+}
+
+void Renderer::SortRuns(std::span<const DrawRange> ranges, std::size_t indexCount,
+                        const glm::mat4& view) {
   using Run = DrawRun;
-  std::vector<Run>& opaque = opaqueRuns_;
-  std::vector<Run>& blended = blendedRuns_;
-  opaque.clear();
-  blended.clear();
   for (std::size_t r = 0; r < ranges.size(); ++r) {
     const std::size_t end = r + 1 < ranges.size() ? ranges[r + 1].first : indexCount;
     if (end <= ranges[r].first) continue;
     const float depth = (view * glm::vec4(ToVec(ranges[r].centre), 1.0f)).z;
-    (MaterialOf(ranges[r].material).Blended() ? blended : opaque)
+    (MaterialOf(ranges[r].material).Blended() ? blendedRuns_ : opaqueRuns_)
         .push_back({&ranges[r], end - ranges[r].first, depth});
   }
   // What lies behind first, so that what is in front blends over it.
-  std::stable_sort(blended.begin(), blended.end(),
+  std::stable_sort(blendedRuns_.begin(), blendedRuns_.end(),
                    [](const Run& a, const Run& b) { return a.depth < b.depth; });
+}
+
+bool Renderer::DrawOne(const DrawRun& run, FenceRing& fences) {
+  if (UseSurface(MaterialOf(run.range->material), run.range->texture) == nullptr) return false;
+  DrawIndices(run.range->first, run.count, fences);
+  return true;
+}
+
+void Renderer::EndRuns(FenceRing& fences) {
+  for (GLsync fence : {fences.older, fences.newer}) {
+    if (fence != nullptr) gl_->DeleteSync(fence);
+  }
+  if (textures_.empty()) return;
+  // The material's units only: the environment's stay bound for the frame.
+  for (const int unit :
+       {MaterialUniforms::kBaseColour, MaterialUniforms::kMetalRough, MaterialUniforms::kNormal,
+        MaterialUniforms::kOcclusion, MaterialUniforms::kEmissive, MaterialUniforms::kClearcoat,
+        MaterialUniforms::kClearcoatRough, MaterialUniforms::kClearcoatNormal}) {
+    gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+  }
+  gl_->ActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::DrawOpaqueRuns() {
   FenceRing fences;
-  const auto draw = [&](const Run& run) {
-    if (UseSurface(MaterialOf(run.range->material), run.range->texture) == nullptr) return false;
-    DrawIndices(run.range->first, run.count, fences);
-    return true;
-  };
-  for (const Run& run : opaque) {
+  for (const DrawRun& run : opaqueRuns_) {
     // One-sided surfaces show only their fronts.
     if (MaterialOf(run.range->material).doubleSided == 0) {
       gl_->Enable(GL_CULL_FACE);
       gl_->CullFace(GL_BACK);
     }
-    const bool drawn = draw(run);
+    const bool drawn = DrawOne(run, fences);
     gl_->Disable(GL_CULL_FACE);
     if (!drawn) break;
   }
-  if (!blended.empty()) {
-    // Blended over what is drawn, hiding nothing behind it; a two-sided surface's far side
-    // first, then its near side. Premultiplied (surface.frag), so that a transmissive surface
-    // keeps its highlights whole while what is behind shows through.
-    gl_->Enable(GL_BLEND);
-    gl_->BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl_->DepthMask(GL_FALSE);
-    gl_->Enable(GL_CULL_FACE);
-    for (const Run& run : blended) {
-      if (MaterialOf(run.range->material).doubleSided != 0) {
-        gl_->CullFace(GL_FRONT);
-        if (!draw(run)) break;
-      }
-      gl_->CullFace(GL_BACK);
-      if (!draw(run)) break;
+  EndRuns(fences);
+}
+
+void Renderer::DrawBlendedRuns() {
+  FenceRing fences;
+  // Blended over what is drawn, hiding nothing behind it; a two-sided surface's far side
+  // first, then its near side. Premultiplied (surface.frag), so that a transmissive surface
+  // keeps its highlights whole over the picture behind it.
+  gl_->Enable(GL_BLEND);
+  gl_->BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  gl_->DepthMask(GL_FALSE);
+  gl_->Enable(GL_CULL_FACE);
+  for (const DrawRun& run : blendedRuns_) {
+    if (MaterialOf(run.range->material).doubleSided != 0) {
+      gl_->CullFace(GL_FRONT);
+      if (!DrawOne(run, fences)) break;
     }
-    gl_->Disable(GL_CULL_FACE);
-    gl_->DepthMask(GL_TRUE);
-    gl_->Disable(GL_BLEND);
+    gl_->CullFace(GL_BACK);
+    if (!DrawOne(run, fences)) break;
   }
-  for (GLsync fence : {fences.older, fences.newer}) {
-    if (fence != nullptr) gl_->DeleteSync(fence);
+  gl_->Disable(GL_CULL_FACE);
+  gl_->DepthMask(GL_TRUE);
+  gl_->Disable(GL_BLEND);
+  EndRuns(fences);
+}
+
+void Renderer::CopyBehind() {
+  // The frame's picture so far, resolved into a mipmapped texture of its size: its levels are
+  // what rough transmission blurs it by.
+  if (behindTexture_ == 0) {
+    gl_->GenTextures(1, &behindTexture_);
+    gl_->GenFramebuffers(1, &behindFramebuffer_);
   }
-  if (!textures_.empty()) {
-    for (int unit = MaterialUniforms::kEmissive; unit >= 0; --unit) {
-      gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-      gl_->BindTexture(GL_TEXTURE_2D, 0);
-    }
+  gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + MaterialUniforms::kBehind));
+  gl_->BindTexture(GL_TEXTURE_2D, behindTexture_);
+  if (behindSize_[0] != width_ || behindSize_[1] != height_) {
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    nullptr);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, behindFramebuffer_);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, behindTexture_,
+                              0);
+    behindSize_[0] = width_;
+    behindSize_[1] = height_;
   }
+  gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, behindFramebuffer_);
+  gl_->BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl_->GenerateMipmap(GL_TEXTURE_2D);
+  gl_->ActiveTexture(GL_TEXTURE0);
 }
 
 void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fences) {
@@ -931,9 +995,12 @@ ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture
   const bool environment = !unlit && look_.lighting == Lighting::Environment && environment_;
   // The technical look's light at the corners as asked; the environment's too where the model is
   // dense enough that its corners are about as fine as its pixels.
-  const bool corners = !unlit && look_.shading == Shading::Lit && (!environment || denseModel_);
-  const MaterialUniforms::Maps maps = MaterialUniforms::MapsOf(
-      material, texture >= 0, modelBuffers_[2] != 0 && !textures_.empty(), environment && !corners);
+  // A transmissive surface is lit per pixel, which is where it finds what is behind it.
+  const bool corners = !unlit && look_.shading == Shading::Lit && (!environment || denseModel_) &&
+                       !(material.transmission > 0.0f);
+  const MaterialUniforms::Maps maps =
+      MaterialUniforms::MapsOf(material, texture >= 0, modelBuffers_[2] != 0 && !textures_.empty(),
+                               environment && !corners, modelTangents_);
   std::string defines = MaterialUniforms::Defines(material, maps);
   if (unlit) defines += "#define NUV_UNLIT\n";
   if (environment) defines += "#define NUV_ENVIRONMENT\n";
@@ -973,6 +1040,7 @@ ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture
     gl_->Uniform1f(program->Uniform("uSpecular"), StudioLights::kSpecular);
     gl_->Uniform1f(program->Uniform("uExposure"), frame_.exposure);
     gl_->Uniform4fv(program->Uniform("uViewRay"), 1, frame_.viewRay);
+    gl_->Uniform1f(program->Uniform("uBehindLevels"), frame_.behindLevels);
     if (environment) environment_->SetUniforms(*program, frame_.environmentFromEye);
   }
   // A range in the material the program had last in this frame (the axes' tips and an
@@ -1151,6 +1219,7 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     frame_.viewRay[1] = 2.0f / (static_cast<float>(height_) * projection[1][1]);
     frame_.viewRay[2] = -1.0f / projection[0][0];
     frame_.viewRay[3] = -1.0f / projection[1][1];
+    frame_.behindLevels = std::floor(std::log2(static_cast<float>(std::max(width_, height_))));
     if (environment_ && look_.lighting == Lighting::Environment) environment_->Bind();
     boundSurface_ = nullptr;
     framedSurfaces_.clear();
@@ -1164,9 +1233,9 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
         model::DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
     DrawModel(drewCoarseCopy_, view);
     DrawPointsAndLines(glm::value_ptr(viewProjection));
-    // After the opaque model, which hides what of them is behind it: the shadow (only from
-    // above the ground, as the ground is not there to see from below), the grid over it, and
-    // the gizmo over everything.
+    // After the opaque model, which hides what of them is behind it, and before its blended
+    // surfaces, which show them through: the shadow (only from above the ground, as the ground
+    // is not there to see from below) and the grid over it; the gizmo over everything.
     std::string error;
     const bool above = (eye[upAxis_] - ground_) * upSign_ > 0.0;
     bool drawn = true;
@@ -1175,6 +1244,7 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     if (drawn && look_.grid)
       drawn = groundGrid_->Draw(glm::value_ptr(viewProjection), width_, height_,
                                 static_cast<float>(nearPlane), error);
+    if (drawn) DrawBlendedModel(drewCoarseCopy_);
     if (drawn && look_.axes) drawn = gizmo_->Draw(view, width_, height_, error);
     gl_->UseProgram(0);
     if (!drawn) {

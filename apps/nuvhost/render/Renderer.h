@@ -184,12 +184,21 @@ class Renderer {
                             unsigned buffer, unsigned uvBuffer, std::vector<std::uint32_t>& shared,
                             std::vector<std::uint32_t>& firsts);
   void SetDetailLevel(const model::Scene& scene);
-  // The model, or its coarser copy: opaque and masked ranges, then blended ones back to front.
+  // The model, or its coarser copy: its opaque and masked ranges; then, after what the look
+  // draws on the ground, its blended ones back to front (over a copy of the picture so far
+  // where a transmissive one shows it).
   void DrawModel(bool detail, const glm::mat4& view);
-  void DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCount, const glm::mat4& view);
-  const model::Material& MaterialOf(int index) const;
-  // The fences of the last two paced draws, older first.
+  void DrawBlendedModel(bool detail);
+  struct DrawRun;
   struct FenceRing;
+  void SortRuns(std::span<const DrawRange> ranges, std::size_t indexCount, const glm::mat4& view);
+  bool DrawOne(const DrawRun& run, FenceRing& fences);
+  void DrawOpaqueRuns();
+  void DrawBlendedRuns();
+  void EndRuns(FenceRing& fences);
+  // The frame's picture so far into behindTexture_, bound to its unit with its mipmaps made.
+  void CopyBehind();
+  const model::Material& MaterialOf(int index) const;
   // Draws count of the bound indices from first, paced where PacesDraws().
   void DrawIndices(std::size_t first, std::size_t count, FenceRing& fences);
   // The surface program for a range's material (with a base colour texture or not) in the look's
@@ -236,6 +245,7 @@ class Renderer {
     float environmentFromEye[9];
     float exposure;
     float viewRay[4];
+    float behindLevels;  // the last mipmap level of the picture behind
   } frame_{};
   // The environment's light once made, and what it was made from.
   std::unique_ptr<EnvironmentLight> environment_;
@@ -251,6 +261,12 @@ class Renderer {
     float depth;  // eye space: farther is more negative
   };
   std::vector<DrawRun> opaqueRuns_, blendedRuns_;
+  DrawRange detailRange_[1] = {};  // the coarser copy's one range
+  // The picture of the opaque surfaces that transmissive ones show, made at the first frame
+  // that has one: its texture, the framebuffer that writes it, and its size.
+  unsigned behindTexture_ = 0;
+  unsigned behindFramebuffer_ = 0;
+  int behindSize_[2] = {0, 0};
   std::unique_ptr<ShaderProgram> overlayProgram_;
   std::unique_ptr<ShaderProgram> pointProgram_;
   MeshArrays lines_;
@@ -259,6 +275,7 @@ class Renderer {
   std::unique_ptr<AxisGizmo> gizmo_;
   unsigned modelArrays_ = 0;              // the model's vertex array
   unsigned modelBuffers_[3] = {0, 0, 0};  // corners, indices, texture coordinates
+  bool modelTangents_ = false;            // whether the corners carry tangents
   unsigned detailArrays_ = 0;             // the coarser copy's vertex array
   unsigned pointArrays_ = 0;              // the points' vertex array
   std::size_t modelIndexCount_ = 0;
