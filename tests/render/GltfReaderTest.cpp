@@ -640,9 +640,10 @@ TEST_F(GltfReaderTest, TextureTransformMovesTheCoordinatesAndMayNameItsOwnSet) {
 
 // Textures come no larger than the side the output asks for.
 // Every part of a metallic-roughness material reaches the scene: factors, alpha mode and cutoff,
-// sides, the emissive strength, unlit, clearcoat, transmission, ior and specular extensions, each
-// map with its sampler, and a map's own transform against the base colour's (here the base colour
-// is shifted by 0.5 in u, the normal map not at all: its coordinates are the corner's less 0.5).
+// sides, the emissive strength, unlit, clearcoat (with its maps), transmission, volume, ior and
+// specular extensions, each map with its sampler, and a map's own transform against the base
+// colour's (here the base colour is shifted by 0.5 in u, the normal map not at all: its
+// coordinates are the corner's less 0.5).
 TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   const std::string png = "data:image/png;base64," + Base64(RedGreenPng());
   Model m = Textured(png, 0, {{"offset", {0.5, 0}}});
@@ -661,8 +662,20 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   material["extensions"] = {
       {"KHR_materials_emissive_strength", {{"emissiveStrength", 4}}},
       {"KHR_materials_unlit", json::object()},
-      {"KHR_materials_clearcoat", {{"clearcoatFactor", 0.5}, {"clearcoatRoughnessFactor", 7}}},
+      {"KHR_materials_clearcoat",
+       {{"clearcoatFactor", 0.5},
+        {"clearcoatRoughnessFactor", 7},
+        {"clearcoatTexture", {{"index", 1}}},
+        {"clearcoatRoughnessTexture", {{"index", 1}, {"texCoord", 1}}},
+        {"clearcoatNormalTexture",
+         {{"index", 0},
+          {"scale", 0.25},
+          {"extensions", {{"KHR_texture_transform", {{"offset", {0.5, 0.25}}}}}}}}}},
       {"KHR_materials_transmission", {{"transmissionFactor", 0.25}}},
+      {"KHR_materials_volume",
+       {{"thicknessFactor", 0.5},
+        {"attenuationDistance", 2},
+        {"attenuationColor", {1, 0.5, 0.25}}}},
       {"KHR_materials_ior", {{"ior", 2}}},
       {"KHR_materials_specular", {{"specularFactor", 0.5}, {"specularColorFactor", {1, 0.5, 0}}}}};
   m.doc["textures"] = json::parse(R"([{"source":0},{"source":0,"sampler":0}])");
@@ -684,6 +697,16 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   EXPECT_FLOAT_EQ(out.clearcoat, 0.5f);
   EXPECT_FLOAT_EQ(out.clearcoatRoughness, 1.0f) << "into its range";
   EXPECT_FLOAT_EQ(out.transmission, 0.25f);
+  EXPECT_FLOAT_EQ(out.thickness, 0.5f);
+  EXPECT_FLOAT_EQ(out.attenuationDistance, 2.0f);
+  EXPECT_FLOAT_EQ(out.attenuationColour[2], 0.25f);
+  EXPECT_EQ(out.clearcoatMap.texture, out.metallicRoughness.texture);
+  EXPECT_EQ(out.clearcoatRoughnessMap.texture, -1) << "on another set";
+  EXPECT_GE(out.clearcoatNormal.texture, 0);
+  EXPECT_FLOAT_EQ(out.clearcoatNormalScale, 0.25f);
+  // Its own offset against the base colour's: v runs the other way in the scene.
+  EXPECT_NEAR(out.clearcoatNormal.transform[2], 0.0f, 1e-6f);
+  EXPECT_NEAR(out.clearcoatNormal.transform[5], -0.25f, 1e-6f);
   EXPECT_FLOAT_EQ(out.ior, 2.0f);
   EXPECT_FLOAT_EQ(out.specular, 0.5f);
   EXPECT_FLOAT_EQ(out.specularColour[1], 0.5f);

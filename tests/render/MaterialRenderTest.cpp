@@ -73,7 +73,8 @@ Vertex Corner(glm::vec3 p, glm::vec3 n, glm::vec3 colour, glm::vec2 uv, int text
   return v;
 }
 
-// A smooth sphere of this radius about the origin.
+// A smooth sphere of this radius about the origin, its texture coordinates running round it in
+// u and from the bottom to the top in v.
 void AddSphere(Scene& scene, float radius, glm::vec3 colour, int material) {
   constexpr int kRings = 48, kSegments = 96;
   auto corner = [&](int ring, int segment) {
@@ -81,7 +82,9 @@ void AddSphere(Scene& scene, float radius, glm::vec3 colour, int material) {
     const float phi = 2.0f * kPi * static_cast<float>(segment) / kSegments;
     const glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta),
                       std::sin(theta) * std::sin(phi));
-    return Corner(n * radius, n, colour, {0, 0}, -1, material);
+    const glm::vec2 uv(static_cast<float>(segment) / kSegments,
+                       1.0f - static_cast<float>(ring) / kRings);
+    return Corner(n * radius, n, colour, uv, -1, material);
   };
   for (int r = 0; r < kRings; ++r) {
     for (int s = 0; s < kSegments; ++s) {
@@ -209,6 +212,53 @@ TEST(Clearcoat, LacquerOnARoughRedSphereShowsASharpWhiteHighlight) {
     const Pixel middle = lacquered.At(kWidth / 2 - 20, kHeight / 2 + 20);
     EXPECT_GT(middle.r, middle.g + 40);
   }
+}
+
+// The lacquer's maps: its strength's (R) and roughness's (G) multiply its factors, and its own
+// normal map bends its highlight (and only its), a flat one leaving it as it was.
+TEST(Clearcoat, MapsScaleTheLacquerAndBendItsNormal) {
+  Material coated;
+  coated.roughness = 1.0f;
+  coated.clearcoat = 1.0f;
+  coated.clearcoatRoughness = 0.05f;
+  const auto draw = [&](Material material, nuvhost::model::TextureSlot Material::*slot,
+                        const Texture& map) {
+    Scene scene;
+    scene.SetUpAxis(1);
+    (material.*slot).texture = scene.AddTexture(map);
+    AddSphere(scene, 1.0f, {0.8f, 0.05f, 0.05f}, scene.AddMaterial(material));
+    return Draw(scene, OnBlack());
+  };
+  Material bare = coated;
+  bare.clearcoat = 0.0f;
+  const int lacquered = GreenPeak(Draw(Sphere(coated, {0.8f, 0.05f, 0.05f}), OnBlack()));
+  const int plain = GreenPeak(Draw(Sphere(bare, {0.8f, 0.05f, 0.05f}), OnBlack()));
+  ASSERT_GT(lacquered, plain + 60);
+  Material roughCoat = coated;
+  roughCoat.clearcoatRoughness = 1.0f;
+  const int rough = GreenPeak(Draw(Sphere(roughCoat, {0.8f, 0.05f, 0.05f}), OnBlack()));
+  ASSERT_LT(rough, lacquered - 60);
+  const struct {
+    const char* name;
+    Material material;
+    nuvhost::model::TextureSlot Material::*slot;
+    Texture map;
+    int green;
+  } cases[] = {
+      {"NoStrength", coated, &Material::clearcoatMap, Solid(4, 0, 255, 255), plain},
+      {"FullStrength", coated, &Material::clearcoatMap, Solid(4, 255, 0, 0), lacquered},
+      {"Smooth", roughCoat, &Material::clearcoatRoughnessMap, Solid(4, 255, 13, 255), lacquered},
+      {"Rough", roughCoat, &Material::clearcoatRoughnessMap, Solid(4, 0, 255, 0), rough},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(GreenPeak(draw(c.material, c.slot, c.map)), c.green, 25);
+  }
+  const Peak flat = PeakOf(draw(coated, &Material::clearcoatNormal, Solid(4, 128, 128, 255)));
+  const Peak none = PeakOf(Draw(Sphere(coated, {0.8f, 0.05f, 0.05f}), OnBlack()));
+  const Peak tilted = PeakOf(draw(coated, &Material::clearcoatNormal, Solid(4, 200, 128, 220)));
+  EXPECT_LT(std::hypot(flat.x - none.x, flat.y - none.y), 3.0);
+  EXPECT_GT(std::hypot(tilted.x - none.x, tilted.y - none.y), 8.0) << none.x << "," << none.y;
 }
 
 // A yellow cube of side 1.2 behind (z -1.5) a white sphere in this material, seen from the front:
