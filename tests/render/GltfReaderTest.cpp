@@ -520,6 +520,35 @@ TEST_F(GltfReaderTest, KeepsTheFilesNormalsTurnedByTheNodeAndWorksOutMissingOnes
     EXPECT_NEAR(std::abs(v.normal[0]) + std::abs(v.normal[1]) + std::abs(v.normal[2]), 1.0f, 1e-5f);
 }
 
+// The file's tangents are turned as the node turns its points, keeping the bitangent's side
+// unless the node mirrors; a primitive without them has none.
+TEST_F(GltfReaderTest, KeepsTheFilesTangentsTurnedByTheNode) {
+  const struct {
+    const char* name;
+    json transform;
+    glm::vec3 tangent;
+    int side;
+  } cases[] = {
+      {"QuarterTurnAboutZ", {{"rotation", {0, 0, 0.7071068, 0.7071068}}}, {0, 1, 0}, -1},
+      {"MirroredInX", {{"scale", {-2, 1, 1}}}, {-1, 0, 0}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model model = Box();
+    std::vector<double> tangents;
+    for (std::size_t v = 0; v < 8; ++v) tangents.insert(tangents.end(), {1, 0, 0, -1});
+    model.doc["meshes"][0]["primitives"][0]["attributes"]["TANGENT"] = model.Add(tangents, "VEC4");
+    model.doc["nodes"][0].update(c.transform);
+    const Scene scene = Read("tangents.gltf", model.Text());
+    ASSERT_FALSE(scene.Vertices().empty()) << warning_;
+    for (const Vertex& v : scene.Vertices()) {
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(v.tangent[i] / 32767.0f, c.tangent[i], 1e-4f) << i;
+      EXPECT_EQ(v.tangent[3], c.side);
+    }
+  }
+  EXPECT_FALSE(Read("plain.gltf", Box().Text()).Vertices()[0].HasTangent());
+}
+
 const struct ColourCase {
   const char* name;
   std::vector<double> values;

@@ -38,7 +38,8 @@ const Vertex kTriangle[3] = {
 // Corners as the answer carries them, bit for bit: a Vertex has no padding, so its bytes are its
 // values, and a corner that came through changed in no bit.
 bool SameCorners(const Vertex* a, const Vertex* b, std::size_t count) {
-  static_assert(sizeof(Vertex) == 12 * sizeof(float) + 2 * sizeof(std::int32_t));
+  static_assert(sizeof(Vertex) ==
+                12 * sizeof(float) + 2 * sizeof(std::int32_t) + 4 * sizeof(std::int16_t));
   return std::memcmp(a, b, count * sizeof(Vertex)) ==
          0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }

@@ -619,6 +619,36 @@ TEST(Materials, NormalMapChangesTheShading) {
   EXPECT_NEAR(a.Sum(), none.Sum(), 6);
 }
 
+// The corners' tangent, where the mesh gives one, sets the normal map's frame: on a square whose
+// tangent runs along +Y (its u runs along +X), a map tilted towards its +X lights as a map tilted
+// towards +Y does in the frame taken from the coordinates, and unlike the same map there.
+TEST(Materials, CornersTangentSetsTheNormalMapsFrame) {
+  Material bumped;
+  bumped.normal.texture = 0;  // the map given below
+  bumped.roughness = 0.4f;
+  const Texture towardsX = Solid(4, 230, 128, 190), towardsY = Solid(4, 128, 230, 190);
+  const glm::vec3 grey(0.8f, 0.8f, 0.8f);
+  const Scene plain = Square(bumped, grey, nullptr, &towardsX);
+  Scene turned;
+  turned.SetUpAxis(1);
+  turned.AddTexture(plain.Textures()[0]);
+  turned.AddMaterial(plain.Materials()[0]);
+  for (std::size_t t = 0; t < plain.TriangleCount(); ++t) {
+    Vertex corners[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      corners[k] = plain.Corner(3 * t + k);
+      const std::int16_t alongY[4] = {0, 32767, 0, 1};
+      std::copy(std::begin(alongY), std::end(alongY), corners[k].tangent);
+    }
+    turned.AddTriangle(corners[0], corners[1], corners[2]);
+  }
+  const Pixel given = Draw(turned, Studio()).Centre();
+  const Pixel alongY = Draw(Square(bumped, grey, nullptr, &towardsY), Studio()).Centre();
+  const Pixel alongX = Draw(plain, Studio()).Centre();
+  EXPECT_NEAR(given.Sum(), alongY.Sum(), 6);
+  EXPECT_GT(std::abs(given.Sum() - alongX.Sum()), 30) << given.Sum() << " " << alongX.Sum();
+}
+
 // Corner colours come through the environment's light in their hues.
 TEST(Materials, VertexColoursComeThroughTheEnvironmentLight) {
   for (const glm::vec3 colour : {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)}) {

@@ -262,6 +262,7 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
     return accessor;
   };
   const std::optional<GltfAccessor> normals = attribute("NORMAL", {3});
+  const std::optional<GltfAccessor> tangents = attribute("TANGENT", {4});
   const std::optional<GltfAccessor> colours = attribute("COLOR_0", {3, 4});
   const bool hasMaterial = primitive.material >= 0 &&
                            static_cast<std::size_t>(primitive.material) < model_.materials.size();
@@ -289,26 +290,31 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
   // Positions and normals in the mesh's space, moved by the morph targets at their weights.
   std::vector<glm::dvec3> local(count);
   std::vector<glm::dvec3> localNormals(normals ? count : 0);
+  std::vector<glm::dvec4> localTangents(tangents ? count : 0);
   for (std::size_t v = 0; v < count; ++v) {
     positions.Get(v, &local[v][0], 3);
     if (normals) normals->Get(v, &localNormals[v][0], 3);
+    if (tangents) tangents->Get(v, &localTangents[v][0], 4);
   }
   const std::vector<double>& weights = node.weights.empty() ? mesh.weights : node.weights;
   for (std::size_t t = 0; t < primitive.targets.size() && t < weights.size(); ++t) {
     const double weight = weights[t];
     if (weight == 0.0 || !std::isfinite(weight)) continue;
-    for (const char* name : {"POSITION", "NORMAL"}) {
+    for (const char* name : {"POSITION", "NORMAL", "TANGENT"}) {
       const auto at = primitive.targets[t].find(name);
       if (at == primitive.targets[t].end()) continue;
       const bool position = std::strcmp(name, "POSITION") == 0;
-      if (!position && !normals) continue;
+      const bool tangent = std::strcmp(name, "TANGENT") == 0;
+      if (tangent ? !tangents : !position && !normals) continue;
       const GltfAccessor delta(model_, at->second, longest_);
       check(delta, name, {3}, count);
-      std::vector<glm::dvec3>& into = position ? local : localNormals;
       for (std::size_t v = 0; v < count; ++v) {
         glm::dvec3 d(0.0);
         delta.Get(v, &d[0], 3);
-        into[v] += weight * d;
+        if (tangent)
+          localTangents[v] += glm::dvec4(weight * d, 0.0);
+        else
+          (position ? local : localNormals)[v] += weight * d;
       }
     }
   }
@@ -380,6 +386,20 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
       const double length = glm::length(n);
       if (length > 0.0 && std::isfinite(length)) n /= length;
       for (int i = 0; i < 3; ++i) out.normal[i] = static_cast<float>(n[i]);
+    }
+    if (tangents) {
+      // A direction on the surface, turned as its points are; a mirroring transform turns the
+      // bitangent's side.
+      glm::dvec3 t = glm::dmat3(m) * glm::dvec3(localTangents[v]);
+      const double length = glm::length(t);
+      const double side = localTangents[v].w < 0.0 ? -1.0 : 1.0;
+      if (length > 0.0 && std::isfinite(length)) {
+        t /= length;
+        for (int i = 0; i < 3; ++i)
+          out.tangent[i] =
+              static_cast<std::int16_t>(std::lround(std::clamp(t[i], -1.0, 1.0) * 32767.0));
+        out.tangent[3] = static_cast<std::int16_t>(mirrored ? -side : side);
+      }
     }
     // The file's colours are linear, the scene's sRGB-encoded (as other formats give them).
     if (hasMaterial || colours) {

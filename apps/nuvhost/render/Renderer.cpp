@@ -72,7 +72,7 @@ struct OverlayVertex {
 static_assert(sizeof(OverlayVertex) == 32, "OverlayVertex is packed for the GL");
 
 // Vertex attributes by the shaders' locations.
-enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColour = 2, kUv = 3 };
+enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColour = 2, kUv = 3, kTangent = 4 };
 constexpr GLuint kOther = 1, kSide = 3;
 
 constexpr ShaderProgram::Dialect kDialect = ShaderProgram::kBuild;
@@ -253,8 +253,10 @@ void SetSampler(const GlFunctions& gl, const model::TextureSlot& slot) {
 }
 
 // The attributes of a model's corners (ModelVertex) in the vertex array bound, from these
-// buffers; a model without textures leaves its coordinates at the default.
-void SetModelAttributes(const GlFunctions& gl, unsigned corners, unsigned uv) {
+// buffers; a model without textures leaves its coordinates at the default, one without tangents
+// its tangents.
+void SetModelAttributes(const GlFunctions& gl, unsigned corners, unsigned uv,
+                        unsigned tangents = 0) {
   gl.BindBuffer(GL_ARRAY_BUFFER, corners);
   SetAttribute(gl, kPosition, 3, GL_FLOAT, false, sizeof(ModelVertex),
                offsetof(ModelVertex, position));
@@ -266,6 +268,12 @@ void SetModelAttributes(const GlFunctions& gl, unsigned corners, unsigned uv) {
     SetAttribute(gl, kUv, 2, GL_FLOAT, false, 2 * sizeof(float), 0);
   } else {
     gl.DisableVertexAttribArray(kUv);
+  }
+  if (tangents != 0) {
+    gl.BindBuffer(GL_ARRAY_BUFFER, tangents);
+    SetAttribute(gl, kTangent, 4, GL_SHORT, true, 4 * sizeof(std::int16_t), 0);
+  } else {
+    gl.DisableVertexAttribArray(kTangent);
   }
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -426,7 +434,7 @@ Renderer::~Renderer() {
     for (unsigned* arrays : {&modelArrays_, &detailArrays_, &pointArrays_}) {
       if (*arrays != 0) gl_->DeleteVertexArrays(1, arrays);
     }
-    if (modelBuffers_[0] != 0) gl_->DeleteBuffers(3, modelBuffers_);
+    if (modelBuffers_[0] != 0) gl_->DeleteBuffers(4, modelBuffers_);
     if (detailBuffers_[0] != 0) gl_->DeleteBuffers(2, detailBuffers_);
     if (pointBuffer_ != 0) gl_->DeleteBuffers(1, &pointBuffer_);
     if (!textures_.empty())
@@ -524,7 +532,7 @@ void Renderer::SetUpMultisampling(int samples) {
 std::size_t Renderer::UploadCorners(const std::vector<model::Vertex>& vertices, bool textured,
                                     unsigned buffer, unsigned uvBuffer,
                                     std::vector<std::uint32_t>& shared,
-                                    std::vector<std::uint32_t>& firsts) {
+                                    std::vector<std::uint32_t>& firsts, unsigned tangentBuffer) {
   // Equal vertices shared, so that each is lit once per frame: the software GL transforms and
   // lights vertices on one thread, and that is what costs most in a large model (a scene built
   // triangle by triangle holds each corner apart).
@@ -554,6 +562,17 @@ std::size_t Renderer::UploadCorners(const std::vector<model::Vertex>& vertices, 
     gl_->BindBuffer(GL_ARRAY_BUFFER, uvBuffer);
     gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uv.size() * sizeof(float)),
                     uv.empty() ? nullptr : uv.data(), GL_STATIC_DRAW);
+  }
+  if (tangentBuffer != 0) {
+    std::vector<std::int16_t> tangents;
+    tangents.reserve(count * 4);
+    for (const std::uint32_t first : firsts)
+      tangents.insert(tangents.end(), std::begin(vertices[first].tangent),
+                      std::end(vertices[first].tangent));
+    gl_->BindBuffer(GL_ARRAY_BUFFER, tangentBuffer);
+    gl_->BufferData(GL_ARRAY_BUFFER,
+                    static_cast<GLsizeiptr>(tangents.size() * sizeof(std::int16_t)),
+                    tangents.empty() ? nullptr : tangents.data(), GL_STATIC_DRAW);
   }
   gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
   return count;
@@ -682,9 +701,12 @@ void Renderer::SetScene(const model::Scene& scene) {
   struct {
     std::vector<std::uint32_t> shared, firsts;
   } shared;
-  if (modelBuffers_[0] == 0) gl_->GenBuffers(3, modelBuffers_);
+  if (modelBuffers_[0] == 0) gl_->GenBuffers(4, modelBuffers_);
+  // Tangents only for the normal maps of a textured model whose file gives them.
+  modelTangents_ = textured && std::any_of(scene.Vertices().begin(), scene.Vertices().end(),
+                                           [](const model::Vertex& v) { return v.HasTangent(); });
   UploadCorners(scene.Vertices(), textured, modelBuffers_[0], modelBuffers_[2], shared.shared,
-                shared.firsts);
+                shared.firsts, modelTangents_ ? modelBuffers_[3] : 0);
   // Vertices that were all distinct keep their numbers: an untextured model's indices then go
   // to the GL as the scene holds them, without a copy.
   const bool same = shared.firsts.size() == scene.Vertices().size();
@@ -723,7 +745,8 @@ void Renderer::SetScene(const model::Scene& scene) {
   std::vector<std::uint32_t>().swap(shared.firsts);
   const std::vector<std::uint32_t>& upload = same && !grouped ? scene.Indices() : indices;
   gl_->BindVertexArray(modelArrays_);
-  SetModelAttributes(*gl_, modelBuffers_[0], textured ? modelBuffers_[2] : 0);
+  SetModelAttributes(*gl_, modelBuffers_[0], textured ? modelBuffers_[2] : 0,
+                     modelTangents_ ? modelBuffers_[3] : 0);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
   gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
                   static_cast<GLsizeiptr>(upload.size() * sizeof(std::uint32_t)),

@@ -179,10 +179,11 @@ class Renderer {
   void DepthExtent(float (&centre)[3], float& radius) const;
   // The model's triangles into the contact shadow.
   void CaptureShadow();
-  // Uploads the shared, compacted corners of a model and gives the number of distinct ones.
+  // Uploads the shared, compacted corners of a model (with their texture coordinates and
+  // tangents where those buffers are given) and gives the number of distinct ones.
   std::size_t UploadCorners(const std::vector<model::Vertex>& vertices, bool textured,
                             unsigned buffer, unsigned uvBuffer, std::vector<std::uint32_t>& shared,
-                            std::vector<std::uint32_t>& firsts);
+                            std::vector<std::uint32_t>& firsts, unsigned tangentBuffer = 0);
   void SetDetailLevel(const model::Scene& scene);
   // The model, or its coarser copy: its opaque and masked ranges; then, after what the look
   // draws on the ground, its blended ones back to front (over a copy of the picture so far
@@ -273,11 +274,12 @@ class Renderer {
   std::unique_ptr<GroundGrid> groundGrid_;
   std::unique_ptr<ContactShadow> shadow_;
   std::unique_ptr<AxisGizmo> gizmo_;
-  unsigned modelArrays_ = 0;              // the model's vertex array
-  unsigned modelBuffers_[3] = {0, 0, 0};  // corners, indices, texture coordinates
-  bool modelTangents_ = false;            // whether the corners carry tangents
-  unsigned detailArrays_ = 0;             // the coarser copy's vertex array
-  unsigned pointArrays_ = 0;              // the points' vertex array
+  unsigned modelArrays_ = 0;  // the model's vertex array
+  // Corners, indices, texture coordinates, tangents.
+  unsigned modelBuffers_[4] = {0, 0, 0, 0};
+  bool modelTangents_ = false;  // whether the corners carry tangents
+  unsigned detailArrays_ = 0;   // the coarser copy's vertex array
+  unsigned pointArrays_ = 0;    // the points' vertex array
   std::size_t modelIndexCount_ = 0;
   // A model of this many triangles or more is dense: its corners about as fine as the pixels
   // of a view of all of it, so that light worked out at them (Shading::Lit) loses nothing.

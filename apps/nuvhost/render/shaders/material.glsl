@@ -99,32 +99,33 @@ float Occlusion(vec2 uv) {
 
 #if defined(NUV_NORMAL_MAP) || defined(NUV_CLEARCOAT_NORMAL_MAP)
 // A normal map's normal about n (unit, eye space, turned to the eye on a face seen from behind)
-// at the eye-space position p. The tangent frame is the corner's tangent where the mesh has one;
-// else it comes from the screen-space derivatives of the position and of the coordinates.
+// at the eye-space position p. The tangent frame is the corner's tangent where the mesh has one
+// (NUV_TANGENTS, and a tangent that is not zero); else it comes from the screen-space
+// derivatives of the position and of the coordinates.
 vec3 MappedNormalBy(sampler2D map, mat3 transform, float scale, vec3 n, vec3 p, vec2 uv) {
   vec2 at = Moved(transform, uv);
   vec3 texel = texture(map, at).rgb * 2.0 - 1.0;
   texel.xy *= scale;
-#ifdef NUV_TANGENTS
-  vec3 t = vEyeTangent.xyz - n * dot(n, vEyeTangent.xyz);
-  float tangentLength = dot(t, t);
-  if (tangentLength <= 0.0) return n;
-  t *= inversesqrt(tangentLength);
-  // The bitangent from the side's normal; on a face seen from behind the tangent turns with it.
-  vec3 b = cross(n, t) * (vEyeTangent.w < 0.0 ? -1.0 : 1.0);
-  if (!gl_FrontFacing) t = -t;
-  vec3 mapped = t * texel.x + b * texel.y + n * texel.z;
-#else
   vec3 dpx = dFdx(p), dpy = dFdy(p);
   vec2 duvx = dFdx(at), duvy = dFdy(at);
   vec3 dpyPerp = cross(dpy, n), dpxPerp = cross(n, dpx);
   vec3 t = dpyPerp * duvx.x + dpxPerp * duvy.x;
   vec3 b = dpyPerp * duvx.y + dpxPerp * duvy.y;
   float longest = max(dot(t, t), dot(b, b));
-  if (longest <= 0.0) return n;
-  float frame = inversesqrt(longest);
-  vec3 mapped = t * (texel.x * frame) + b * (texel.y * frame) + n * texel.z;
+  float frame = longest > 0.0 ? inversesqrt(longest) : 0.0;
+  t *= frame;
+  b *= frame;
+#ifdef NUV_TANGENTS
+  vec3 given = vEyeTangent.xyz - n * dot(n, vEyeTangent.xyz);
+  float givenLength = dot(given, given);
+  if (givenLength > 1e-8) {
+    // The bitangent from the side's normal; on a face seen from behind the tangent turns too.
+    t = given * inversesqrt(givenLength);
+    b = cross(n, t) * (vEyeTangent.w < 0.0 ? -1.0 : 1.0);
+    if (!gl_FrontFacing) t = -t;
+  }
 #endif
+  vec3 mapped = t * texel.x + b * texel.y + n * texel.z;
   float length2 = dot(mapped, mapped);
   return length2 > 0.0 ? mapped * inversesqrt(length2) : n;
 }
