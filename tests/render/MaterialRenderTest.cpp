@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -339,13 +338,16 @@ TEST(Transmission, SolidBallBendsTintsAndBlursTheWallBehind) {
     Material wall;
     wall.unlit = 1;
     const int index = scene.AddMaterial(wall);
-    for (const auto& [left, right, colour] : {std::tuple(-3.0f, 0.35f, glm::vec3(1, 0, 0)),
-                                              std::tuple(0.35f, 3.0f, glm::vec3(0, 0, 1))}) {
+    const struct {
+      float left, right;
+      glm::vec3 colour;
+    } halves[] = {{-3.0f, 0.35f, {1, 0, 0}}, {0.35f, 3.0f, {0, 0, 1}}};
+    for (const auto& half : halves) {
       auto corner = [&](float x, float y) {
-        return Corner({x, y, -1.5f}, {0, 0, 1}, colour, {0, 0}, -1, index);
+        return Corner({x, y, -1.5f}, {0, 0, 1}, half.colour, {0, 0}, -1, index);
       };
-      scene.AddTriangle(corner(left, -3), corner(right, -3), corner(right, 3));
-      scene.AddTriangle(corner(left, -3), corner(right, 3), corner(left, 3));
+      scene.AddTriangle(corner(half.left, -3), corner(half.right, -3), corner(half.right, 3));
+      scene.AddTriangle(corner(half.left, -3), corner(half.right, 3), corner(half.left, 3));
     }
     return Draw(scene, Studio());
   };

@@ -624,6 +624,8 @@ void Renderer::SetScene(const model::Scene& scene) {
     gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   textures_.assign(scene.Textures().size(), 0);
   materials_ = scene.Materials();
+  // The ranges' programs are chosen again for the new scene's.
+  rangeSurfaces_.clear();
   // Which textures hold colours (sRGB: base colours and emission) and which numbers (linear:
   // metalness and roughness, normals, occlusion), and the sampler each takes (its first
   // material's).
@@ -867,7 +869,7 @@ void Renderer::DrawModel(bool detail, const glm::mat4& view) {
   const vec3 centre = ToVec(modelCentre_);
   detailRange_[0] = {detailMaterial_, -1, 0, {centre.x, centre.y, centre.z}};
   SortRuns(detail ? std::span<const DrawRange>(detailRange_) : std::span<const DrawRange>(ranges_),
-           detail ? detailIndexCount_ : modelIndexCount_, view);
+           detail, detail ? detailIndexCount_ : modelIndexCount_, view);
   gl_->BindVertexArray(detail ? detailArrays_ : modelArrays_);
   DrawOpaqueRuns();
   gl_->BindVertexArray(0);
@@ -887,7 +889,7 @@ void Renderer::DrawBlendedModel(bool detail) {
   gl_->BindVertexArray(0);
 }
 
-void Renderer::SortRuns(std::span<const DrawRange> ranges, std::size_t indexCount,
+void Renderer::SortRuns(std::span<const DrawRange> ranges, bool detail, std::size_t indexCount,
                         const glm::mat4& view) {
   using Run = DrawRun;
   for (std::size_t r = 0; r < ranges.size(); ++r) {
@@ -895,7 +897,7 @@ void Renderer::SortRuns(std::span<const DrawRange> ranges, std::size_t indexCoun
     if (end <= ranges[r].first) continue;
     const float depth = (view * glm::vec4(ToVec(ranges[r].centre), 1.0f)).z;
     (MaterialOf(ranges[r].material).Blended() ? blendedRuns_ : opaqueRuns_)
-        .push_back({&ranges[r], end - ranges[r].first, depth});
+        .push_back({&ranges[r], end - ranges[r].first, depth, detail ? ranges_.size() : r});
   }
   // What lies behind first, so that what is in front blends over it.
   std::stable_sort(blendedRuns_.begin(), blendedRuns_.end(),
@@ -903,7 +905,9 @@ void Renderer::SortRuns(std::span<const DrawRange> ranges, std::size_t indexCoun
 }
 
 bool Renderer::DrawOne(const DrawRun& run, FenceRing& fences) {
-  if (UseSurface(MaterialOf(run.range->material), run.range->texture) == nullptr) return false;
+  if (UseSurface(MaterialOf(run.range->material), run.range->texture, RangeSurface(run.slot)) ==
+      nullptr)
+    return false;
   DrawIndices(run.range->first, run.count, fences);
   return true;
 }
@@ -1013,20 +1017,21 @@ void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fenc
   }
 }
 
-ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture) {
+Renderer::SurfaceChoice Renderer::ChooseSurface(const model::Material& material, int texture) {
+  SurfaceChoice choice;
   const bool unlit = look_.shading == Shading::Unlit || material.unlit != 0;
-  const bool environment = !unlit && look_.lighting == Lighting::Environment && environment_;
+  choice.environment = !unlit && look_.lighting == Lighting::Environment && environment_;
   // The technical look's light at the corners as asked; the environment's too where the model is
-  // dense enough that its corners are about as fine as its pixels.
-  // A transmissive surface is lit per pixel, which is where it finds what is behind it.
-  const bool corners = !unlit && look_.shading == Shading::Lit && (!environment || denseModel_) &&
-                       !(material.transmission > 0.0f);
-  const MaterialUniforms::Maps maps =
+  // dense enough that its corners are about as fine as its pixels. A transmissive surface is lit
+  // per pixel, which is where it finds what is behind it.
+  const bool corners = !unlit && look_.shading == Shading::Lit &&
+                       (!choice.environment || denseModel_) && !(material.transmission > 0.0f);
+  choice.maps =
       MaterialUniforms::MapsOf(material, texture >= 0, modelBuffers_[2] != 0 && !textures_.empty(),
-                               environment && !corners, modelTangents_);
-  std::string defines = MaterialUniforms::Defines(material, maps);
+                               choice.environment && !corners, modelTangents_);
+  std::string defines = MaterialUniforms::Defines(material, choice.maps);
   if (unlit) defines += "#define NUV_UNLIT\n";
-  if (environment) defines += "#define NUV_ENVIRONMENT\n";
+  if (choice.environment) defines += "#define NUV_ENVIRONMENT\n";
   if (corners) defines += "#define NUV_CORNER_LIGHT\n";
   if (look_.toneMapping == ToneMapping::Aces) defines += "#define NUV_TONE_ACES\n";
   if (look_.toneMapping == ToneMapping::None) defines += "#define NUV_TONE_NONE\n";
@@ -1040,20 +1045,51 @@ ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture
         error_, defines);
     if (!program) {
       surfacePrograms_.erase(defines);
-      return nullptr;
+      return choice;
     }
     program->Use();
     MaterialUniforms::SetUnits(*gl_, *program);
     EnvironmentLight::SetUnits(*gl_, *program);
     boundSurface_ = nullptr;
   }
-  if (boundSurface_ != program.get()) {
-    boundSurface_ = program.get();
+  choice.program = program.get();
+  return choice;
+}
+
+const Renderer::SurfaceChoice& Renderer::RangeSurface(std::size_t slot) {
+  // What a range's program depends on besides its material: the look's lighting, shading and
+  // tone mapping, and whether the environment's light is there.
+  const SurfaceLook now{look_.shading, look_.lighting, look_.toneMapping, environment_ != nullptr};
+  if (!(now == surfaceLook_)) {
+    surfaceLook_ = now;
+    rangeSurfaces_.assign(ranges_.size() + 1, SurfaceChoice{});
+  }
+  if (rangeSurfaces_.size() != ranges_.size() + 1)
+    rangeSurfaces_.assign(ranges_.size() + 1, SurfaceChoice{});
+  SurfaceChoice& choice = rangeSurfaces_[slot];
+  if (choice.program == nullptr) {
+    const DrawRange& range = slot < ranges_.size() ? ranges_[slot] : detailRange_[0];
+    choice = ChooseSurface(MaterialOf(range.material), range.texture);
+  }
+  return choice;
+}
+
+ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture) {
+  return UseSurface(material, texture, ChooseSurface(material, texture));
+}
+
+ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture,
+                                    const SurfaceChoice& choice) {
+  if (choice.program == nullptr) return nullptr;
+  ShaderProgram* const program = choice.program;
+  const bool environment = choice.environment;
+  const MaterialUniforms::Maps& maps = choice.maps;
+  if (boundSurface_ != program) {
+    boundSurface_ = program;
     program->Use();
   }
-  if (std::find(framedSurfaces_.begin(), framedSurfaces_.end(), program.get()) ==
-      framedSurfaces_.end()) {
-    framedSurfaces_.push_back(program.get());
+  if (std::find(framedSurfaces_.begin(), framedSurfaces_.end(), program) == framedSurfaces_.end()) {
+    framedSurfaces_.push_back(program);
     gl_->UniformMatrix4fv(program->Uniform("uView"), 1, GL_FALSE, frame_.view);
     gl_->UniformMatrix4fv(program->Uniform("uProjection"), 1, GL_FALSE, frame_.projection);
     gl_->Uniform3fv(program->Uniform("uLightDirection"), 2, &frame_.toLights[0][0]);
@@ -1068,12 +1104,12 @@ ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture
   }
   // A range in the material the program had last in this frame (the axes' tips and an
   // untextured model, most often) sets nothing again.
-  if (lastMaterial_.program != program.get() || lastMaterial_.material != &material ||
+  if (lastMaterial_.program != program || lastMaterial_.material != &material ||
       lastMaterial_.texture != texture) {
     MaterialUniforms::Set(*gl_, *program, material, maps, texture, textures_);
-    lastMaterial_ = {program.get(), &material, texture};
+    lastMaterial_ = {program, &material, texture};
   }
-  return program.get();
+  return program;
 }
 
 bool Renderer::PrepareEnvironment(std::string& error) {

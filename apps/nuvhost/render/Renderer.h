@@ -12,6 +12,7 @@
 
 #include "model/Camera.h"
 #include "model/Scene.h"
+#include "render/MaterialUniforms.h"
 #include "render/StudioLights.h"
 
 namespace nuvhost::render {
@@ -192,7 +193,8 @@ class Renderer {
   void DrawBlendedModel(bool detail);
   struct DrawRun;
   struct FenceRing;
-  void SortRuns(std::span<const DrawRange> ranges, std::size_t indexCount, const glm::mat4& view);
+  void SortRuns(std::span<const DrawRange> ranges, bool detail, std::size_t indexCount,
+                const glm::mat4& view);
   bool DrawOne(const DrawRun& run, FenceRing& fences);
   void DrawOpaqueRuns();
   void DrawBlendedRuns();
@@ -206,6 +208,18 @@ class Renderer {
   // lighting and shading, bound with the frame's uniforms and the material's; null (with error_
   // said) when it does not build.
   ShaderProgram* UseSurface(const model::Material& material, int texture);
+  // The program a material takes in the look (built at its first use), and what it samples.
+  struct SurfaceChoice {
+    ShaderProgram* program = nullptr;  // null: it did not build
+    MaterialUniforms::Maps maps;
+    bool environment = false;
+  };
+  SurfaceChoice ChooseSurface(const model::Material& material, int texture);
+  ShaderProgram* UseSurface(const model::Material& material, int texture,
+                            const SurfaceChoice& choice);
+  // The choice for range `slot` of ranges_ (its size: the coarser copy's), made once a scene and
+  // look rather than every frame.
+  const SurfaceChoice& RangeSurface(std::size_t slot);
   // The environment light the look asks for, made or read when it changes; false with the
   // reason in error.
   bool PrepareEnvironment(std::string& error);
@@ -259,8 +273,20 @@ class Renderer {
   struct DrawRun {
     const DrawRange* range;
     std::size_t count;
-    float depth;  // eye space: farther is more negative
+    float depth;       // eye space: farther is more negative
+    std::size_t slot;  // of rangeSurfaces_
   };
+  // The programs of the ranges (and, last, of the coarser copy's), for the look they were chosen
+  // in.
+  struct SurfaceLook {
+    Shading shading = Shading::Lit;
+    Lighting lighting = Lighting::Headlight;
+    ToneMapping toneMapping = ToneMapping::Neutral;
+    bool environment = false;
+    bool operator==(const SurfaceLook&) const = default;
+  };
+  SurfaceLook surfaceLook_;
+  std::vector<SurfaceChoice> rangeSurfaces_;
   std::vector<DrawRun> opaqueRuns_, blendedRuns_;
   DrawRange detailRange_[1] = {};  // the coarser copy's one range
   // The picture of the opaque surfaces that transmissive ones show, made at the first frame
