@@ -976,8 +976,15 @@ void Renderer::CopyBehind() {
   gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + MaterialUniforms::kBehind));
   gl_->BindTexture(GL_TEXTURE_2D, behindTexture_);
   if (behindSize_[0] != width_ || behindSize_[1] != height_) {
-    gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    nullptr);
+    // A copy out of a multisampled framebuffer is in its format under GL ES: a page's may have
+    // no alpha (the background is then opaque, which RGB's alpha of 1 says).
+    GLint alphaBits = 8;
+#ifdef NUV_RENDER_GLES
+    if (framebuffer_ == 0) gl_->GetIntegerv(GL_ALPHA_BITS, &alphaBits);
+#endif
+    const bool alpha = alphaBits > 0;
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA8 : GL_RGB8, width_, height_, 0,
+                    alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
