@@ -230,7 +230,8 @@ TEST(Clearcoat, MapsScaleTheLacquerAndBendItsNormal) {
   };
   Material bare = coated;
   bare.clearcoat = 0.0f;
-  const int lacquered = GreenPeak(Draw(Sphere(coated, {0.8f, 0.05f, 0.05f}), OnBlack()));
+  const Frame coatedFrame = Draw(Sphere(coated, {0.8f, 0.05f, 0.05f}), OnBlack());
+  const int lacquered = GreenPeak(coatedFrame);
   const int plain = GreenPeak(Draw(Sphere(bare, {0.8f, 0.05f, 0.05f}), OnBlack()));
   ASSERT_GT(lacquered, plain + 60);
   Material roughCoat = coated;
@@ -254,7 +255,7 @@ TEST(Clearcoat, MapsScaleTheLacquerAndBendItsNormal) {
     EXPECT_NEAR(GreenPeak(draw(c.material, c.slot, c.map)), c.green, 25);
   }
   const Peak flat = PeakOf(draw(coated, &Material::clearcoatNormal, Solid(4, 128, 128, 255)));
-  const Peak none = PeakOf(Draw(Sphere(coated, {0.8f, 0.05f, 0.05f}), OnBlack()));
+  const Peak none = PeakOf(coatedFrame);
   const Peak tilted = PeakOf(draw(coated, &Material::clearcoatNormal, Solid(4, 200, 128, 220)));
   EXPECT_LT(std::hypot(flat.x - none.x, flat.y - none.y), 3.0);
   EXPECT_GT(std::hypot(tilted.x - none.x, tilted.y - none.y), 8.0) << none.x << "," << none.y;
@@ -372,11 +373,12 @@ TEST(Transmission, SolidBallBendsTintsAndBlursTheWallBehind) {
   solid.thickness = 1.6f;
   Material rough = thin;
   rough.roughness = 0.6f;
-  const Row flat = rowOf(draw(thin)), bent = rowOf(draw(solid)), blurred = rowOf(draw(rough));
+  const Frame straight = draw(thin);
+  const Row flat = rowOf(straight), bent = rowOf(draw(solid)), blurred = rowOf(draw(rough));
   EXPECT_GT(bent.red, flat.red + 8) << flat.red;
   EXPECT_LT(blurred.step, flat.step / 2) << flat.step;
   // Through its middle, not black and not opaque: the wall's red, tinted.
-  const Pixel clear = draw(thin).Centre();
+  const Pixel clear = straight.Centre();
   EXPECT_GT(clear.r, 150);
   EXPECT_LT(clear.g + clear.b, 120);
   Material absorbing = solid;
