@@ -520,6 +520,23 @@ TEST_F(GltfReaderTest, KeepsTheFilesNormalsTurnedByTheNodeAndWorksOutMissingOnes
     EXPECT_NEAR(std::abs(v.normal[0]) + std::abs(v.normal[1]) + std::abs(v.normal[2]), 1.0f, 1e-5f);
 }
 
+// A volume's thickness and attenuation distance are in its mesh's units: a node that doubles the
+// mesh doubles them; each primitive in a transmissive material takes a material of its own.
+TEST_F(GltfReaderTest, VolumeIsScaledByItsNode) {
+  Model model = Box();
+  model.doc["materials"] =
+      json::parse(R"([{"extensions":{"KHR_materials_transmission":{"transmissionFactor":1},)"
+                  R"("KHR_materials_volume":{"thicknessFactor":0.5,"attenuationDistance":3}}}])");
+  model.doc["meshes"][0]["primitives"][0]["material"] = 0;
+  model.doc["nodes"] = json::parse(R"([{"mesh":0,"scale":[2,2,2]},{"mesh":0}])");
+  model.doc["scenes"] = json::parse(R"([{"nodes":[0,1]}])");
+  const Scene scene = Read("volume.gltf", model.Text());
+  ASSERT_EQ(scene.Materials().size(), 2u) << warning_;
+  EXPECT_FLOAT_EQ(scene.Materials()[0].thickness, 1.0f);
+  EXPECT_FLOAT_EQ(scene.Materials()[0].attenuationDistance, 6.0f);
+  EXPECT_FLOAT_EQ(scene.Materials()[1].thickness, 0.5f);
+}
+
 // The file's tangents are turned as the node turns its points, keeping the bitangent's side
 // unless the node mirrors; a primitive without them has none.
 TEST_F(GltfReaderTest, KeepsTheFilesTangentsTurnedByTheNode) {

@@ -159,7 +159,9 @@ class Builder {
   int TextureOf(int texture);
   // The scene's material for the file's (with or without texture coordinates for its maps), made
   // at its first use; `primary` is the slot whose coordinates the corners hold.
-  int MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary);
+  // `scale`: the node's, by which a volume's thickness (in the mesh's units) is scaled.
+  int MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary,
+                 double scale);
   // The file's sampler of a texture, as the slot keeps it (wrap and filter).
   void SamplerOf(int texture, TextureSlot& slot) const;
   std::optional<std::vector<unsigned char>> ImageBytes(const tinygltf::Image& image,
@@ -283,9 +285,11 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
     if (uvs && centre_ && primary == &material.baseColour)
       texture = TextureOf(material.baseColour.texture);
   }
-  const int sceneMaterial = hasMaterial && centre_
-                                ? MaterialOf(primitive.material, material, uvs ? primary : nullptr)
-                                : -1;
+  const int sceneMaterial =
+      hasMaterial && centre_
+          ? MaterialOf(primitive.material, material, uvs ? primary : nullptr,
+                       std::cbrt(std::fabs(glm::determinant(glm::dmat3(global)))))
+          : -1;
 
   // Positions and normals in the mesh's space, moved by the morph targets at their weights.
   std::vector<glm::dvec3> local(count);
@@ -561,10 +565,12 @@ std::optional<std::vector<unsigned char>> Builder::ImageBytes(const tinygltf::Im
   return bytes;
 }
 
-int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary) {
-  // A blended material is made again for each primitive drawn in it, so that the renderer's
-  // order of blended surfaces, back to front, is mesh by mesh (within what a scene takes).
-  const bool blended = material.alphaMode == "BLEND";
+int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary,
+                        double scale) {
+  // A blended or transmissive material is made again for each primitive drawn in it, so that the
+  // renderer's order of blended surfaces, back to front, is mesh by mesh (within what a scene
+  // takes), and a volume's thickness is its node's.
+  const bool blended = material.alphaMode == "BLEND" || material.transmission > 0.0;
   const auto key = std::make_pair(index, primary != nullptr);
   const auto done = materials_.find(key);
   if (done != materials_.end() && (!blended || scene_.Materials().size() >= Scene::kMaxMaterials))
@@ -582,8 +588,9 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   out.clearcoatRoughness = static_cast<float>(material.clearcoatRoughness);
   out.clearcoatNormalScale = static_cast<float>(material.clearcoatNormalScale);
   out.transmission = static_cast<float>(material.transmission);
-  out.thickness = static_cast<float>(material.thickness);
-  out.attenuationDistance = static_cast<float>(material.attenuationDistance);
+  out.thickness = static_cast<float>(material.thickness * (std::isfinite(scale) ? scale : 1.0));
+  out.attenuationDistance =
+      static_cast<float>(material.attenuationDistance * (std::isfinite(scale) ? scale : 1.0));
   for (int i = 0; i < 3; ++i)
     out.attenuationColour[i] = static_cast<float>(material.attenuationColour[i]);
   out.ior = static_cast<float>(material.ior);

@@ -38,9 +38,10 @@ struct Material {
   float clearcoatRoughness = 0.0f;
   float clearcoatNormalScale = 1.0f;
   // The share of the light behind that passes through the dielectric part (0 none): the picture
-  // of the opaque surfaces behind, refracted through a solid of this thickness (0: a thin wall,
-  // which does not bend the light) and tinted by the base colour and by what the solid absorbs:
-  // attenuationColour is what is left of white light after attenuationDistance (0: none is).
+  // of the opaque surfaces behind, refracted through a solid of this thickness (in the scene's
+  // units; 0: a thin wall, which does not bend the light) and tinted by the base colour and by
+  // what the solid absorbs: attenuationColour is what is left of white light after
+  // attenuationDistance (0: none is).
   float transmission = 0.0f;
   float thickness = 0.0f;
   float attenuationDistance = 0.0f;
