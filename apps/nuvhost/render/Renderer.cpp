@@ -953,7 +953,11 @@ void Renderer::DrawBlendedRuns() {
   gl_->DepthMask(GL_FALSE);
   gl_->Enable(GL_CULL_FACE);
   for (const DrawRun& run : blendedRuns_) {
-    if (MaterialOf(run.range->material).doubleSided != 0) {
+    // A solid's (a transmissive volume's) far side shows only the picture behind, which its near
+    // side shows again over it.
+    const model::Material& material = MaterialOf(run.range->material);
+    const bool solid = material.transmission > 0.0f && material.thickness > 0.0f;
+    if (material.doubleSided != 0 && !solid) {
       gl_->CullFace(GL_FRONT);
       if (!DrawOne(run, fences)) break;
     }
