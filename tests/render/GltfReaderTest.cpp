@@ -720,6 +720,7 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
       {"KHR_materials_transmission", {{"transmissionFactor", 0.25}}},
       {"KHR_materials_volume",
        {{"thicknessFactor", 0.5},
+        {"thicknessTexture", {{"index", 1}}},
         {"attenuationDistance", 2},
         {"attenuationColor", {1, 0.5, 0.25}}}},
       {"KHR_materials_ior", {{"ior", 2}}},
@@ -744,6 +745,7 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   EXPECT_FLOAT_EQ(out.clearcoatRoughness, 1.0f) << "into its range";
   EXPECT_FLOAT_EQ(out.transmission, 0.25f);
   EXPECT_FLOAT_EQ(out.thickness, 0.5f);
+  EXPECT_EQ(out.thicknessMap.texture, out.metallicRoughness.texture);
   EXPECT_FLOAT_EQ(out.attenuationDistance, 2.0f);
   EXPECT_FLOAT_EQ(out.attenuationColour[2], 0.25f);
   EXPECT_EQ(out.clearcoatMap.texture, out.metallicRoughness.texture);

@@ -67,7 +67,7 @@ std::string Counted(std::uint64_t corners, std::uint64_t points, std::uint64_t l
          Corners(kTriangle, 3);
 }
 
-constexpr std::uint64_t kLimit = 1024;  // bytes: a header and nineteen corners fit
+constexpr std::uint64_t kLimit = 1024;  // bytes: a header and fifteen corners fit
 
 const struct {
   const char* name;
@@ -236,7 +236,7 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
                             Corners(corners, 3) + Indices({0, 1, 2}) +
                             std::string(reinterpret_cast<const char*>(&sent), sizeof sent) +
                             std::string(reinterpret_cast<const char*>(&odd), sizeof odd);
-  ImportAnswer answer(kLimit);
+  ImportAnswer answer(kLimit + 2 * sizeof sent);
   ASSERT_TRUE(answer.Add(bytes.data(), bytes.size()));
   Scene scene;
   std::string error;

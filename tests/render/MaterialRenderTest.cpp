@@ -329,12 +329,13 @@ TEST(Transmission, SphereShowsTheYellowCubeBehindAndKeepsItsHighlight) {
 // A solid glass ball (a volume of its diameter's thickness) in front of a wall, red left of
 // x = 0.35 and blue right of it, seen in the studio's light: the thin-walled ball shows the wall
 // where it is, the solid one bends it (the red reaches further out from the middle, as a lens
-// magnifies), its base colour and what it absorbs tint what passes, and a rough one blurs the
-// wall's edge.
+// magnifies) as far as its thickness map lets it, its base colour and what it absorbs tint what
+// passes, and a rough one blurs the wall's edge.
 TEST(Transmission, SolidBallBendsTintsAndBlursTheWallBehind) {
-  const auto draw = [](const Material& glass) {
+  const auto draw = [](Material glass, const Texture* thicknessMap = nullptr) {
     Scene scene;
     scene.SetUpAxis(1);
+    if (thicknessMap != nullptr) glass.thicknessMap.texture = scene.AddTexture(*thicknessMap);
     AddSphere(scene, 0.8f, {1, 1, 1}, scene.AddMaterial(glass));
     Material wall;
     wall.unlit = 1;
@@ -376,6 +377,9 @@ TEST(Transmission, SolidBallBendsTintsAndBlursTheWallBehind) {
   const Frame straight = draw(thin);
   const Row flat = rowOf(straight), bent = rowOf(draw(solid)), blurred = rowOf(draw(rough));
   EXPECT_GT(bent.red, flat.red + 8) << flat.red;
+  // Its thickness map's G scales the thickness: 0 leaves a thin wall.
+  const Texture none = Solid(4, 255, 0, 255);
+  EXPECT_NEAR(rowOf(draw(solid, &none)).red, flat.red, 1);
   EXPECT_LT(blurred.step, flat.step / 2) << flat.step;
   // Through its middle, not black and not opaque: the wall's red, tinted.
   const Pixel clear = straight.Centre();

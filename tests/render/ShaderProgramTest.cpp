@@ -101,7 +101,7 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
         variant({"CLEARCOAT", "ENVIRONMENT", "CORNER_LIGHT"}),
         variant({"TRANSMIT", "EYE_POSITION", "MASK"}),
         variant({"TRANSMIT", "EYE_POSITION", "TEXTURED", "BASE_MAP", "BLEND"}),
-        variant({"TRANSMIT", "ENVIRONMENT", "EYE_POSITION"}),
+        variant({"TRANSMIT", "ENVIRONMENT", "EYE_POSITION", "TEXTURED", "THICKNESS_MAP"}),
         variant({"TRANSMIT", "ENVIRONMENT", "EYE_POSITION", "CLEARCOAT", "METAL_ROUGH_MAP",
                  "TEXTURED", "CLEARCOAT_MAP", "CLEARCOAT_ROUGH_MAP", "CLEARCOAT_NORMAL_MAP",
                  "TANGENTS"}),

@@ -149,6 +149,7 @@ GltfMaterial GltfMaterial::Of(const tinygltf::Model& model, int index) {
   if (const auto volume = m.extensions.find("KHR_materials_volume");
       volume != m.extensions.end() && volume->second.IsObject()) {
     material.thickness = NumberIn(volume->second, "thicknessFactor", 0.0);
+    material.thicknessMap = SlotIn(volume->second, "thicknessTexture");
     // Absent, the distance is infinite: nothing is absorbed (0 says so in the scene).
     material.attenuationDistance = NumberIn(volume->second, "attenuationDistance", 0.0);
     const tinygltf::Value& colour = volume->second.Get("attenuationColor");

@@ -61,7 +61,8 @@ struct GltfMaterial {
   GltfTextureSlot clearcoatNormal;
   double clearcoatNormalScale = 1.0;
   double transmission = 0.0;  // KHR_materials_transmission
-  double thickness = 0.0;     // KHR_materials_volume (its factors; the thickness map is not read)
+  double thickness = 0.0;     // KHR_materials_volume
+  GltfTextureSlot thicknessMap;
   double attenuationDistance = 0.0;  // 0: infinite
   glm::dvec3 attenuationColour{1.0};
   double ior = 1.5;       // KHR_materials_ior

@@ -275,7 +275,7 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
   for (const GltfTextureSlot* slot :
        {&material.baseColour, &material.normal, &material.metallicRoughness, &material.occlusion,
         &material.emissive, &material.clearcoatMap, &material.clearcoatRoughnessMap,
-        &material.clearcoatNormal}) {
+        &material.clearcoatNormal, &material.thicknessMap}) {
     if (primary == nullptr && slot->texture >= 0 && slot->texCoord >= 0) primary = slot;
   }
   std::optional<GltfAccessor> uvs;
@@ -618,6 +618,7 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   fill(material.clearcoatMap, out.clearcoatMap, false);
   fill(material.clearcoatRoughnessMap, out.clearcoatRoughnessMap, false);
   fill(material.clearcoatNormal, out.clearcoatNormal, false);
+  fill(material.thicknessMap, out.thicknessMap, false);
   const int made = scene_.AddMaterial(out);
   materials_.emplace(key, made);  // the first of a blended one
   return made;

@@ -50,7 +50,7 @@ void Material::Mend(std::size_t textures) {
   attenuationDistance = Within(attenuationDistance, 0.0f, 1e30f, plain.attenuationDistance);
   for (float& c : attenuationColour) c = Within(c, 0.0f, 1.0f, 1.0f);
   for (TextureSlot* slot : {&baseColour, &metallicRoughness, &normal, &occlusion, &emission,
-                            &clearcoatMap, &clearcoatRoughnessMap, &clearcoatNormal})
+                            &clearcoatMap, &clearcoatRoughnessMap, &clearcoatNormal, &thicknessMap})
     MendSlot(*slot, textures);
   if (alpha > kBlend) alpha = kOpaque;
   doubleSided = doubleSided != 0 ? 1 : 0;

@@ -41,7 +41,7 @@ struct Material {
   // of the opaque surfaces behind, refracted through a solid of this thickness (in the scene's
   // units; 0: a thin wall, which does not bend the light) and tinted by the base colour and by
   // what the solid absorbs: attenuationColour is what is left of white light after
-  // attenuationDistance (0: none is).
+  // attenuationDistance (0: none is). The thickness is times its map's where it has one.
   float transmission = 0.0f;
   float thickness = 0.0f;
   float attenuationDistance = 0.0f;
@@ -59,6 +59,7 @@ struct Material {
   TextureSlot clearcoatMap;           // the lacquer's strength in R, linear
   TextureSlot clearcoatRoughnessMap;  // its roughness in G, linear
   TextureSlot clearcoatNormal;        // its own normal map, tangent space
+  TextureSlot thicknessMap;           // the thickness's share in G, linear
   std::uint8_t alpha = kOpaque;
   std::uint8_t doubleSided = 1;
   std::uint8_t unlit = 0;  // drawn in its base colour as it is, without light

@@ -42,6 +42,8 @@ MaterialUniforms::Maps MaterialUniforms::MapsOf(const model::Material& material,
     maps.coatRough = material.clearcoatRoughnessMap.texture >= 0;
     maps.coatNormal = material.clearcoatNormal.texture >= 0;
   }
+  maps.thickness = material.transmission > 0.0f && material.thickness > 0.0f &&
+                   material.thicknessMap.texture >= 0;
   maps.tangents = tangents && (maps.normal || maps.coatNormal);
   return maps;
 }
@@ -57,6 +59,7 @@ std::string MaterialUniforms::Defines(const model::Material& material, const Map
   if (maps.coat) defines += "#define NUV_CLEARCOAT_MAP\n";
   if (maps.coatRough) defines += "#define NUV_CLEARCOAT_ROUGH_MAP\n";
   if (maps.coatNormal) defines += "#define NUV_CLEARCOAT_NORMAL_MAP\n";
+  if (maps.thickness) defines += "#define NUV_THICKNESS_MAP\n";
   if (maps.tangents) defines += "#define NUV_TANGENTS\n";
   if (material.clearcoat > 0.0f) defines += "#define NUV_CLEARCOAT\n";
   if (material.transmission > 0.0f) defines += "#define NUV_TRANSMIT\n";
@@ -77,6 +80,7 @@ void MaterialUniforms::SetUnits(const GlFunctions& gl, const ShaderProgram& prog
   gl.Uniform1i(program.Uniform("uClearcoatRoughMap"), kClearcoatRough);
   gl.Uniform1i(program.Uniform("uClearcoatNormalMap"), kClearcoatNormal);
   gl.Uniform1i(program.Uniform("uBehind"), kBehind);
+  gl.Uniform1i(program.Uniform("uThicknessMap"), kThickness);
 }
 
 void MaterialUniforms::Set(const GlFunctions& gl, const ShaderProgram& program,
@@ -135,6 +139,10 @@ void MaterialUniforms::Set(const GlFunctions& gl, const ShaderProgram& program,
   if (maps.coatRough) {
     SetTransform(gl, program, "uClearcoatRoughTransform", material.clearcoatRoughnessMap);
     Bind(gl, kClearcoatRough, material.clearcoatRoughnessMap.texture, textures);
+  }
+  if (maps.thickness) {
+    SetTransform(gl, program, "uThicknessTransform", material.thicknessMap);
+    Bind(gl, kThickness, material.thicknessMap.texture, textures);
   }
   if (maps.coatNormal) {
     SetTransform(gl, program, "uClearcoatNormalTransform", material.clearcoatNormal);

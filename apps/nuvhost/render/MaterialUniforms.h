@@ -26,19 +26,21 @@ class MaterialUniforms {
     kClearcoatRough = 8,
     kClearcoatNormal = 9,
     kBehind = 10,
-    kLastMap = kClearcoatNormal
+    kThickness = 11
   };
 
   // What of the material a program samples: the base colour texture where the range has one,
   // the emission's map where the corners have coordinates, and (with `fullMaterial`, as the
-  // environment's light uses them) the metal-roughness, normal and occlusion maps and the
-  // lacquer's; `tangents`: the corners' tangents for the normal maps, where the model has them.
+  // environment's light uses them) the metal-roughness, normal and occlusion maps, the
+  // lacquer's and the volume's thickness map; `tangents`: the corners' tangents for the normal
+  // maps, where the model has them.
   struct Maps {
     bool base = false, metalRough = false, normal = false, occlusion = false, emissive = false;
-    bool coat = false, coatRough = false, coatNormal = false, tangents = false;
+    bool coat = false, coatRough = false, coatNormal = false, thickness = false;
+    bool tangents = false;
     bool Any() const {
       return base || metalRough || normal || occlusion || emissive || coat || coatRough ||
-             coatNormal;
+             coatNormal || thickness;
     }
   };
   static Maps MapsOf(const model::Material& material, bool baseTexture, bool coordinates,

@@ -648,6 +648,7 @@ void Renderer::SetScene(const model::Scene& scene) {
     use(m.clearcoatMap.texture, m.clearcoatMap, false);
     use(m.clearcoatRoughnessMap.texture, m.clearcoatRoughnessMap, false);
     use(m.clearcoatNormal.texture, m.clearcoatNormal, false);
+    use(m.thicknessMap.texture, m.thicknessMap, false);
   }
   if (!textures_.empty()) {
     gl_->GenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
@@ -921,7 +922,8 @@ void Renderer::EndRuns(FenceRing& fences) {
   for (const int unit :
        {MaterialUniforms::kBaseColour, MaterialUniforms::kMetalRough, MaterialUniforms::kNormal,
         MaterialUniforms::kOcclusion, MaterialUniforms::kEmissive, MaterialUniforms::kClearcoat,
-        MaterialUniforms::kClearcoatRough, MaterialUniforms::kClearcoatNormal}) {
+        MaterialUniforms::kClearcoatRough, MaterialUniforms::kClearcoatNormal,
+        MaterialUniforms::kThickness}) {
     gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
     gl_->BindTexture(GL_TEXTURE_2D, 0);
   }

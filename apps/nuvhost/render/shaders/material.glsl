@@ -1,10 +1,11 @@
 // A surface's material in the metallic-roughness model (model::Material), as the fragment
 // stage reads it. Each map is a variant of its own (NUV_BASE_MAP, NUV_METAL_ROUGH_MAP,
-// NUV_NORMAL_MAP, NUV_OCCLUSION_MAP, NUV_EMISSIVE_MAP, and the lacquer's NUV_CLEARCOAT_MAP,
-// NUV_CLEARCOAT_ROUGH_MAP, NUV_CLEARCOAT_NORMAL_MAP), and so is a clear lacquer over the base
-// (NUV_CLEARCOAT) and transmission (NUV_TRANSMIT), as a software GL runs both sides of a branch;
-// each map moves the corner's coordinates by its own transform (the rows of a 3x3 matrix whose
-// last row is not used). NUV_TANGENTS: the corners carry tangents for the normal maps.
+// NUV_NORMAL_MAP, NUV_OCCLUSION_MAP, NUV_EMISSIVE_MAP, the lacquer's NUV_CLEARCOAT_MAP,
+// NUV_CLEARCOAT_ROUGH_MAP and NUV_CLEARCOAT_NORMAL_MAP, the volume's NUV_THICKNESS_MAP), and so
+// is a clear lacquer over the base (NUV_CLEARCOAT) and transmission (NUV_TRANSMIT), as a software
+// GL runs both sides of a branch; each map moves the corner's coordinates by its own transform
+// (the rows of a 3x3 matrix whose last row is not used). NUV_TANGENTS: the corners carry tangents
+// for the normal maps.
 uniform float uOpacity;
 uniform float uAlphaCutoff;
 uniform float uMetallic;
@@ -31,6 +32,10 @@ uniform mat3 uClearcoatRoughTransform;
 uniform sampler2D uClearcoatNormalMap;
 uniform mat3 uClearcoatNormalTransform;
 uniform float uClearcoatNormalScale;
+#endif
+#ifdef NUV_THICKNESS_MAP
+uniform sampler2D uThicknessMap;
+uniform mat3 uThicknessTransform;
 #endif
 #ifdef NUV_TANGENTS
 in vec4 vEyeTangent;  // the tangent (xyz) and the bitangent's side (w)

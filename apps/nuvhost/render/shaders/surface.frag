@@ -58,7 +58,12 @@ uniform vec3 uAbsorbed;  // what the solid lets through of white light over its 
 // share `through` of the straight picture (premultiplied, in the tone-mapped linear light of the
 // frame), and the picture's coverage there in alpha.
 vec4 Transmitted(vec3 n, vec3 v, vec3 p, float roughness, vec3 tint, float through) {
-  vec3 exit = p + normalize(refract(-v, n, 1.0 / uIor)) * uThickness;
+#ifdef NUV_THICKNESS_MAP
+  float thickness = uThickness * texture(uThicknessMap, Moved(uThicknessTransform, vUv)).g;
+#else
+  float thickness = uThickness;
+#endif
+  vec3 exit = p + normalize(refract(-v, n, 1.0 / uIor)) * thickness;
   vec4 clip = uProjection * vec4(exit, 1.0);
   vec2 at = clip.xy / max(clip.w, 1e-6) * 0.5 + 0.5;
   // The denser the solid, the more its roughness spreads what passes.
