@@ -521,7 +521,8 @@ TEST_F(GltfReaderTest, KeepsTheFilesNormalsTurnedByTheNodeAndWorksOutMissingOnes
 }
 
 // A volume's thickness and attenuation distance are in its mesh's units: a node that doubles the
-// mesh doubles them; each primitive in a transmissive material takes a material of its own.
+// mesh doubles them; each primitive in a transmissive material takes a material of its own. A
+// file may require the extensions, which are read.
 TEST_F(GltfReaderTest, VolumeIsScaledByItsNode) {
   Model model = Box();
   model.doc["materials"] =
@@ -530,6 +531,7 @@ TEST_F(GltfReaderTest, VolumeIsScaledByItsNode) {
   model.doc["meshes"][0]["primitives"][0]["material"] = 0;
   model.doc["nodes"] = json::parse(R"([{"mesh":0,"scale":[2,2,2]},{"mesh":0}])");
   model.doc["scenes"] = json::parse(R"([{"nodes":[0,1]}])");
+  model.doc["extensionsRequired"] = {"KHR_materials_transmission", "KHR_materials_volume"};
   const Scene scene = Read("volume.gltf", model.Text());
   ASSERT_EQ(scene.Materials().size(), 2u) << warning_;
   EXPECT_FLOAT_EQ(scene.Materials()[0].thickness, 1.0f);

@@ -42,9 +42,11 @@ constexpr int kMaxNesting = 256;
 
 // The extensions whose data is read; a file that requires any other cannot be drawn as meant.
 const std::set<std::string> kRead = [] {
-  std::set<std::string> read = {"KHR_mesh_quantization", "KHR_texture_transform",
-                                "KHR_materials_emissive_strength", "KHR_materials_unlit",
-                                GltfMeshopt::kName};
+  std::set<std::string> read = {
+      "KHR_mesh_quantization", "KHR_texture_transform",   "KHR_materials_emissive_strength",
+      "KHR_materials_unlit",   "KHR_materials_clearcoat", "KHR_materials_transmission",
+      "KHR_materials_volume",  "KHR_materials_ior",       "KHR_materials_specular",
+      GltfMeshopt::kName};
   if (GltfDraco::Available()) read.insert(GltfDraco::kName);
   return read;
 }();
