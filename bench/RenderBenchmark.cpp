@@ -177,6 +177,42 @@ BENCHMARK(BM_RenderStudioLook)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The cost of a transmissive surface in the studio look: the built-in scene with a glass ball of
+// 20 k triangles (a solid of its diameter's thickness, a little rough) over it, against the same
+// ball opaque; range(2): 1 transmissive, 0 opaque. A transmissive frame copies the picture behind
+// and makes its mipmaps once.
+void BM_RenderTransmission(benchmark::State& state) {
+  Scene scene = MakeBuiltinScene();
+  Material glass;
+  glass.roughness = 0.2f;
+  if (state.range(2) == 1) {
+    glass.transmission = 1.0f;
+    glass.thickness = 2.0f;
+  }
+  const int material = scene.AddMaterial(glass);
+  const glm::vec3 centre = scene.Centre();
+  const float radius = scene.Radius() * 0.4f;
+  const Scene ball = DenseSphere(100, 100);
+  for (std::size_t t = 0; t < ball.TriangleCount(); ++t) {
+    Vertex corners[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      corners[k] = ball.Corner(3 * t + k);
+      for (int i = 0; i < 3; ++i)
+        corners[k].position[i] =
+            centre[i] + radius * (corners[k].position[i] - (i == 2 ? 1.0f : 0.0f));
+      corners[k].material = material;
+    }
+    scene.AddTriangle(corners[0], corners[1], corners[2]);
+  }
+  RenderFrames(state, scene, Renderer::Look::Studio());
+}
+BENCHMARK(BM_RenderTransmission)
+    ->ArgNames({"samples", "height", "transmissive"})
+    ->ArgsProduct({{1, 4}, {480, 720}, {0, 1}})
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 std::vector<std::uint8_t> BuiltinFrame(int width, int height) {
   Renderer renderer(width, height);
   const Scene scene = MakeBuiltinScene();

@@ -520,6 +520,54 @@ TEST_F(GltfReaderTest, KeepsTheFilesNormalsTurnedByTheNodeAndWorksOutMissingOnes
     EXPECT_NEAR(std::abs(v.normal[0]) + std::abs(v.normal[1]) + std::abs(v.normal[2]), 1.0f, 1e-5f);
 }
 
+// A volume's thickness and attenuation distance are in its mesh's units: a node that doubles the
+// mesh doubles them; each primitive in a transmissive material takes a material of its own. A
+// file may require the extensions, which are read.
+TEST_F(GltfReaderTest, VolumeIsScaledByItsNode) {
+  Model model = Box();
+  model.doc["materials"] =
+      json::parse(R"([{"extensions":{"KHR_materials_transmission":{"transmissionFactor":1},)"
+                  R"("KHR_materials_volume":{"thicknessFactor":0.5,"attenuationDistance":3}}}])");
+  model.doc["meshes"][0]["primitives"][0]["material"] = 0;
+  model.doc["nodes"] = json::parse(R"([{"mesh":0,"scale":[2,2,2]},{"mesh":0}])");
+  model.doc["scenes"] = json::parse(R"([{"nodes":[0,1]}])");
+  model.doc["extensionsRequired"] = {"KHR_materials_transmission", "KHR_materials_volume"};
+  const Scene scene = Read("volume.gltf", model.Text());
+  ASSERT_EQ(scene.Materials().size(), 2u) << warning_;
+  EXPECT_FLOAT_EQ(scene.Materials()[0].thickness, 1.0f);
+  EXPECT_FLOAT_EQ(scene.Materials()[0].attenuationDistance, 6.0f);
+  EXPECT_FLOAT_EQ(scene.Materials()[1].thickness, 0.5f);
+}
+
+// The file's tangents are turned as the node turns its points, keeping the bitangent's side
+// unless the node mirrors; a primitive without them has none.
+TEST_F(GltfReaderTest, KeepsTheFilesTangentsTurnedByTheNode) {
+  const struct {
+    const char* name;
+    json transform;
+    glm::vec3 tangent;
+    int side;
+  } cases[] = {
+      {"QuarterTurnAboutZ", {{"rotation", {0, 0, 0.7071068, 0.7071068}}}, {0, 1, 0}, -1},
+      {"MirroredInX", {{"scale", {-2, 1, 1}}}, {-1, 0, 0}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model model = Box();
+    std::vector<double> tangents;
+    for (std::size_t v = 0; v < 8; ++v) tangents.insert(tangents.end(), {1, 0, 0, -1});
+    model.doc["meshes"][0]["primitives"][0]["attributes"]["TANGENT"] = model.Add(tangents, "VEC4");
+    model.doc["nodes"][0].update(c.transform);
+    const Scene scene = Read("tangents.gltf", model.Text());
+    ASSERT_FALSE(scene.Vertices().empty()) << warning_;
+    for (const Vertex& v : scene.Vertices()) {
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(v.tangent[i] / 32767.0f, c.tangent[i], 1e-4f) << i;
+      EXPECT_EQ(v.tangent[3], c.side);
+    }
+  }
+  EXPECT_FALSE(Read("plain.gltf", Box().Text()).Vertices()[0].HasTangent());
+}
+
 const struct ColourCase {
   const char* name;
   std::vector<double> values;
@@ -640,9 +688,10 @@ TEST_F(GltfReaderTest, TextureTransformMovesTheCoordinatesAndMayNameItsOwnSet) {
 
 // Textures come no larger than the side the output asks for.
 // Every part of a metallic-roughness material reaches the scene: factors, alpha mode and cutoff,
-// sides, the emissive strength, unlit, clearcoat, transmission, ior and specular extensions, each
-// map with its sampler, and a map's own transform against the base colour's (here the base colour
-// is shifted by 0.5 in u, the normal map not at all: its coordinates are the corner's less 0.5).
+// sides, the emissive strength, unlit, clearcoat (with its maps), transmission, volume, ior and
+// specular extensions, each map with its sampler, and a map's own transform against the base
+// colour's (here the base colour is shifted by 0.5 in u, the normal map not at all: its
+// coordinates are the corner's less 0.5).
 TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   const std::string png = "data:image/png;base64," + Base64(RedGreenPng());
   Model m = Textured(png, 0, {{"offset", {0.5, 0}}});
@@ -661,8 +710,21 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   material["extensions"] = {
       {"KHR_materials_emissive_strength", {{"emissiveStrength", 4}}},
       {"KHR_materials_unlit", json::object()},
-      {"KHR_materials_clearcoat", {{"clearcoatFactor", 0.5}, {"clearcoatRoughnessFactor", 7}}},
+      {"KHR_materials_clearcoat",
+       {{"clearcoatFactor", 0.5},
+        {"clearcoatRoughnessFactor", 7},
+        {"clearcoatTexture", {{"index", 1}}},
+        {"clearcoatRoughnessTexture", {{"index", 1}, {"texCoord", 1}}},
+        {"clearcoatNormalTexture",
+         {{"index", 0},
+          {"scale", 0.25},
+          {"extensions", {{"KHR_texture_transform", {{"offset", {0.5, 0.25}}}}}}}}}},
       {"KHR_materials_transmission", {{"transmissionFactor", 0.25}}},
+      {"KHR_materials_volume",
+       {{"thicknessFactor", 0.5},
+        {"thicknessTexture", {{"index", 1}}},
+        {"attenuationDistance", 2},
+        {"attenuationColor", {1, 0.5, 0.25}}}},
       {"KHR_materials_ior", {{"ior", 2}}},
       {"KHR_materials_specular", {{"specularFactor", 0.5}, {"specularColorFactor", {1, 0.5, 0}}}}};
   m.doc["textures"] = json::parse(R"([{"source":0},{"source":0,"sampler":0}])");
@@ -684,6 +746,17 @@ TEST_F(GltfReaderTest, MaterialReachesTheSceneWithItsMaps) {
   EXPECT_FLOAT_EQ(out.clearcoat, 0.5f);
   EXPECT_FLOAT_EQ(out.clearcoatRoughness, 1.0f) << "into its range";
   EXPECT_FLOAT_EQ(out.transmission, 0.25f);
+  EXPECT_FLOAT_EQ(out.thickness, 0.5f);
+  EXPECT_EQ(out.thicknessMap.texture, out.metallicRoughness.texture);
+  EXPECT_FLOAT_EQ(out.attenuationDistance, 2.0f);
+  EXPECT_FLOAT_EQ(out.attenuationColour[2], 0.25f);
+  EXPECT_EQ(out.clearcoatMap.texture, out.metallicRoughness.texture);
+  EXPECT_EQ(out.clearcoatRoughnessMap.texture, -1) << "on another set";
+  EXPECT_GE(out.clearcoatNormal.texture, 0);
+  EXPECT_FLOAT_EQ(out.clearcoatNormalScale, 0.25f);
+  // Its own offset against the base colour's: v runs the other way in the scene.
+  EXPECT_NEAR(out.clearcoatNormal.transform[2], 0.0f, 1e-6f);
+  EXPECT_NEAR(out.clearcoatNormal.transform[5], -0.25f, 1e-6f);
   EXPECT_FLOAT_EQ(out.ior, 2.0f);
   EXPECT_FLOAT_EQ(out.specular, 0.5f);
   EXPECT_FLOAT_EQ(out.specularColour[1], 0.5f);

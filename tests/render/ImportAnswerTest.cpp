@@ -38,7 +38,8 @@ const Vertex kTriangle[3] = {
 // Corners as the answer carries them, bit for bit: a Vertex has no padding, so its bytes are its
 // values, and a corner that came through changed in no bit.
 bool SameCorners(const Vertex* a, const Vertex* b, std::size_t count) {
-  static_assert(sizeof(Vertex) == 12 * sizeof(float) + 2 * sizeof(std::int32_t));
+  static_assert(sizeof(Vertex) ==
+                12 * sizeof(float) + 2 * sizeof(std::int32_t) + 4 * sizeof(std::int16_t));
   return std::memcmp(a, b, count * sizeof(Vertex)) ==
          0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
@@ -66,7 +67,7 @@ std::string Counted(std::uint64_t corners, std::uint64_t points, std::uint64_t l
          Corners(kTriangle, 3);
 }
 
-constexpr std::uint64_t kLimit = 1024;  // bytes: a header and nineteen corners fit
+constexpr std::uint64_t kLimit = 1024;  // bytes: a header and fifteen corners fit
 
 const struct {
   const char* name;
@@ -235,7 +236,7 @@ TEST(ImportAnswer, CarriesMaterialsMendingWhatIsWrong) {
                             Corners(corners, 3) + Indices({0, 1, 2}) +
                             std::string(reinterpret_cast<const char*>(&sent), sizeof sent) +
                             std::string(reinterpret_cast<const char*>(&odd), sizeof odd);
-  ImportAnswer answer(kLimit);
+  ImportAnswer answer(kLimit + 2 * sizeof sent);
   ASSERT_TRUE(answer.Add(bytes.data(), bytes.size()));
   Scene scene;
   std::string error;

@@ -119,6 +119,44 @@ TEST(ContactShadow, DarkensTheGroundAtTheCubesFootOnly) {
   EXPECT_EQ(At(clear, kWidth, far)[3], 0);
 }
 
+// A transparent shell standing on the ground shows its contact shadow behind it, through it,
+// not over it: the shell's face in front of the shadow is as bright as without a shadow but for
+// the share of the ground that shows through.
+TEST(ContactShadow, IsBehindATransparentShell) {
+  const Scene cube = Cube();
+  Scene shell;
+  shell.SetUpAxis(2);
+  nuvhost::model::Material glass;
+  glass.alpha = nuvhost::model::Material::kBlend;
+  glass.opacity = 0.8f;
+  glass.unlit = 1;
+  const int material = shell.AddMaterial(glass);
+  for (std::size_t t = 0; t < cube.TriangleCount(); ++t) {
+    nuvhost::model::Vertex corners[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      corners[k] = cube.Corner(3 * t + k);
+      corners[k].material = material;
+    }
+    shell.AddTriangle(corners[0], corners[1], corners[2]);
+  }
+  const Camera camera = Looking({0.0f, -7.0f, 5.0f}, {0.0f, 0.0f, 0.5f});
+  Renderer::Look look = Renderer::Look::Studio();
+  const Place face = Project(camera, look, {0.0f, -1.0f, 0.2f}, kWidth, kHeight);
+  const auto red = [&](Renderer::Shadow shadow) {
+    look.shadow = shadow;
+    Renderer renderer(kWidth, kHeight);
+    EXPECT_TRUE(renderer.Ok()) << renderer.Error();
+    renderer.SetLook(look);
+    renderer.SetScene(shell);
+    const std::vector<std::uint8_t> rgba = renderer.Render(camera);
+    EXPECT_FALSE(rgba.empty()) << renderer.Error();
+    return rgba.empty() ? 0 : static_cast<int>(At(rgba, kWidth, face)[0]);
+  };
+  const int bare = red(Renderer::Shadow::Off);
+  EXPECT_GT(bare, 200);
+  EXPECT_GE(red(Renderer::Shadow::Soft), bare - 12);
+}
+
 // From far off the grid is a patch of lines that fades out towards its rim: the outermost
 // tenth of what shows of it is faint everywhere (a ground slab, or lines cut off at their
 // ends, would show there at full strength), while near the model the lines are plain.

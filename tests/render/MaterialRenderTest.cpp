@@ -72,7 +72,8 @@ Vertex Corner(glm::vec3 p, glm::vec3 n, glm::vec3 colour, glm::vec2 uv, int text
   return v;
 }
 
-// A smooth sphere of this radius about the origin.
+// A smooth sphere of this radius about the origin, its texture coordinates running round it in
+// u and from the bottom to the top in v.
 void AddSphere(Scene& scene, float radius, glm::vec3 colour, int material) {
   constexpr int kRings = 48, kSegments = 96;
   auto corner = [&](int ring, int segment) {
@@ -80,7 +81,9 @@ void AddSphere(Scene& scene, float radius, glm::vec3 colour, int material) {
     const float phi = 2.0f * kPi * static_cast<float>(segment) / kSegments;
     const glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta),
                       std::sin(theta) * std::sin(phi));
-    return Corner(n * radius, n, colour, {0, 0}, -1, material);
+    const glm::vec2 uv(static_cast<float>(segment) / kSegments,
+                       1.0f - static_cast<float>(ring) / kRings);
+    return Corner(n * radius, n, colour, uv, -1, material);
   };
   for (int r = 0; r < kRings; ++r) {
     for (int s = 0; s < kSegments; ++s) {
@@ -210,6 +213,54 @@ TEST(Clearcoat, LacquerOnARoughRedSphereShowsASharpWhiteHighlight) {
   }
 }
 
+// The lacquer's maps: its strength's (R) and roughness's (G) multiply its factors, and its own
+// normal map bends its highlight (and only its), a flat one leaving it as it was.
+TEST(Clearcoat, MapsScaleTheLacquerAndBendItsNormal) {
+  Material coated;
+  coated.roughness = 1.0f;
+  coated.clearcoat = 1.0f;
+  coated.clearcoatRoughness = 0.05f;
+  const auto draw = [&](Material material, nuvhost::model::TextureSlot Material::*slot,
+                        const Texture& map) {
+    Scene scene;
+    scene.SetUpAxis(1);
+    (material.*slot).texture = scene.AddTexture(map);
+    AddSphere(scene, 1.0f, {0.8f, 0.05f, 0.05f}, scene.AddMaterial(material));
+    return Draw(scene, OnBlack());
+  };
+  Material bare = coated;
+  bare.clearcoat = 0.0f;
+  const Frame coatedFrame = Draw(Sphere(coated, {0.8f, 0.05f, 0.05f}), OnBlack());
+  const int lacquered = GreenPeak(coatedFrame);
+  const int plain = GreenPeak(Draw(Sphere(bare, {0.8f, 0.05f, 0.05f}), OnBlack()));
+  ASSERT_GT(lacquered, plain + 60);
+  Material roughCoat = coated;
+  roughCoat.clearcoatRoughness = 1.0f;
+  const int rough = GreenPeak(Draw(Sphere(roughCoat, {0.8f, 0.05f, 0.05f}), OnBlack()));
+  ASSERT_LT(rough, lacquered - 60);
+  const struct {
+    const char* name;
+    Material material;
+    nuvhost::model::TextureSlot Material::*slot;
+    Texture map;
+    int green;
+  } cases[] = {
+      {"NoStrength", coated, &Material::clearcoatMap, Solid(4, 0, 255, 255), plain},
+      {"FullStrength", coated, &Material::clearcoatMap, Solid(4, 255, 0, 0), lacquered},
+      {"Smooth", roughCoat, &Material::clearcoatRoughnessMap, Solid(4, 255, 13, 255), lacquered},
+      {"Rough", roughCoat, &Material::clearcoatRoughnessMap, Solid(4, 0, 255, 0), rough},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(GreenPeak(draw(c.material, c.slot, c.map)), c.green, 25);
+  }
+  const Peak flat = PeakOf(draw(coated, &Material::clearcoatNormal, Solid(4, 128, 128, 255)));
+  const Peak none = PeakOf(coatedFrame);
+  const Peak tilted = PeakOf(draw(coated, &Material::clearcoatNormal, Solid(4, 200, 128, 220)));
+  EXPECT_LT(std::hypot(flat.x - none.x, flat.y - none.y), 3.0);
+  EXPECT_GT(std::hypot(tilted.x - none.x, tilted.y - none.y), 8.0) << none.x << "," << none.y;
+}
+
 // A yellow cube of side 1.2 behind (z -1.5) a white sphere in this material, seen from the front:
 // the middle of the frame, and the frame's bluest pixel (the cube has no blue: a white highlight).
 struct InFront {
@@ -273,6 +324,89 @@ TEST(Transmission, SphereShowsTheYellowCubeBehindAndKeepsItsHighlight) {
     EXPECT_GT(through.middle.g, through.middle.b + 80) << "yellow";
     EXPECT_GT(through.highlight, gone.highlight + 60);
   }
+}
+
+// A solid glass ball (a volume of its diameter's thickness) in front of a wall, red left of
+// x = 0.35 and blue right of it, seen in the studio's light: the thin-walled ball shows the wall
+// where it is, the solid one bends it (the red reaches further out from the middle, as a lens
+// magnifies) as far as its thickness map lets it, its base colour and what it absorbs tint what
+// passes, and a rough one blurs the wall's edge.
+TEST(Transmission, SolidBallBendsTintsAndBlursTheWallBehind) {
+  const auto draw = [](Material glass, const Texture* thicknessMap = nullptr) {
+    Scene scene;
+    scene.SetUpAxis(1);
+    if (thicknessMap != nullptr) glass.thicknessMap.texture = scene.AddTexture(*thicknessMap);
+    AddSphere(scene, 0.8f, {1, 1, 1}, scene.AddMaterial(glass));
+    Material wall;
+    wall.unlit = 1;
+    const int index = scene.AddMaterial(wall);
+    const struct {
+      float left, right;
+      glm::vec3 colour;
+    } halves[] = {{-3.0f, 0.35f, {1, 0, 0}}, {0.35f, 3.0f, {0, 0, 1}}};
+    for (const auto& half : halves) {
+      auto corner = [&](float x, float y) {
+        return Corner({x, y, -1.5f}, {0, 0, 1}, half.colour, {0, 0}, -1, index);
+      };
+      scene.AddTriangle(corner(half.left, -3), corner(half.right, -3), corner(half.right, 3));
+      scene.AddTriangle(corner(half.left, -3), corner(half.right, 3), corner(half.left, 3));
+    }
+    return Draw(scene, Studio());
+  };
+  // The middle row's reddest pixels within the ball (its outline about 28 pixels from the
+  // middle), and its sharpest step from red to blue.
+  struct Row {
+    int red = 0, step = 0;
+  };
+  const auto rowOf = [](const Frame& frame) {
+    Row row;
+    for (int x = kWidth / 2 - 24; x < kWidth / 2 + 24; ++x) {
+      const Pixel p = frame.At(x, kHeight / 2);
+      row.red += p.r > p.b ? 1 : 0;
+      row.step = std::max(row.step, std::abs(frame.At(x + 1, kHeight / 2).r - p.r));
+    }
+    return row;
+  };
+  Material thin;
+  thin.roughness = 0.0f;
+  thin.transmission = 1.0f;
+  Material solid = thin;
+  solid.thickness = 1.6f;
+  Material rough = thin;
+  rough.roughness = 0.6f;
+  const Frame straight = draw(thin);
+  const Row flat = rowOf(straight), bent = rowOf(draw(solid)), blurred = rowOf(draw(rough));
+  EXPECT_GT(bent.red, flat.red + 8) << flat.red;
+  // Its thickness map's G scales the thickness: 0 leaves a thin wall.
+  const Texture none = Solid(4, 255, 0, 255);
+  EXPECT_NEAR(rowOf(draw(solid, &none)).red, flat.red, 1);
+  EXPECT_LT(blurred.step, flat.step / 2) << flat.step;
+  // Through its middle, not black and not opaque: the wall's red, tinted.
+  const Pixel clear = straight.Centre();
+  EXPECT_GT(clear.r, 150);
+  EXPECT_LT(clear.g + clear.b, 120);
+  Material absorbing = solid;
+  absorbing.attenuationDistance = 1.6f;
+  absorbing.attenuationColour[0] = 0.3f;
+  const Pixel dim = draw(absorbing).Centre();
+  EXPECT_LT(dim.r, clear.r - 40) << "absorbed on the way through";
+  const auto greenOf = [&](glm::vec3 base) {
+    Scene scene;
+    scene.SetUpAxis(1);
+    AddSphere(scene, 0.8f, base, scene.AddMaterial(thin));
+    Material wall;
+    wall.unlit = 1;
+    const int index = scene.AddMaterial(wall);
+    auto corner = [&](float x, float y) {
+      return Corner({x, y, -1.5f}, {0, 0, 1}, {1, 1, 1}, {0, 0}, -1, index);
+    };
+    scene.AddTriangle(corner(-3, -3), corner(3, -3), corner(3, 3));
+    scene.AddTriangle(corner(-3, -3), corner(3, 3), corner(-3, 3));
+    return Draw(scene, Studio()).Centre();
+  };
+  const Pixel white = greenOf({1, 1, 1}), green = greenOf({0.1f, 1, 0.1f});
+  EXPECT_GT(white.r, 200) << "the white wall through a clear ball";
+  EXPECT_GT(green.g, green.r + 100) << "through a green one";
 }
 
 // The dielectric's reflection of the studio's lights on a black polished sphere follows its index
@@ -491,6 +625,36 @@ TEST(Materials, NormalMapChangesTheShading) {
   plain.roughness = 0.4f;
   const Pixel none = Draw(Square(plain, {0.8f, 0.8f, 0.8f}), Studio()).Centre();
   EXPECT_NEAR(a.Sum(), none.Sum(), 6);
+}
+
+// The corners' tangent, where the mesh gives one, sets the normal map's frame: on a square whose
+// tangent runs along +Y (its u runs along +X), a map tilted towards its +X lights as a map tilted
+// towards +Y does in the frame taken from the coordinates, and unlike the same map there.
+TEST(Materials, CornersTangentSetsTheNormalMapsFrame) {
+  Material bumped;
+  bumped.normal.texture = 0;  // the map given below
+  bumped.roughness = 0.4f;
+  const Texture towardsX = Solid(4, 230, 128, 190), towardsY = Solid(4, 128, 230, 190);
+  const glm::vec3 grey(0.8f, 0.8f, 0.8f);
+  const Scene plain = Square(bumped, grey, nullptr, &towardsX);
+  Scene turned;
+  turned.SetUpAxis(1);
+  turned.AddTexture(plain.Textures()[0]);
+  turned.AddMaterial(plain.Materials()[0]);
+  for (std::size_t t = 0; t < plain.TriangleCount(); ++t) {
+    Vertex corners[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      corners[k] = plain.Corner(3 * t + k);
+      const std::int16_t alongY[4] = {0, 32767, 0, 1};
+      std::copy(std::begin(alongY), std::end(alongY), corners[k].tangent);
+    }
+    turned.AddTriangle(corners[0], corners[1], corners[2]);
+  }
+  const Pixel given = Draw(turned, Studio()).Centre();
+  const Pixel alongY = Draw(Square(bumped, grey, nullptr, &towardsY), Studio()).Centre();
+  const Pixel alongX = Draw(plain, Studio()).Centre();
+  EXPECT_NEAR(given.Sum(), alongY.Sum(), 6);
+  EXPECT_GT(std::abs(given.Sum() - alongX.Sum()), 30) << given.Sum() << " " << alongX.Sum();
 }
 
 // Corner colours come through the environment's light in their hues.

@@ -82,20 +82,30 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
       {{"colour.glsl", "tonemap.glsl", "lights.glsl", "environment.glsl", "surface.vert"},
        {"colour.glsl", "tonemap.glsl", "lights.glsl", "material.glsl", "environment.glsl",
         "surface.frag"},
-       {variant({}), variant({"TEXTURED", "BASE_MAP"}), variant({"CORNER_LIGHT"}),
+       {variant({}),
+        variant({"TEXTURED", "BASE_MAP"}),
+        variant({"CORNER_LIGHT"}),
         variant({"TEXTURED", "BASE_MAP", "CORNER_LIGHT", "EMISSIVE_MAP", "BLEND"}),
-        variant({"UNLIT", "TONE_NONE"}), variant({"TEXTURED", "BASE_MAP", "UNLIT", "MASK"}),
-        variant({"ENVIRONMENT", "TONE_ACES"}), variant({"ENVIRONMENT", "CORNER_LIGHT"}),
+        variant({"UNLIT", "TONE_NONE"}),
+        variant({"TEXTURED", "BASE_MAP", "UNLIT", "MASK"}),
+        variant({"ENVIRONMENT", "TONE_ACES"}),
+        variant({"ENVIRONMENT", "CORNER_LIGHT"}),
         variant({"ENVIRONMENT", "CORNER_LIGHT", "TEXTURED", "BASE_MAP"}),
         variant({"ENVIRONMENT", "TEXTURED", "BASE_MAP", "METAL_ROUGH_MAP", "NORMAL_MAP",
-                 "OCCLUSION_MAP", "EMISSIVE_MAP", "MASK"}),
-        variant({"CLEARCOAT"}), variant({"CLEARCOAT", "CORNER_LIGHT"}),
-        variant({"CLEARCOAT", "ENVIRONMENT", "NORMAL_MAP", "TEXTURED"}),
-        variant({"CLEARCOAT", "ENVIRONMENT", "CORNER_LIGHT"}), variant({"TRANSMIT", "MASK"}),
-        variant({"TRANSMIT", "CORNER_LIGHT", "TEXTURED", "BASE_MAP", "BLEND"}),
-        variant({"TRANSMIT", "ENVIRONMENT", "CORNER_LIGHT"}),
-        variant({"TRANSMIT", "ENVIRONMENT", "CLEARCOAT", "METAL_ROUGH_MAP", "TEXTURED"}),
-        variant({"TRANSMIT", "UNLIT"})}},
+                 "EYE_POSITION", "OCCLUSION_MAP", "EMISSIVE_MAP", "MASK"}),
+        variant({"ENVIRONMENT", "TEXTURED", "NORMAL_MAP", "EYE_POSITION", "TANGENTS"}),
+        variant({"CLEARCOAT"}),
+        variant({"CLEARCOAT", "CORNER_LIGHT"}),
+        variant({"CLEARCOAT", "ENVIRONMENT", "NORMAL_MAP", "EYE_POSITION", "TEXTURED"}),
+        variant({"CLEARCOAT", "TEXTURED", "CLEARCOAT_MAP", "CLEARCOAT_ROUGH_MAP"}),
+        variant({"CLEARCOAT", "ENVIRONMENT", "CORNER_LIGHT"}),
+        variant({"TRANSMIT", "EYE_POSITION", "MASK"}),
+        variant({"TRANSMIT", "EYE_POSITION", "TEXTURED", "BASE_MAP", "BLEND"}),
+        variant({"TRANSMIT", "ENVIRONMENT", "EYE_POSITION", "TEXTURED", "THICKNESS_MAP"}),
+        variant({"TRANSMIT", "ENVIRONMENT", "EYE_POSITION", "CLEARCOAT", "METAL_ROUGH_MAP",
+                 "TEXTURED", "CLEARCOAT_MAP", "CLEARCOAT_ROUGH_MAP", "CLEARCOAT_NORMAL_MAP",
+                 "TANGENTS"}),
+        variant({"TRANSMIT", "UNLIT", "EYE_POSITION"})}},
       {{"colour.glsl", "overlay.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"colour.glsl", "point.vert"}, {"colour.glsl", "overlay.frag"}, {""}},
       {{"grid.vert"}, {"grid.frag"}, {""}},
@@ -116,7 +126,7 @@ TEST_F(ShaderPrograms, BuildForDesktopAndWebAlike) {
       }
     }
   }
-  EXPECT_EQ(built, 52);
+  EXPECT_EQ(built, 56);
   // Every built-in file is one of these.
   for (const ShaderSources::File& file : ShaderSources::All()) {
     bool used = false;

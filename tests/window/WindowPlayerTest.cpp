@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Base64.h"
 #include "NUVViewer.h"
 #include "ScaledGlobe.h"
 #include "TempDir.h"
@@ -30,6 +31,7 @@
 #include "core/HostError.h"
 #include "core/WindowBindings.h"
 #include "model/BuiltinScene.h"
+#include "model/ModelImport.h"
 #include "player/PlayerActions.h"
 #include "player/PlayerRun.h"
 #include "player/ViewRenderer.h"
@@ -1170,6 +1172,91 @@ TEST_F(WindowPlayerTest, ViewIsTheOffScreenPicture) {
     window->Detach();
     run.Quit();
   }
+}
+
+// A transmissive yellow pane in front of a white wall (glTF) is the same in the window as off
+// screen: the window's own framebuffer, multisampled, is copied for the pane to show the wall
+// through it, tinted yellow.
+TEST_F(WindowPlayerTest, TransmissivePaneIsTheOffScreenPicture) {
+  std::string bytes;
+  const auto put = [&bytes](auto value) {
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  for (const float z : {-1.0f, 0.0f}) {
+    const float half = z < 0.0f ? 2.0f : 1.0f;
+    for (const auto& [x, y] :
+         {std::pair(-1, -1), std::pair(1, -1), std::pair(1, 1), std::pair(-1, 1)}) {
+      put(half * static_cast<float>(x));
+      put(half * static_cast<float>(y));
+      put(z);
+    }
+  }
+  for (int v = 0; v < 4; ++v) {
+    put(0.0f);
+    put(0.0f);
+    put(1.0f);
+  }
+  for (const std::uint16_t i : {0, 1, 2, 0, 2, 3}) put(i);
+  const std::string gltf =
+      R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":156,"uri":"data:application/octet-stream;base64,)" +
+      nuvtestsupport::Base64(bytes) +
+      R"("}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},)"
+      R"({"buffer":0,"byteOffset":48,"byteLength":48},{"buffer":0,"byteOffset":96,"byteLength":48},)"
+      R"({"buffer":0,"byteOffset":144,"byteLength":12}],"accessors":[)"
+      R"({"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[-2,-2,-1],"max":[2,2,-1]},)"
+      R"({"bufferView":1,"componentType":5126,"count":4,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},)"
+      R"({"bufferView":2,"componentType":5126,"count":4,"type":"VEC3"},)"
+      R"({"bufferView":3,"componentType":5123,"count":6,"type":"SCALAR"}],"materials":[)"
+      R"({"extensions":{"KHR_materials_unlit":{}}},)"
+      R"({"pbrMetallicRoughness":{"baseColorFactor":[1,1,0,1],"metallicFactor":0,"roughnessFactor":0.2},)"
+      R"("extensions":{"KHR_materials_transmission":{"transmissionFactor":1}}}],"meshes":[)"
+      R"({"primitives":[{"attributes":{"POSITION":0,"NORMAL":2},"indices":3,"material":0}]},)"
+      R"({"primitives":[{"attributes":{"POSITION":1,"NORMAL":2},"indices":3,"material":1}]}],)"
+      R"("nodes":[{"mesh":0},{"mesh":1}],"scenes":[{"nodes":[0,1]}],"scene":0})";
+  const std::string path = PathOf("pane.gltf");
+  std::ofstream(path) << gltf;
+  const Invocation invocation = CommandLine::Parse(std::vector<std::string>{
+      "play", path, "--window", "--size", "800x600", "--msaa", "4", "--look", "studio",
+      "--settings-dir", PathOf("settings"), "--modules", NUVHOST_MODULE_DIR});
+  std::string reason;
+  const std::unique_ptr<WindowPlayer> window = WindowPlayer::Open(invocation, reason);
+  ASSERT_TRUE(window) << reason;
+  PlayerRun run(invocation, NUVApplicationHost::Clock::Virtual, true, WindowPlayer::ProcAddress);
+  run.Open();
+  window->Attach(run);
+  ViewRenderer& view = *run.Renderer();
+  window->DrawFrame();
+  const std::vector<unsigned char> shot = Shot();
+  ASSERT_EQ(shot.size(), 1280u * 1024 * 3);
+  model::Scene scene;
+  std::string error;
+  ASSERT_TRUE(model::ModelImport::Load(path, model::ImportLimits{}, scene, error)) << error;
+  render::Renderer offScreen(view.Width(), view.Height(), 4);
+  ASSERT_TRUE(offScreen.Ok()) << offScreen.Error();
+  offScreen.SetLook(view.GetLook());
+  offScreen.SetScene(scene);
+  const std::vector<std::uint8_t> rgba = offScreen.Render(view.FrameCamera());
+  ASSERT_FALSE(rgba.empty()) << offScreen.Error();
+  const std::size_t middle =
+      (static_cast<std::size_t>(view.Height()) / 2 * 1280 + view.Width() / 2) * 3;
+  EXPECT_GT(shot[middle + 1], shot[middle + 2] + 100) << "the wall through the pane, yellow";
+  const int rows = view.Height() - 60;
+  int differing = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < view.Width(); ++x) {
+      const std::size_t a = (static_cast<std::size_t>(y) * 1280 + x) * 3;
+      const std::size_t b = (static_cast<std::size_t>(y) * view.Width() + x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(shot[a + c] - rgba[b + c]) > 24) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_LT(differing, view.Width() * rows / 200);
+  window->Detach();
+  run.Quit();
 }
 
 // The window's first frame shows a model alike in every unit: the globe in metres as in

@@ -31,7 +31,17 @@ glm::dvec2 PairIn(const tinygltf::Value& object, const char* key, glm::dvec2 oth
           Finite(value.Get(1).GetNumberAsDouble(), otherwise.y)};
 }
 
-// A texture reference with its transform, which may name a set of coordinates of its own.
+// A slot moved by its KHR_texture_transform, which may name a set of coordinates of its own.
+GltfTextureSlot Transformed(GltfTextureSlot slot, const tinygltf::Value& transform) {
+  slot.offset = PairIn(transform, "offset", slot.offset);
+  slot.scale = PairIn(transform, "scale", slot.scale);
+  slot.rotation = NumberIn(transform, "rotation", 0.0);
+  if (transform.Has("texCoord") && transform.Get("texCoord").IsInt())
+    slot.texCoord = transform.Get("texCoord").GetNumberAsInt();
+  return slot;
+}
+
+// A texture reference with its transform.
 template <typename Info>
 GltfTextureSlot SlotOf(const Info& info) {
   GltfTextureSlot slot;
@@ -39,13 +49,26 @@ GltfTextureSlot SlotOf(const Info& info) {
   slot.texCoord = info.texCoord;
   const auto found = info.extensions.find("KHR_texture_transform");
   if (found == info.extensions.end() || !found->second.IsObject()) return slot;
-  const tinygltf::Value& transform = found->second;
-  slot.offset = PairIn(transform, "offset", slot.offset);
-  slot.scale = PairIn(transform, "scale", slot.scale);
-  slot.rotation = NumberIn(transform, "rotation", 0.0);
-  if (transform.Has("texCoord") && transform.Get("texCoord").IsInt())
-    slot.texCoord = transform.Get("texCoord").GetNumberAsInt();
-  return slot;
+  return Transformed(slot, found->second);
+}
+
+// The texture reference an extension holds under `key` (tinygltf gives an extension's object as
+// plain values): its index, set of coordinates, transform and scale; none where it has no index.
+GltfTextureSlot SlotIn(const tinygltf::Value& object, const char* key, double* scale = nullptr) {
+  GltfTextureSlot slot;
+  if (!object.Has(key) || !object.Get(key).IsObject()) return slot;
+  const tinygltf::Value& info = object.Get(key);
+  if (!info.Has("index") || !info.Get("index").IsInt()) return slot;
+  slot.texture = info.Get("index").GetNumberAsInt();
+  if (info.Has("texCoord") && info.Get("texCoord").IsInt())
+    slot.texCoord = info.Get("texCoord").GetNumberAsInt();
+  if (scale != nullptr) *scale = NumberIn(info, "scale", 1.0);
+  if (!info.Has("extensions") || !info.Get("extensions").IsObject()) return slot;
+  const tinygltf::Value& extensions = info.Get("extensions");
+  if (!extensions.Has("KHR_texture_transform") ||
+      !extensions.Get("KHR_texture_transform").IsObject())
+    return slot;
+  return Transformed(slot, extensions.Get("KHR_texture_transform"));
 }
 
 }  // namespace
@@ -115,10 +138,26 @@ GltfMaterial GltfMaterial::Of(const tinygltf::Model& model, int index) {
       coat != m.extensions.end() && coat->second.IsObject()) {
     material.clearcoat = NumberIn(coat->second, "clearcoatFactor", 0.0);
     material.clearcoatRoughness = NumberIn(coat->second, "clearcoatRoughnessFactor", 0.0);
+    material.clearcoatMap = SlotIn(coat->second, "clearcoatTexture");
+    material.clearcoatRoughnessMap = SlotIn(coat->second, "clearcoatRoughnessTexture");
+    material.clearcoatNormal =
+        SlotIn(coat->second, "clearcoatNormalTexture", &material.clearcoatNormalScale);
   }
   if (const auto through = m.extensions.find("KHR_materials_transmission");
       through != m.extensions.end() && through->second.IsObject())
     material.transmission = NumberIn(through->second, "transmissionFactor", 0.0);
+  if (const auto volume = m.extensions.find("KHR_materials_volume");
+      volume != m.extensions.end() && volume->second.IsObject()) {
+    material.thickness = NumberIn(volume->second, "thicknessFactor", 0.0);
+    material.thicknessMap = SlotIn(volume->second, "thicknessTexture");
+    // Absent, the distance is infinite: nothing is absorbed (0 says so in the scene).
+    material.attenuationDistance = NumberIn(volume->second, "attenuationDistance", 0.0);
+    const tinygltf::Value& colour = volume->second.Get("attenuationColor");
+    for (int i = 0; i < 3 && colour.IsArray() && colour.ArrayLen() == 3; ++i) {
+      if (colour.Get(i).IsNumber())
+        material.attenuationColour[i] = Finite(colour.Get(i).GetNumberAsDouble(), 1.0);
+    }
+  }
   if (const auto ior = m.extensions.find("KHR_materials_ior");
       ior != m.extensions.end() && ior->second.IsObject())
     material.ior = NumberIn(ior->second, "ior", 1.5);

@@ -34,7 +34,8 @@ struct GltfTextureSlot {
 
 // What a glTF material says of a surface (the metal-roughness model, as the file gives it, with
 // KHR_materials_emissive_strength, KHR_materials_unlit, KHR_materials_ior and the factors of
-// KHR_materials_clearcoat, KHR_materials_transmission and KHR_materials_specular), its references
+// KHR_materials_clearcoat with its maps, KHR_materials_transmission, KHR_materials_volume and
+// KHR_materials_specular), its references
 // checked when they are used.
 struct GltfMaterial {
   glm::dvec4 baseColourFactor{1.0};
@@ -55,9 +56,17 @@ struct GltfMaterial {
   bool doubleSided = false;
   double clearcoat = 0.0;  // KHR_materials_clearcoat
   double clearcoatRoughness = 0.0;
+  GltfTextureSlot clearcoatMap;
+  GltfTextureSlot clearcoatRoughnessMap;
+  GltfTextureSlot clearcoatNormal;
+  double clearcoatNormalScale = 1.0;
   double transmission = 0.0;  // KHR_materials_transmission
-  double ior = 1.5;           // KHR_materials_ior
-  double specular = 1.0;      // KHR_materials_specular
+  double thickness = 0.0;     // KHR_materials_volume
+  GltfTextureSlot thicknessMap;
+  double attenuationDistance = 0.0;  // 0: infinite
+  glm::dvec3 attenuationColour{1.0};
+  double ior = 1.5;       // KHR_materials_ior
+  double specular = 1.0;  // KHR_materials_specular
   glm::dvec3 specularColour{1.0};
 
   // Material `index` of the model, or the format's default material for one it does not have.

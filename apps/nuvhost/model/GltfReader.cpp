@@ -42,9 +42,11 @@ constexpr int kMaxNesting = 256;
 
 // The extensions whose data is read; a file that requires any other cannot be drawn as meant.
 const std::set<std::string> kRead = [] {
-  std::set<std::string> read = {"KHR_mesh_quantization", "KHR_texture_transform",
-                                "KHR_materials_emissive_strength", "KHR_materials_unlit",
-                                GltfMeshopt::kName};
+  std::set<std::string> read = {
+      "KHR_mesh_quantization", "KHR_texture_transform",   "KHR_materials_emissive_strength",
+      "KHR_materials_unlit",   "KHR_materials_clearcoat", "KHR_materials_transmission",
+      "KHR_materials_volume",  "KHR_materials_ior",       "KHR_materials_specular",
+      GltfMeshopt::kName};
   if (GltfDraco::Available()) read.insert(GltfDraco::kName);
   return read;
 }();
@@ -159,7 +161,9 @@ class Builder {
   int TextureOf(int texture);
   // The scene's material for the file's (with or without texture coordinates for its maps), made
   // at its first use; `primary` is the slot whose coordinates the corners hold.
-  int MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary);
+  // `scale`: the node's, by which a volume's thickness (in the mesh's units) is scaled.
+  int MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary,
+                 double scale);
   // The file's sampler of a texture, as the slot keeps it (wrap and filter).
   void SamplerOf(int texture, TextureSlot& slot) const;
   std::optional<std::vector<unsigned char>> ImageBytes(const tinygltf::Image& image,
@@ -262,6 +266,7 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
     return accessor;
   };
   const std::optional<GltfAccessor> normals = attribute("NORMAL", {3});
+  const std::optional<GltfAccessor> tangents = attribute("TANGENT", {4});
   const std::optional<GltfAccessor> colours = attribute("COLOR_0", {3, 4});
   const bool hasMaterial = primitive.material >= 0 &&
                            static_cast<std::size_t>(primitive.material) < model_.materials.size();
@@ -271,7 +276,8 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
   const GltfTextureSlot* primary = nullptr;
   for (const GltfTextureSlot* slot :
        {&material.baseColour, &material.normal, &material.metallicRoughness, &material.occlusion,
-        &material.emissive}) {
+        &material.emissive, &material.clearcoatMap, &material.clearcoatRoughnessMap,
+        &material.clearcoatNormal, &material.thicknessMap}) {
     if (primary == nullptr && slot->texture >= 0 && slot->texCoord >= 0) primary = slot;
   }
   std::optional<GltfAccessor> uvs;
@@ -281,33 +287,40 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
     if (uvs && centre_ && primary == &material.baseColour)
       texture = TextureOf(material.baseColour.texture);
   }
-  const int sceneMaterial = hasMaterial && centre_
-                                ? MaterialOf(primitive.material, material, uvs ? primary : nullptr)
-                                : -1;
+  const int sceneMaterial =
+      hasMaterial && centre_
+          ? MaterialOf(primitive.material, material, uvs ? primary : nullptr,
+                       std::cbrt(std::fabs(glm::determinant(glm::dmat3(global)))))
+          : -1;
 
   // Positions and normals in the mesh's space, moved by the morph targets at their weights.
   std::vector<glm::dvec3> local(count);
   std::vector<glm::dvec3> localNormals(normals ? count : 0);
+  std::vector<glm::dvec4> localTangents(tangents ? count : 0);
   for (std::size_t v = 0; v < count; ++v) {
     positions.Get(v, &local[v][0], 3);
     if (normals) normals->Get(v, &localNormals[v][0], 3);
+    if (tangents) tangents->Get(v, &localTangents[v][0], 4);
   }
   const std::vector<double>& weights = node.weights.empty() ? mesh.weights : node.weights;
   for (std::size_t t = 0; t < primitive.targets.size() && t < weights.size(); ++t) {
     const double weight = weights[t];
     if (weight == 0.0 || !std::isfinite(weight)) continue;
-    for (const char* name : {"POSITION", "NORMAL"}) {
+    for (const char* name : {"POSITION", "NORMAL", "TANGENT"}) {
       const auto at = primitive.targets[t].find(name);
       if (at == primitive.targets[t].end()) continue;
       const bool position = std::strcmp(name, "POSITION") == 0;
-      if (!position && !normals) continue;
+      const bool tangent = std::strcmp(name, "TANGENT") == 0;
+      if (tangent ? !tangents : !position && !normals) continue;
       const GltfAccessor delta(model_, at->second, longest_);
       check(delta, name, {3}, count);
-      std::vector<glm::dvec3>& into = position ? local : localNormals;
       for (std::size_t v = 0; v < count; ++v) {
         glm::dvec3 d(0.0);
         delta.Get(v, &d[0], 3);
-        into[v] += weight * d;
+        if (tangent)
+          localTangents[v] += glm::dvec4(weight * d, 0.0);
+        else
+          (position ? local : localNormals)[v] += weight * d;
       }
     }
   }
@@ -379,6 +392,20 @@ void Builder::AddPrimitive(const tinygltf::Node& node, const glm::dmat4& global,
       const double length = glm::length(n);
       if (length > 0.0 && std::isfinite(length)) n /= length;
       for (int i = 0; i < 3; ++i) out.normal[i] = static_cast<float>(n[i]);
+    }
+    if (tangents) {
+      // A direction on the surface, turned as its points are; a mirroring transform turns the
+      // bitangent's side.
+      glm::dvec3 t = glm::dmat3(m) * glm::dvec3(localTangents[v]);
+      const double length = glm::length(t);
+      const double side = localTangents[v].w < 0.0 ? -1.0 : 1.0;
+      if (length > 0.0 && std::isfinite(length)) {
+        t /= length;
+        for (int i = 0; i < 3; ++i)
+          out.tangent[i] =
+              static_cast<std::int16_t>(std::lround(std::clamp(t[i], -1.0, 1.0) * 32767.0));
+        out.tangent[3] = static_cast<std::int16_t>(mirrored ? -side : side);
+      }
     }
     // The file's colours are linear, the scene's sRGB-encoded (as other formats give them).
     if (hasMaterial || colours) {
@@ -540,10 +567,12 @@ std::optional<std::vector<unsigned char>> Builder::ImageBytes(const tinygltf::Im
   return bytes;
 }
 
-int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary) {
-  // A blended material is made again for each primitive drawn in it, so that the renderer's
-  // order of blended surfaces, back to front, is mesh by mesh (within what a scene takes).
-  const bool blended = material.alphaMode == "BLEND";
+int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextureSlot* primary,
+                        double scale) {
+  // A blended or transmissive material is made again for each primitive drawn in it, so that the
+  // renderer's order of blended surfaces, back to front, is mesh by mesh (within what a scene
+  // takes), and a volume's thickness is its node's.
+  const bool blended = material.alphaMode == "BLEND" || material.transmission > 0.0;
   const auto key = std::make_pair(index, primary != nullptr);
   const auto done = materials_.find(key);
   if (done != materials_.end() && (!blended || scene_.Materials().size() >= Scene::kMaxMaterials))
@@ -559,7 +588,13 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   out.occlusionStrength = static_cast<float>(material.occlusionStrength);
   out.clearcoat = static_cast<float>(material.clearcoat);
   out.clearcoatRoughness = static_cast<float>(material.clearcoatRoughness);
+  out.clearcoatNormalScale = static_cast<float>(material.clearcoatNormalScale);
   out.transmission = static_cast<float>(material.transmission);
+  out.thickness = static_cast<float>(material.thickness * (std::isfinite(scale) ? scale : 1.0));
+  out.attenuationDistance =
+      static_cast<float>(material.attenuationDistance * (std::isfinite(scale) ? scale : 1.0));
+  for (int i = 0; i < 3; ++i)
+    out.attenuationColour[i] = static_cast<float>(material.attenuationColour[i]);
   out.ior = static_cast<float>(material.ior);
   out.specular = static_cast<float>(material.specular);
   for (int i = 0; i < 3; ++i)
@@ -582,6 +617,10 @@ int Builder::MaterialOf(int index, const GltfMaterial& material, const GltfTextu
   fill(material.normal, out.normal, false);
   fill(material.occlusion, out.occlusion, false);
   fill(material.emissive, out.emission, false);
+  fill(material.clearcoatMap, out.clearcoatMap, false);
+  fill(material.clearcoatRoughnessMap, out.clearcoatRoughnessMap, false);
+  fill(material.clearcoatNormal, out.clearcoatNormal, false);
+  fill(material.thicknessMap, out.thicknessMap, false);
   const int made = scene_.AddMaterial(out);
   materials_.emplace(key, made);  // the first of a blended one
   return made;

@@ -17,7 +17,7 @@ constexpr std::size_t kErrorHeader = 4 + 1 + 4;
 // warning bytes, materials
 constexpr std::size_t kCountsAt = 4 + 1 + 4 + 1;
 constexpr std::size_t kTrianglesHeader = kCountsAt + std::size_t{5} * 8 + 4 + 8;
-static_assert(sizeof(Material) == 17 * 4 + 5 * 32 + 4,
+static_assert(sizeof(Material) == 23 * 4 + 9 * 32 + 4,
               "Material has padding, whose bytes the answer would carry unset");
 // What a texture's bytes in the answer take in the host, at its peak: the pixels, the GL's
 // copy of them with their mipmaps (a third more), and the level being made (a quarter).

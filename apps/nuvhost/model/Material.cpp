@@ -44,7 +44,13 @@ void Material::Mend(std::size_t textures) {
   specular = Within(specular, 0.0f, 1.0f, plain.specular);
   for (float& c : specularColour) c = Within(c, 0.0f, 100.0f, 1.0f);
   clearcoatRoughness = Within(clearcoatRoughness, 0.0f, 1.0f, plain.clearcoatRoughness);
-  for (TextureSlot* slot : {&baseColour, &metallicRoughness, &normal, &occlusion, &emission})
+  clearcoatNormalScale = Within(clearcoatNormalScale, -100.0f, 100.0f, plain.clearcoatNormalScale);
+  // Within the scene's own range of sizes (Scene::kFarthest); a distance of 0 absorbs nothing.
+  thickness = Within(thickness, 0.0f, 1e30f, plain.thickness);
+  attenuationDistance = Within(attenuationDistance, 0.0f, 1e30f, plain.attenuationDistance);
+  for (float& c : attenuationColour) c = Within(c, 0.0f, 1.0f, 1.0f);
+  for (TextureSlot* slot : {&baseColour, &metallicRoughness, &normal, &occlusion, &emission,
+                            &clearcoatMap, &clearcoatRoughnessMap, &clearcoatNormal, &thicknessMap})
     MendSlot(*slot, textures);
   if (alpha > kBlend) alpha = kOpaque;
   doubleSided = doubleSided != 0 ? 1 : 0;

@@ -32,22 +32,34 @@ struct Material {
   float alphaCutoff = 0.5f;                // kMask: what is less opaque is cut
   float normalScale = 1.0f;
   float occlusionStrength = 1.0f;
-  // A clear lacquer over the base: its strength (0 none) and its own roughness.
+  // A clear lacquer over the base: its strength (0 none) and its own roughness, each times its
+  // map's (clearcoatMap's R, clearcoatRoughnessMap's G), and its own normal map's scale.
   float clearcoat = 0.0f;
   float clearcoatRoughness = 0.0f;
-  // The share of the light behind that passes through the dielectric part (0 none): drawn over
-  // what is behind, as blended surfaces are.
+  float clearcoatNormalScale = 1.0f;
+  // The share of the light behind that passes through the dielectric part (0 none): the picture
+  // of the opaque surfaces behind, refracted through a solid of this thickness (in the scene's
+  // units; 0: a thin wall, which does not bend the light) and tinted by the base colour and by
+  // what the solid absorbs: attenuationColour is what is left of white light after
+  // attenuationDistance (0: none is). The thickness is times its map's where it has one.
   float transmission = 0.0f;
+  float thickness = 0.0f;
+  float attenuationDistance = 0.0f;
+  float attenuationColour[3] = {1.0f, 1.0f, 1.0f};  // linear
   float ior = 1.5f;  // the dielectric's index of refraction: 4% reflected at normal incidence
   // Scale the dielectric's reflectance: at normal incidence by colour and factor, at grazing
   // angles by the factor.
   float specular = 1.0f;
   float specularColour[3] = {1.0f, 1.0f, 1.0f};  // linear
-  TextureSlot baseColour;         // its sampler; the texture is the corner's (Vertex::texture)
-  TextureSlot metallicRoughness;  // roughness in G, metalness in B (linear)
-  TextureSlot normal;             // tangent space, linear
-  TextureSlot occlusion;          // in R, linear
-  TextureSlot emission;           // sRGB
+  TextureSlot baseColour;             // its sampler; the texture is the corner's (Vertex::texture)
+  TextureSlot metallicRoughness;      // roughness in G, metalness in B (linear)
+  TextureSlot normal;                 // tangent space, linear
+  TextureSlot occlusion;              // in R, linear
+  TextureSlot emission;               // sRGB
+  TextureSlot clearcoatMap;           // the lacquer's strength in R, linear
+  TextureSlot clearcoatRoughnessMap;  // its roughness in G, linear
+  TextureSlot clearcoatNormal;        // its own normal map, tangent space
+  TextureSlot thicknessMap;           // the thickness's share in G, linear
   std::uint8_t alpha = kOpaque;
   std::uint8_t doubleSided = 1;
   std::uint8_t unlit = 0;  // drawn in its base colour as it is, without light

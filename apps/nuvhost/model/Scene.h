@@ -26,6 +26,11 @@ struct Vertex {
   std::int32_t material = -1;
   // The corner's opacity, multiplying its material's where that is blended or masked.
   float alpha = 1.0f;
+  // The tangent of its normal maps' frame where the file gives one: x, y, z as normalised shorts
+  // (towards +u), and in w the side of the bitangent (+v), +1 or -1 as a short; all 0 for none
+  // (the renderer then takes the frame from the texture coordinates on screen).
+  std::int16_t tangent[4] = {0, 0, 0, 0};
+  bool HasTangent() const { return tangent[3] != 0; }
 };
 
 // An image of a model's material (base colour, or another of its maps): RGBA, rows bottom first (as

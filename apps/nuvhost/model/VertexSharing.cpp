@@ -6,7 +6,8 @@ namespace nuvhost::model {
 
 namespace {
 
-static_assert(sizeof(Vertex) == 12 * sizeof(float) + 2 * sizeof(std::int32_t),
+static_assert(sizeof(Vertex) ==
+                  12 * sizeof(float) + 2 * sizeof(std::int32_t) + 4 * sizeof(std::int16_t),
               "Vertex has padding, which the bitwise hash and comparison below would read");
 
 std::size_t Hash(const Vertex& vertex) {

@@ -30,19 +30,11 @@ constexpr Stroke kX[] = {{-1, -1, 1, 1}, {-1, 1, 1, -1}};
 constexpr Stroke kY[] = {{-1, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 0, -1}};
 constexpr Stroke kZ[] = {{-1, 1, 1, 1}, {1, 1, -1, -1}, {-1, -1, 1, -1}};
 
-const void* BufferOffset(std::size_t bytes) {
-  return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): the GL's
-}
-
 }  // namespace
 
-AxisGizmo::AxisGizmo(const GlFunctions& gl) : gl_(gl) {}
+AxisGizmo::AxisGizmo(const GlFunctions& gl) : gl_(gl), shapes_(gl) {}
 
-AxisGizmo::~AxisGizmo() {
-  program_.reset();
-  if (vertexArray_ != 0) gl_.DeleteVertexArrays(1, &vertexArray_);
-  if (buffer_ != 0) gl_.DeleteBuffers(1, &buffer_);
-}
+AxisGizmo::~AxisGizmo() = default;
 
 AxisGizmo::Square AxisGizmo::Placed(int width, int height) {
   // About an eighth of the narrower side, within what stays legible and out of the way.
@@ -57,18 +49,6 @@ bool AxisGizmo::Draw(const glm::mat4& view, int width, int height, std::string& 
     program_ =
         ShaderProgram::FromFiles(gl_, ShaderProgram::kBuild, {"gizmo.vert"}, {"gizmo.frag"}, error);
     if (!program_) return false;
-    gl_.GenVertexArrays(1, &vertexArray_);
-    gl_.GenBuffers(1, &buffer_);
-    gl_.BindVertexArray(vertexArray_);
-    gl_.BindBuffer(GL_ARRAY_BUFFER, buffer_);
-    gl_.EnableVertexAttribArray(0);
-    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Corner),
-                            BufferOffset(offsetof(Corner, pixel)));
-    gl_.EnableVertexAttribArray(1);
-    gl_.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Corner),
-                            BufferOffset(offsetof(Corner, colour)));
-    gl_.BindVertexArray(0);
-    gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
   }
   const Square square = Placed(width, height);
   const glm::vec2 centre(square.x + square.side * 0.5f, square.y + square.side * 0.5f);
@@ -124,13 +104,14 @@ bool AxisGizmo::Draw(const glm::mat4& view, int width, int height, std::string& 
   gl_.Uniform2f(program_->Uniform("uViewport"), static_cast<float>(width),
                 static_cast<float>(height));
   gl_.Disable(GL_DEPTH_TEST);
-  gl_.BindVertexArray(vertexArray_);
-  gl_.BindBuffer(GL_ARRAY_BUFFER, buffer_);
-  gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners_.size() * sizeof(Corner)),
-                 corners_.data(), GL_STREAM_DRAW);
+  const bool first = !shapes_.Made();
+  shapes_.Upload(corners_.data(), corners_.size() * sizeof(Corner), GL_STREAM_DRAW);
+  if (first) {
+    shapes_.Attribute(0, 2, GL_FLOAT, false, sizeof(Corner), offsetof(Corner, pixel));
+    shapes_.Attribute(1, 4, GL_UNSIGNED_BYTE, true, sizeof(Corner), offsetof(Corner, colour));
+  }
   gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners_.size()));
-  gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
-  gl_.BindVertexArray(0);
+  shapes_.Unbind();
   gl_.Enable(GL_DEPTH_TEST);
   return true;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "render/VertexArray.h"
+
 namespace nuvhost::render {
 
 struct GlFunctions;
@@ -39,8 +41,7 @@ class AxisGizmo {
   };
   const GlFunctions& gl_;
   std::unique_ptr<ShaderProgram> program_;
-  unsigned vertexArray_ = 0;
-  unsigned buffer_ = 0;
+  VertexArray shapes_;
   std::vector<Corner> corners_;
 };
 

@@ -25,13 +25,9 @@ struct QuadCorner {
   float uv[2];
 };
 
-const void* BufferOffset(std::size_t bytes) {
-  return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): the GL's
-}
-
 }  // namespace
 
-ContactShadow::ContactShadow(const GlFunctions& gl) : gl_(gl) {}
+ContactShadow::ContactShadow(const GlFunctions& gl) : gl_(gl), quad_(gl) {}
 
 ContactShadow::~ContactShadow() {
   capture_.reset();
@@ -39,10 +35,7 @@ ContactShadow::~ContactShadow() {
   ground_.reset();
   if (textures_[0] != 0) gl_.DeleteTextures(2, textures_);
   if (framebuffers_[0] != 0) gl_.DeleteFramebuffers(2, framebuffers_);
-  for (unsigned* array : {&quadArray_, &emptyArray_}) {
-    if (*array != 0) gl_.DeleteVertexArrays(1, array);
-  }
-  if (quadBuffer_ != 0) gl_.DeleteBuffers(1, &quadBuffer_);
+  if (emptyArray_ != 0) gl_.DeleteVertexArrays(1, &emptyArray_);
 }
 
 void ContactShadow::Place(int upAxis, float upSign, float ground, const glm::vec3& min,
@@ -81,21 +74,10 @@ void ContactShadow::Place(int upAxis, float upSign, float ground, const glm::vec
     min_ = glm::min(min_, p);
     max_ = glm::max(max_, p);
   }
-  if (quadArray_ == 0) {
-    gl_.GenVertexArrays(1, &quadArray_);
-    gl_.GenBuffers(1, &quadBuffer_);
-  }
-  gl_.BindVertexArray(quadArray_);
-  gl_.BindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
-  gl_.BufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-  gl_.EnableVertexAttribArray(0);
-  gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadCorner),
-                          BufferOffset(offsetof(QuadCorner, position)));
-  gl_.EnableVertexAttribArray(1);
-  gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadCorner),
-                          BufferOffset(offsetof(QuadCorner, uv)));
-  gl_.BindVertexArray(0);
-  gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+  quad_.Upload(corners, sizeof(corners), GL_STATIC_DRAW);
+  quad_.Attribute(0, 3, GL_FLOAT, false, sizeof(QuadCorner), offsetof(QuadCorner, position));
+  quad_.Attribute(1, 2, GL_FLOAT, false, sizeof(QuadCorner), offsetof(QuadCorner, uv));
+  quad_.Unbind();
 }
 
 bool ContactShadow::Build(std::string& error) {
@@ -178,7 +160,7 @@ void ContactShadow::EndCapture() {
 
 bool ContactShadow::Draw(const float* viewProjection, bool transparentBackground,
                          std::string& error) {
-  if (failed_ || quadArray_ == 0) return !failed_;
+  if (failed_ || !quad_.Made()) return !failed_;
   if (!ground_ && !Build(error)) {
     failed_ = true;
     return false;
@@ -199,9 +181,9 @@ bool ContactShadow::Draw(const float* viewProjection, bool transparentBackground
   gl_.DepthMask(GL_FALSE);
   gl_.Enable(GL_POLYGON_OFFSET_FILL);
   gl_.PolygonOffset(1.0f, 1.0f);
-  gl_.BindVertexArray(quadArray_);
+  quad_.Bind();
   gl_.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
-  gl_.BindVertexArray(0);
+  quad_.Unbind();
   gl_.Disable(GL_POLYGON_OFFSET_FILL);
   gl_.DepthMask(GL_TRUE);
   gl_.Disable(GL_BLEND);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "render/VertexArray.h"
+
 namespace nuvhost::render {
 
 struct GlFunctions;
@@ -49,7 +51,8 @@ class ContactShadow {
   std::unique_ptr<ShaderProgram> capture_, blur_, ground_;
   unsigned textures_[2] = {0, 0};  // the capture, and the blur's other half
   unsigned framebuffers_[2] = {0, 0};
-  unsigned quadArray_ = 0, quadBuffer_ = 0, emptyArray_ = 0;
+  VertexArray quad_;
+  unsigned emptyArray_ = 0;  // for the blur's triangle, made from its corners' numbers
   float projection_[16] = {};
   bool stale_ = true;
   bool failed_ = false;

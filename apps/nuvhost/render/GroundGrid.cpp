@@ -40,19 +40,11 @@ double NiceStep(double value) {
   return nice * power;
 }
 
-const void* BufferOffset(std::size_t bytes) {
-  return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): the GL's
-}
-
 }  // namespace
 
-GroundGrid::GroundGrid(const GlFunctions& gl) : gl_(gl) {}
+GroundGrid::GroundGrid(const GlFunctions& gl) : gl_(gl), lines_(gl) {}
 
-GroundGrid::~GroundGrid() {
-  program_.reset();
-  if (vertexArray_ != 0) gl_.DeleteVertexArrays(1, &vertexArray_);
-  if (buffer_ != 0) gl_.DeleteBuffers(1, &buffer_);
-}
+GroundGrid::~GroundGrid() = default;
 
 void GroundGrid::Place(int upAxis, float ground, const glm::vec3& centre, float radius) {
   const int a1 = (upAxis + 1) % 3, a2 = (upAxis + 2) % 3;
@@ -124,18 +116,9 @@ void GroundGrid::Place(int upAxis, float ground, const glm::vec3& centre, float 
     }
   }
   cornerCount_ = static_cast<int>(corners.size());
-  if (vertexArray_ == 0) {
-    gl_.GenVertexArrays(1, &vertexArray_);
-    gl_.GenBuffers(1, &buffer_);
-  }
-  gl_.BindVertexArray(vertexArray_);
-  gl_.BindBuffer(GL_ARRAY_BUFFER, buffer_);
-  gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(GridCorner)),
-                 corners.empty() ? nullptr : corners.data(), GL_STATIC_DRAW);
+  lines_.Upload(corners.data(), corners.size() * sizeof(GridCorner), GL_STATIC_DRAW);
   const auto attribute = [this](unsigned index, int components, std::size_t offset) {
-    gl_.EnableVertexAttribArray(index);
-    gl_.VertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, sizeof(GridCorner),
-                            BufferOffset(offset));
+    lines_.Attribute(index, components, GL_FLOAT, false, sizeof(GridCorner), offset);
   };
   attribute(0, 3, offsetof(GridCorner, position));
   attribute(1, 3, offsetof(GridCorner, other));
@@ -143,8 +126,7 @@ void GroundGrid::Place(int upAxis, float ground, const glm::vec3& centre, float 
   attribute(3, 1, offsetof(GridCorner, line));
   attribute(4, 1, offsetof(GridCorner, side));
   attribute(5, 1, offsetof(GridCorner, major));
-  gl_.BindVertexArray(0);
-  gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+  lines_.Unbind();
 }
 
 bool GroundGrid::Draw(const float* viewProjection, int width, int height, float nearPlane,
@@ -173,9 +155,9 @@ bool GroundGrid::Draw(const float* viewProjection, int width, int height, float 
   // Behind the model's faces that lie on the ground.
   gl_.Enable(GL_POLYGON_OFFSET_FILL);
   gl_.PolygonOffset(1.0f, 1.0f);
-  gl_.BindVertexArray(vertexArray_);
+  lines_.Bind();
   gl_.DrawArrays(GL_TRIANGLES, 0, cornerCount_);
-  gl_.BindVertexArray(0);
+  lines_.Unbind();
   gl_.Disable(GL_POLYGON_OFFSET_FILL);
   gl_.DepthMask(GL_TRUE);
   gl_.Disable(GL_BLEND);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "render/VertexArray.h"
+
 namespace nuvhost::render {
 
 struct GlFunctions;
@@ -41,8 +43,7 @@ class GroundGrid {
  private:
   const GlFunctions& gl_;
   std::unique_ptr<ShaderProgram> program_;
-  unsigned vertexArray_ = 0;
-  unsigned buffer_ = 0;
+  VertexArray lines_;
   float centre_[3] = {0.0f, 0.0f, 0.0f};  // the ground under the model's centre
   float fade_[2] = {1.0f, 1.0f};          // cells: the minor lines', the major ones'
   int cornerCount_ = 0;

@@ -1,5 +1,8 @@
 #include "render/MaterialUniforms.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "render/GlFunctions.h"
 #include "render/ShaderProgram.h"
 
@@ -24,7 +27,8 @@ void Bind(const GlFunctions& gl, int unit, int texture, const std::vector<unsign
 }  // namespace
 
 MaterialUniforms::Maps MaterialUniforms::MapsOf(const model::Material& material, bool baseTexture,
-                                                bool coordinates, bool fullMaterial) {
+                                                bool coordinates, bool fullMaterial,
+                                                bool tangents) {
   Maps maps;
   maps.base = baseTexture;
   if (!coordinates) return maps;
@@ -33,6 +37,14 @@ MaterialUniforms::Maps MaterialUniforms::MapsOf(const model::Material& material,
   maps.metalRough = material.metallicRoughness.texture >= 0;
   maps.normal = material.normal.texture >= 0;
   maps.occlusion = material.occlusion.texture >= 0;
+  if (material.clearcoat > 0.0f) {
+    maps.coat = material.clearcoatMap.texture >= 0;
+    maps.coatRough = material.clearcoatRoughnessMap.texture >= 0;
+    maps.coatNormal = material.clearcoatNormal.texture >= 0;
+  }
+  maps.thickness = material.transmission > 0.0f && material.thickness > 0.0f &&
+                   material.thicknessMap.texture >= 0;
+  maps.tangents = tangents && (maps.normal || maps.coatNormal);
   return maps;
 }
 
@@ -44,8 +56,15 @@ std::string MaterialUniforms::Defines(const model::Material& material, const Map
   if (maps.normal) defines += "#define NUV_NORMAL_MAP\n";
   if (maps.occlusion) defines += "#define NUV_OCCLUSION_MAP\n";
   if (maps.emissive) defines += "#define NUV_EMISSIVE_MAP\n";
+  if (maps.coat) defines += "#define NUV_CLEARCOAT_MAP\n";
+  if (maps.coatRough) defines += "#define NUV_CLEARCOAT_ROUGH_MAP\n";
+  if (maps.coatNormal) defines += "#define NUV_CLEARCOAT_NORMAL_MAP\n";
+  if (maps.thickness) defines += "#define NUV_THICKNESS_MAP\n";
+  if (maps.tangents) defines += "#define NUV_TANGENTS\n";
   if (material.clearcoat > 0.0f) defines += "#define NUV_CLEARCOAT\n";
   if (material.transmission > 0.0f) defines += "#define NUV_TRANSMIT\n";
+  if (maps.normal || maps.coatNormal || material.transmission > 0.0f)
+    defines += "#define NUV_EYE_POSITION\n";
   if (material.alpha == model::Material::kMask) defines += "#define NUV_MASK\n";
   if (material.alpha == model::Material::kBlend) defines += "#define NUV_BLEND\n";
   return defines;
@@ -57,6 +76,11 @@ void MaterialUniforms::SetUnits(const GlFunctions& gl, const ShaderProgram& prog
   gl.Uniform1i(program.Uniform("uNormalMap"), kNormal);
   gl.Uniform1i(program.Uniform("uOcclusionMap"), kOcclusion);
   gl.Uniform1i(program.Uniform("uEmissiveMap"), kEmissive);
+  gl.Uniform1i(program.Uniform("uClearcoatMap"), kClearcoat);
+  gl.Uniform1i(program.Uniform("uClearcoatRoughMap"), kClearcoatRough);
+  gl.Uniform1i(program.Uniform("uClearcoatNormalMap"), kClearcoatNormal);
+  gl.Uniform1i(program.Uniform("uBehind"), kBehind);
+  gl.Uniform1i(program.Uniform("uThicknessMap"), kThickness);
 }
 
 void MaterialUniforms::Set(const GlFunctions& gl, const ShaderProgram& program,
@@ -72,11 +96,24 @@ void MaterialUniforms::Set(const GlFunctions& gl, const ShaderProgram& program,
   float dielectric[4];
   material.DielectricReflectance(dielectric);
   gl.Uniform4fv(program.Uniform("uDielectric"), 1, dielectric);
-  if (material.transmission > 0.0f)
+  if (material.transmission > 0.0f) {
     gl.Uniform1f(program.Uniform("uTransmission"), material.transmission);
+    gl.Uniform1f(program.Uniform("uThickness"), material.thickness);
+    gl.Uniform1f(program.Uniform("uIor"), material.ior);
+    // Beer's law over the solid's thickness: attenuationColour is what is left after
+    // attenuationDistance.
+    float absorbed[3] = {1.0f, 1.0f, 1.0f};
+    if (material.attenuationDistance > 0.0f) {
+      const float lengths = material.thickness / material.attenuationDistance;
+      for (int i = 0; i < 3; ++i)
+        absorbed[i] = std::pow(std::max(material.attenuationColour[i], 1e-6f), lengths);
+    }
+    gl.Uniform3fv(program.Uniform("uAbsorbed"), 1, absorbed);
+  }
   if (material.clearcoat > 0.0f) {
     gl.Uniform1f(program.Uniform("uClearcoat"), material.clearcoat);
     gl.Uniform1f(program.Uniform("uClearcoatRoughness"), material.clearcoatRoughness);
+    gl.Uniform1f(program.Uniform("uClearcoatNormalScale"), material.clearcoatNormalScale);
   }
   if (maps.base) Bind(gl, kBaseColour, baseTexture, textures);
   if (maps.metalRough) {
@@ -94,6 +131,22 @@ void MaterialUniforms::Set(const GlFunctions& gl, const ShaderProgram& program,
   if (maps.emissive) {
     SetTransform(gl, program, "uEmissiveTransform", material.emission);
     Bind(gl, kEmissive, material.emission.texture, textures);
+  }
+  if (maps.coat) {
+    SetTransform(gl, program, "uClearcoatTransform", material.clearcoatMap);
+    Bind(gl, kClearcoat, material.clearcoatMap.texture, textures);
+  }
+  if (maps.coatRough) {
+    SetTransform(gl, program, "uClearcoatRoughTransform", material.clearcoatRoughnessMap);
+    Bind(gl, kClearcoatRough, material.clearcoatRoughnessMap.texture, textures);
+  }
+  if (maps.thickness) {
+    SetTransform(gl, program, "uThicknessTransform", material.thicknessMap);
+    Bind(gl, kThickness, material.thicknessMap.texture, textures);
+  }
+  if (maps.coatNormal) {
+    SetTransform(gl, program, "uClearcoatNormalTransform", material.clearcoatNormal);
+    Bind(gl, kClearcoatNormal, material.clearcoatNormal.texture, textures);
   }
   gl.ActiveTexture(GL_TEXTURE0);
 }

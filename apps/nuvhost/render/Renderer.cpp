@@ -72,7 +72,7 @@ struct OverlayVertex {
 static_assert(sizeof(OverlayVertex) == 32, "OverlayVertex is packed for the GL");
 
 // Vertex attributes by the shaders' locations.
-enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColour = 2, kUv = 3 };
+enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColour = 2, kUv = 3, kTangent = 4 };
 constexpr GLuint kOther = 1, kSide = 3;
 
 constexpr ShaderProgram::Dialect kDialect = ShaderProgram::kBuild;
@@ -253,8 +253,10 @@ void SetSampler(const GlFunctions& gl, const model::TextureSlot& slot) {
 }
 
 // The attributes of a model's corners (ModelVertex) in the vertex array bound, from these
-// buffers; a model without textures leaves its coordinates at the default.
-void SetModelAttributes(const GlFunctions& gl, unsigned corners, unsigned uv) {
+// buffers; a model without textures leaves its coordinates at the default, one without tangents
+// its tangents.
+void SetModelAttributes(const GlFunctions& gl, unsigned corners, unsigned uv,
+                        unsigned tangents = 0) {
   gl.BindBuffer(GL_ARRAY_BUFFER, corners);
   SetAttribute(gl, kPosition, 3, GL_FLOAT, false, sizeof(ModelVertex),
                offsetof(ModelVertex, position));
@@ -266,6 +268,12 @@ void SetModelAttributes(const GlFunctions& gl, unsigned corners, unsigned uv) {
     SetAttribute(gl, kUv, 2, GL_FLOAT, false, 2 * sizeof(float), 0);
   } else {
     gl.DisableVertexAttribArray(kUv);
+  }
+  if (tangents != 0) {
+    gl.BindBuffer(GL_ARRAY_BUFFER, tangents);
+    SetAttribute(gl, kTangent, 4, GL_SHORT, true, 4 * sizeof(std::int16_t), 0);
+  } else {
+    gl.DisableVertexAttribArray(kTangent);
   }
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -426,11 +434,13 @@ Renderer::~Renderer() {
     for (unsigned* arrays : {&modelArrays_, &detailArrays_, &pointArrays_}) {
       if (*arrays != 0) gl_->DeleteVertexArrays(1, arrays);
     }
-    if (modelBuffers_[0] != 0) gl_->DeleteBuffers(3, modelBuffers_);
+    if (modelBuffers_[0] != 0) gl_->DeleteBuffers(4, modelBuffers_);
     if (detailBuffers_[0] != 0) gl_->DeleteBuffers(2, detailBuffers_);
     if (pointBuffer_ != 0) gl_->DeleteBuffers(1, &pointBuffer_);
     if (!textures_.empty())
       gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    if (behindTexture_ != 0) gl_->DeleteTextures(1, &behindTexture_);
+    if (behindFramebuffer_ != 0) gl_->DeleteFramebuffers(1, &behindFramebuffer_);
     if (framebuffer_ != 0) gl_->DeleteFramebuffers(1, &framebuffer_);
     if (colourBuffer_ != 0) gl_->DeleteRenderbuffers(1, &colourBuffer_);
     if (depthBuffer_ != 0) gl_->DeleteRenderbuffers(1, &depthBuffer_);
@@ -522,7 +532,7 @@ void Renderer::SetUpMultisampling(int samples) {
 std::size_t Renderer::UploadCorners(const std::vector<model::Vertex>& vertices, bool textured,
                                     unsigned buffer, unsigned uvBuffer,
                                     std::vector<std::uint32_t>& shared,
-                                    std::vector<std::uint32_t>& firsts) {
+                                    std::vector<std::uint32_t>& firsts, unsigned tangentBuffer) {
   // Equal vertices shared, so that each is lit once per frame: the software GL transforms and
   // lights vertices on one thread, and that is what costs most in a large model (a scene built
   // triangle by triangle holds each corner apart).
@@ -552,6 +562,17 @@ std::size_t Renderer::UploadCorners(const std::vector<model::Vertex>& vertices, 
     gl_->BindBuffer(GL_ARRAY_BUFFER, uvBuffer);
     gl_->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uv.size() * sizeof(float)),
                     uv.empty() ? nullptr : uv.data(), GL_STATIC_DRAW);
+  }
+  if (tangentBuffer != 0) {
+    std::vector<std::int16_t> tangents;
+    tangents.reserve(count * 4);
+    for (const std::uint32_t first : firsts)
+      tangents.insert(tangents.end(), std::begin(vertices[first].tangent),
+                      std::end(vertices[first].tangent));
+    gl_->BindBuffer(GL_ARRAY_BUFFER, tangentBuffer);
+    gl_->BufferData(GL_ARRAY_BUFFER,
+                    static_cast<GLsizeiptr>(tangents.size() * sizeof(std::int16_t)),
+                    tangents.empty() ? nullptr : tangents.data(), GL_STATIC_DRAW);
   }
   gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
   return count;
@@ -603,6 +624,8 @@ void Renderer::SetScene(const model::Scene& scene) {
     gl_->DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   textures_.assign(scene.Textures().size(), 0);
   materials_ = scene.Materials();
+  // The ranges' programs are chosen again for the new scene's.
+  rangeSurfaces_.clear();
   // Which textures hold colours (sRGB: base colours and emission) and which numbers (linear:
   // metalness and roughness, normals, occlusion), and the sampler each takes (its first
   // material's).
@@ -622,6 +645,10 @@ void Renderer::SetScene(const model::Scene& scene) {
     use(m.metallicRoughness.texture, m.metallicRoughness, false);
     use(m.normal.texture, m.normal, false);
     use(m.occlusion.texture, m.occlusion, false);
+    use(m.clearcoatMap.texture, m.clearcoatMap, false);
+    use(m.clearcoatRoughnessMap.texture, m.clearcoatRoughnessMap, false);
+    use(m.clearcoatNormal.texture, m.clearcoatNormal, false);
+    use(m.thicknessMap.texture, m.thicknessMap, false);
   }
   if (!textures_.empty()) {
     gl_->GenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
@@ -677,9 +704,12 @@ void Renderer::SetScene(const model::Scene& scene) {
   struct {
     std::vector<std::uint32_t> shared, firsts;
   } shared;
-  if (modelBuffers_[0] == 0) gl_->GenBuffers(3, modelBuffers_);
+  if (modelBuffers_[0] == 0) gl_->GenBuffers(4, modelBuffers_);
+  // Tangents only for the normal maps of a textured model whose file gives them.
+  modelTangents_ = textured && std::any_of(scene.Vertices().begin(), scene.Vertices().end(),
+                                           [](const model::Vertex& v) { return v.HasTangent(); });
   UploadCorners(scene.Vertices(), textured, modelBuffers_[0], modelBuffers_[2], shared.shared,
-                shared.firsts);
+                shared.firsts, modelTangents_ ? modelBuffers_[3] : 0);
   // Vertices that were all distinct keep their numbers: an untextured model's indices then go
   // to the GL as the scene holds them, without a copy.
   const bool same = shared.firsts.size() == scene.Vertices().size();
@@ -718,7 +748,8 @@ void Renderer::SetScene(const model::Scene& scene) {
   std::vector<std::uint32_t>().swap(shared.firsts);
   const std::vector<std::uint32_t>& upload = same && !grouped ? scene.Indices() : indices;
   gl_->BindVertexArray(modelArrays_);
-  SetModelAttributes(*gl_, modelBuffers_[0], textured ? modelBuffers_[2] : 0);
+  SetModelAttributes(*gl_, modelBuffers_[0], textured ? modelBuffers_[2] : 0,
+                     modelTangents_ ? modelBuffers_[3] : 0);
   gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, modelBuffers_[1]);
   gl_->BufferData(GL_ELEMENT_ARRAY_BUFFER,
                   static_cast<GLsizeiptr>(upload.size() * sizeof(std::uint32_t)),
@@ -833,77 +864,150 @@ const model::Material& Renderer::MaterialOf(int index) const {
 }
 
 void Renderer::DrawModel(bool detail, const glm::mat4& view) {
+  opaqueRuns_.clear();
+  blendedRuns_.clear();
   if (modelIndexCount_ == 0) return;
   const vec3 centre = ToVec(modelCentre_);
-  const DrawRange whole[1] = {{detailMaterial_, -1, 0, {centre.x, centre.y, centre.z}}};
+  detailRange_[0] = {detailMaterial_, -1, 0, {centre.x, centre.y, centre.z}};
+  SortRuns(detail ? std::span<const DrawRange>(detailRange_) : std::span<const DrawRange>(ranges_),
+           detail, detail ? detailIndexCount_ : modelIndexCount_, view);
   gl_->BindVertexArray(detail ? detailArrays_ : modelArrays_);
-  DrawRanges(detail ? std::span<const DrawRange>(whole) : std::span<const DrawRange>(ranges_),
-             detail ? detailIndexCount_ : modelIndexCount_, view);
+  DrawOpaqueRuns();
   gl_->BindVertexArray(0);
 }
 
-void Renderer::DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCount,
-                          const glm::mat4& view) {
+void Renderer::DrawBlendedModel(bool detail) {
+  if (blendedRuns_.empty()) return;
+  // What the passes between the model's two halves bound is not the model's.
+  boundSurface_ = nullptr;
+  lastMaterial_ = {};
+  if (std::any_of(blendedRuns_.begin(), blendedRuns_.end(), [this](const DrawRun& run) {
+        return MaterialUniforms::ShowsBehind(MaterialOf(run.range->material));
+      }))
+    CopyBehind();
+  gl_->BindVertexArray(detail ? detailArrays_ : modelArrays_);
+  DrawBlendedRuns();
+  gl_->BindVertexArray(0);
+}
+
+void Renderer::SortRuns(std::span<const DrawRange> ranges, bool detail, std::size_t indexCount,
+                        const glm::mat4& view) {
   using Run = DrawRun;
-  std::vector<Run>& opaque = opaqueRuns_;
-  std::vector<Run>& blended = blendedRuns_;
-  opaque.clear();
-  blended.clear();
   for (std::size_t r = 0; r < ranges.size(); ++r) {
     const std::size_t end = r + 1 < ranges.size() ? ranges[r + 1].first : indexCount;
     if (end <= ranges[r].first) continue;
     const float depth = (view * glm::vec4(ToVec(ranges[r].centre), 1.0f)).z;
-    (MaterialOf(ranges[r].material).Blended() ? blended : opaque)
-        .push_back({&ranges[r], end - ranges[r].first, depth});
+    (MaterialOf(ranges[r].material).Blended() ? blendedRuns_ : opaqueRuns_)
+        .push_back({&ranges[r], end - ranges[r].first, depth, detail ? ranges_.size() : r});
   }
   // What lies behind first, so that what is in front blends over it.
-  std::stable_sort(blended.begin(), blended.end(),
+  std::stable_sort(blendedRuns_.begin(), blendedRuns_.end(),
                    [](const Run& a, const Run& b) { return a.depth < b.depth; });
+}
+
+bool Renderer::DrawOne(const DrawRun& run, FenceRing& fences) {
+  if (UseSurface(MaterialOf(run.range->material), run.range->texture, RangeSurface(run.slot)) ==
+      nullptr)
+    return false;
+  DrawIndices(run.range->first, run.count, fences);
+  return true;
+}
+
+void Renderer::EndRuns(FenceRing& fences) {
+  for (GLsync fence : {fences.older, fences.newer}) {
+    if (fence != nullptr) gl_->DeleteSync(fence);
+  }
+  if (textures_.empty()) return;
+  // The material's units only: the environment's stay bound for the frame.
+  for (const int unit :
+       {MaterialUniforms::kBaseColour, MaterialUniforms::kMetalRough, MaterialUniforms::kNormal,
+        MaterialUniforms::kOcclusion, MaterialUniforms::kEmissive, MaterialUniforms::kClearcoat,
+        MaterialUniforms::kClearcoatRough, MaterialUniforms::kClearcoatNormal,
+        MaterialUniforms::kThickness}) {
+    gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+  }
+  gl_->ActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::DrawOpaqueRuns() {
   FenceRing fences;
-  const auto draw = [&](const Run& run) {
-    if (UseSurface(MaterialOf(run.range->material), run.range->texture) == nullptr) return false;
-    DrawIndices(run.range->first, run.count, fences);
-    return true;
-  };
-  for (const Run& run : opaque) {
+  for (const DrawRun& run : opaqueRuns_) {
     // One-sided surfaces show only their fronts.
     if (MaterialOf(run.range->material).doubleSided == 0) {
       gl_->Enable(GL_CULL_FACE);
       gl_->CullFace(GL_BACK);
     }
-    const bool drawn = draw(run);
+    const bool drawn = DrawOne(run, fences);
     gl_->Disable(GL_CULL_FACE);
     if (!drawn) break;
   }
-  if (!blended.empty()) {
-    // Blended over what is drawn, hiding nothing behind it; a two-sided surface's far side
-    // first, then its near side. Premultiplied (surface.frag), so that a transmissive surface
-    // keeps its highlights whole while what is behind shows through.
-    gl_->Enable(GL_BLEND);
-    gl_->BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl_->DepthMask(GL_FALSE);
-    gl_->Enable(GL_CULL_FACE);
-    for (const Run& run : blended) {
-      if (MaterialOf(run.range->material).doubleSided != 0) {
-        gl_->CullFace(GL_FRONT);
-        if (!draw(run)) break;
-      }
-      gl_->CullFace(GL_BACK);
-      if (!draw(run)) break;
+  EndRuns(fences);
+}
+
+void Renderer::DrawBlendedRuns() {
+  FenceRing fences;
+  // Blended over what is drawn, hiding nothing behind it; a two-sided surface's far side
+  // first, then its near side. Premultiplied (surface.frag), so that a transmissive surface
+  // keeps its highlights whole over the picture behind it.
+  gl_->Enable(GL_BLEND);
+  gl_->BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  gl_->DepthMask(GL_FALSE);
+  gl_->Enable(GL_CULL_FACE);
+  for (const DrawRun& run : blendedRuns_) {
+    // A solid's (a transmissive volume's) far side shows only the picture behind, which its near
+    // side shows again over it.
+    const model::Material& material = MaterialOf(run.range->material);
+    const bool solid = material.transmission > 0.0f && material.thickness > 0.0f;
+    if (material.doubleSided != 0 && !solid) {
+      gl_->CullFace(GL_FRONT);
+      if (!DrawOne(run, fences)) break;
     }
-    gl_->Disable(GL_CULL_FACE);
-    gl_->DepthMask(GL_TRUE);
-    gl_->Disable(GL_BLEND);
+    gl_->CullFace(GL_BACK);
+    if (!DrawOne(run, fences)) break;
   }
-  for (GLsync fence : {fences.older, fences.newer}) {
-    if (fence != nullptr) gl_->DeleteSync(fence);
+  gl_->Disable(GL_CULL_FACE);
+  gl_->DepthMask(GL_TRUE);
+  gl_->Disable(GL_BLEND);
+  EndRuns(fences);
+}
+
+void Renderer::CopyBehind() {
+  // The frame's picture so far, resolved into a mipmapped texture of its size: its levels are
+  // what rough transmission blurs it by.
+  if (behindTexture_ == 0) {
+    gl_->GenTextures(1, &behindTexture_);
+    gl_->GenFramebuffers(1, &behindFramebuffer_);
   }
-  if (!textures_.empty()) {
-    for (int unit = MaterialUniforms::kEmissive; unit >= 0; --unit) {
-      gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-      gl_->BindTexture(GL_TEXTURE_2D, 0);
-    }
+  gl_->ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + MaterialUniforms::kBehind));
+  gl_->BindTexture(GL_TEXTURE_2D, behindTexture_);
+  if (behindSize_[0] != width_ || behindSize_[1] != height_) {
+    // A copy out of a multisampled framebuffer is in its format under GL ES: a page's may have
+    // no alpha (the background is then opaque, which RGB's alpha of 1 says).
+    GLint alphaBits = 8;
+#ifdef NUV_RENDER_GLES
+    if (framebuffer_ == 0) gl_->GetIntegerv(GL_ALPHA_BITS, &alphaBits);
+#endif
+    const bool alpha = alphaBits > 0;
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA8 : GL_RGB8, width_, height_, 0,
+                    alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, behindFramebuffer_);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, behindTexture_,
+                              0);
+    behindSize_[0] = width_;
+    behindSize_[1] = height_;
   }
+  gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, behindFramebuffer_);
+  gl_->BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl_->GenerateMipmap(GL_TEXTURE_2D);
+  gl_->ActiveTexture(GL_TEXTURE0);
 }
 
 void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fences) {
@@ -926,17 +1030,21 @@ void Renderer::DrawIndices(std::size_t first, std::size_t count, FenceRing& fenc
   }
 }
 
-ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture) {
+Renderer::SurfaceChoice Renderer::ChooseSurface(const model::Material& material, int texture) {
+  SurfaceChoice choice;
   const bool unlit = look_.shading == Shading::Unlit || material.unlit != 0;
-  const bool environment = !unlit && look_.lighting == Lighting::Environment && environment_;
+  choice.environment = !unlit && look_.lighting == Lighting::Environment && environment_;
   // The technical look's light at the corners as asked; the environment's too where the model is
-  // dense enough that its corners are about as fine as its pixels.
-  const bool corners = !unlit && look_.shading == Shading::Lit && (!environment || denseModel_);
-  const MaterialUniforms::Maps maps = MaterialUniforms::MapsOf(
-      material, texture >= 0, modelBuffers_[2] != 0 && !textures_.empty(), environment && !corners);
-  std::string defines = MaterialUniforms::Defines(material, maps);
+  // dense enough that its corners are about as fine as its pixels. A transmissive surface is lit
+  // per pixel, which is where it finds what is behind it.
+  const bool corners = !unlit && look_.shading == Shading::Lit &&
+                       (!choice.environment || denseModel_) && !(material.transmission > 0.0f);
+  choice.maps =
+      MaterialUniforms::MapsOf(material, texture >= 0, modelBuffers_[2] != 0 && !textures_.empty(),
+                               choice.environment && !corners, modelTangents_);
+  std::string defines = MaterialUniforms::Defines(material, choice.maps);
   if (unlit) defines += "#define NUV_UNLIT\n";
-  if (environment) defines += "#define NUV_ENVIRONMENT\n";
+  if (choice.environment) defines += "#define NUV_ENVIRONMENT\n";
   if (corners) defines += "#define NUV_CORNER_LIGHT\n";
   if (look_.toneMapping == ToneMapping::Aces) defines += "#define NUV_TONE_ACES\n";
   if (look_.toneMapping == ToneMapping::None) defines += "#define NUV_TONE_NONE\n";
@@ -950,20 +1058,51 @@ ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture
         error_, defines);
     if (!program) {
       surfacePrograms_.erase(defines);
-      return nullptr;
+      return choice;
     }
     program->Use();
     MaterialUniforms::SetUnits(*gl_, *program);
     EnvironmentLight::SetUnits(*gl_, *program);
     boundSurface_ = nullptr;
   }
-  if (boundSurface_ != program.get()) {
-    boundSurface_ = program.get();
+  choice.program = program.get();
+  return choice;
+}
+
+const Renderer::SurfaceChoice& Renderer::RangeSurface(std::size_t slot) {
+  // What a range's program depends on besides its material: the look's lighting, shading and
+  // tone mapping, and whether the environment's light is there.
+  const SurfaceLook now{look_.shading, look_.lighting, look_.toneMapping, environment_ != nullptr};
+  if (!(now == surfaceLook_)) {
+    surfaceLook_ = now;
+    rangeSurfaces_.assign(ranges_.size() + 1, SurfaceChoice{});
+  }
+  if (rangeSurfaces_.size() != ranges_.size() + 1)
+    rangeSurfaces_.assign(ranges_.size() + 1, SurfaceChoice{});
+  SurfaceChoice& choice = rangeSurfaces_[slot];
+  if (choice.program == nullptr) {
+    const DrawRange& range = slot < ranges_.size() ? ranges_[slot] : detailRange_[0];
+    choice = ChooseSurface(MaterialOf(range.material), range.texture);
+  }
+  return choice;
+}
+
+ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture) {
+  return UseSurface(material, texture, ChooseSurface(material, texture));
+}
+
+ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture,
+                                    const SurfaceChoice& choice) {
+  if (choice.program == nullptr) return nullptr;
+  ShaderProgram* const program = choice.program;
+  const bool environment = choice.environment;
+  const MaterialUniforms::Maps& maps = choice.maps;
+  if (boundSurface_ != program) {
+    boundSurface_ = program;
     program->Use();
   }
-  if (std::find(framedSurfaces_.begin(), framedSurfaces_.end(), program.get()) ==
-      framedSurfaces_.end()) {
-    framedSurfaces_.push_back(program.get());
+  if (std::find(framedSurfaces_.begin(), framedSurfaces_.end(), program) == framedSurfaces_.end()) {
+    framedSurfaces_.push_back(program);
     gl_->UniformMatrix4fv(program->Uniform("uView"), 1, GL_FALSE, frame_.view);
     gl_->UniformMatrix4fv(program->Uniform("uProjection"), 1, GL_FALSE, frame_.projection);
     gl_->Uniform3fv(program->Uniform("uLightDirection"), 2, &frame_.toLights[0][0]);
@@ -973,16 +1112,17 @@ ShaderProgram* Renderer::UseSurface(const model::Material& material, int texture
     gl_->Uniform1f(program->Uniform("uSpecular"), StudioLights::kSpecular);
     gl_->Uniform1f(program->Uniform("uExposure"), frame_.exposure);
     gl_->Uniform4fv(program->Uniform("uViewRay"), 1, frame_.viewRay);
+    gl_->Uniform1f(program->Uniform("uBehindLevels"), frame_.behindLevels);
     if (environment) environment_->SetUniforms(*program, frame_.environmentFromEye);
   }
   // A range in the material the program had last in this frame (the axes' tips and an
   // untextured model, most often) sets nothing again.
-  if (lastMaterial_.program != program.get() || lastMaterial_.material != &material ||
+  if (lastMaterial_.program != program || lastMaterial_.material != &material ||
       lastMaterial_.texture != texture) {
     MaterialUniforms::Set(*gl_, *program, material, maps, texture, textures_);
-    lastMaterial_ = {program.get(), &material, texture};
+    lastMaterial_ = {program, &material, texture};
   }
-  return program.get();
+  return program;
 }
 
 bool Renderer::PrepareEnvironment(std::string& error) {
@@ -1151,6 +1291,7 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     frame_.viewRay[1] = 2.0f / (static_cast<float>(height_) * projection[1][1]);
     frame_.viewRay[2] = -1.0f / projection[0][0];
     frame_.viewRay[3] = -1.0f / projection[1][1];
+    frame_.behindLevels = std::floor(std::log2(static_cast<float>(std::max(width_, height_))));
     if (environment_ && look_.lighting == Lighting::Environment) environment_->Bind();
     boundSurface_ = nullptr;
     framedSurfaces_.clear();
@@ -1164,9 +1305,9 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
         model::DetailLevel::CellFor(nearest, look_.fieldOfView, height_) >= detailCell_;
     DrawModel(drewCoarseCopy_, view);
     DrawPointsAndLines(glm::value_ptr(viewProjection));
-    // After the opaque model, which hides what of them is behind it: the shadow (only from
-    // above the ground, as the ground is not there to see from below), the grid over it, and
-    // the gizmo over everything.
+    // After the opaque model, which hides what of them is behind it, and before its blended
+    // surfaces, which show them through: the shadow (only from above the ground, as the ground
+    // is not there to see from below) and the grid over it; the gizmo over everything.
     std::string error;
     const bool above = (eye[upAxis_] - ground_) * upSign_ > 0.0;
     bool drawn = true;
@@ -1175,6 +1316,7 @@ bool Renderer::Render(const model::Camera& camera, std::span<std::uint8_t> rgba,
     if (drawn && look_.grid)
       drawn = groundGrid_->Draw(glm::value_ptr(viewProjection), width_, height_,
                                 static_cast<float>(nearPlane), error);
+    if (drawn) DrawBlendedModel(drewCoarseCopy_);
     if (drawn && look_.axes) drawn = gizmo_->Draw(view, width_, height_, error);
     gl_->UseProgram(0);
     if (!drawn) {

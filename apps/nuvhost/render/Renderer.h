@@ -12,6 +12,7 @@
 
 #include "model/Camera.h"
 #include "model/Scene.h"
+#include "render/MaterialUniforms.h"
 #include "render/StudioLights.h"
 
 namespace nuvhost::render {
@@ -179,23 +180,46 @@ class Renderer {
   void DepthExtent(float (&centre)[3], float& radius) const;
   // The model's triangles into the contact shadow.
   void CaptureShadow();
-  // Uploads the shared, compacted corners of a model and gives the number of distinct ones.
+  // Uploads the shared, compacted corners of a model (with their texture coordinates and
+  // tangents where those buffers are given) and gives the number of distinct ones.
   std::size_t UploadCorners(const std::vector<model::Vertex>& vertices, bool textured,
                             unsigned buffer, unsigned uvBuffer, std::vector<std::uint32_t>& shared,
-                            std::vector<std::uint32_t>& firsts);
+                            std::vector<std::uint32_t>& firsts, unsigned tangentBuffer = 0);
   void SetDetailLevel(const model::Scene& scene);
-  // The model, or its coarser copy: opaque and masked ranges, then blended ones back to front.
+  // The model, or its coarser copy: its opaque and masked ranges; then, after what the look
+  // draws on the ground, its blended ones back to front (over a copy of the picture so far
+  // where a transmissive one shows it).
   void DrawModel(bool detail, const glm::mat4& view);
-  void DrawRanges(std::span<const DrawRange> ranges, std::size_t indexCount, const glm::mat4& view);
-  const model::Material& MaterialOf(int index) const;
-  // The fences of the last two paced draws, older first.
+  void DrawBlendedModel(bool detail);
+  struct DrawRun;
   struct FenceRing;
+  void SortRuns(std::span<const DrawRange> ranges, bool detail, std::size_t indexCount,
+                const glm::mat4& view);
+  bool DrawOne(const DrawRun& run, FenceRing& fences);
+  void DrawOpaqueRuns();
+  void DrawBlendedRuns();
+  void EndRuns(FenceRing& fences);
+  // The frame's picture so far into behindTexture_, bound to its unit with its mipmaps made.
+  void CopyBehind();
+  const model::Material& MaterialOf(int index) const;
   // Draws count of the bound indices from first, paced where PacesDraws().
   void DrawIndices(std::size_t first, std::size_t count, FenceRing& fences);
   // The surface program for a range's material (with a base colour texture or not) in the look's
   // lighting and shading, bound with the frame's uniforms and the material's; null (with error_
   // said) when it does not build.
   ShaderProgram* UseSurface(const model::Material& material, int texture);
+  // The program a material takes in the look (built at its first use), and what it samples.
+  struct SurfaceChoice {
+    ShaderProgram* program = nullptr;  // null: it did not build
+    MaterialUniforms::Maps maps;
+    bool environment = false;
+  };
+  SurfaceChoice ChooseSurface(const model::Material& material, int texture);
+  ShaderProgram* UseSurface(const model::Material& material, int texture,
+                            const SurfaceChoice& choice);
+  // The choice for range `slot` of ranges_ (its size: the coarser copy's), made once a scene and
+  // look rather than every frame.
+  const SurfaceChoice& RangeSurface(std::size_t slot);
   // The environment light the look asks for, made or read when it changes; false with the
   // reason in error.
   bool PrepareEnvironment(std::string& error);
@@ -236,6 +260,7 @@ class Renderer {
     float environmentFromEye[9];
     float exposure;
     float viewRay[4];
+    float behindLevels;  // the last mipmap level of the picture behind
   } frame_{};
   // The environment's light once made, and what it was made from.
   std::unique_ptr<EnvironmentLight> environment_;
@@ -248,19 +273,39 @@ class Renderer {
   struct DrawRun {
     const DrawRange* range;
     std::size_t count;
-    float depth;  // eye space: farther is more negative
+    float depth;       // eye space: farther is more negative
+    std::size_t slot;  // of rangeSurfaces_
   };
+  // The programs of the ranges (and, last, of the coarser copy's), for the look they were chosen
+  // in.
+  struct SurfaceLook {
+    Shading shading = Shading::Lit;
+    Lighting lighting = Lighting::Headlight;
+    ToneMapping toneMapping = ToneMapping::Neutral;
+    bool environment = false;
+    bool operator==(const SurfaceLook&) const = default;
+  };
+  SurfaceLook surfaceLook_;
+  std::vector<SurfaceChoice> rangeSurfaces_;
   std::vector<DrawRun> opaqueRuns_, blendedRuns_;
+  DrawRange detailRange_[1] = {};  // the coarser copy's one range
+  // The picture of the opaque surfaces that transmissive ones show, made at the first frame
+  // that has one: its texture, the framebuffer that writes it, and its size.
+  unsigned behindTexture_ = 0;
+  unsigned behindFramebuffer_ = 0;
+  int behindSize_[2] = {0, 0};
   std::unique_ptr<ShaderProgram> overlayProgram_;
   std::unique_ptr<ShaderProgram> pointProgram_;
   MeshArrays lines_;
   std::unique_ptr<GroundGrid> groundGrid_;
   std::unique_ptr<ContactShadow> shadow_;
   std::unique_ptr<AxisGizmo> gizmo_;
-  unsigned modelArrays_ = 0;              // the model's vertex array
-  unsigned modelBuffers_[3] = {0, 0, 0};  // corners, indices, texture coordinates
-  unsigned detailArrays_ = 0;             // the coarser copy's vertex array
-  unsigned pointArrays_ = 0;              // the points' vertex array
+  unsigned modelArrays_ = 0;  // the model's vertex array
+  // Corners, indices, texture coordinates, tangents.
+  unsigned modelBuffers_[4] = {0, 0, 0, 0};
+  bool modelTangents_ = false;  // whether the corners carry tangents
+  unsigned detailArrays_ = 0;   // the coarser copy's vertex array
+  unsigned pointArrays_ = 0;    // the points' vertex array
   std::size_t modelIndexCount_ = 0;
   // A model of this many triangles or more is dense: its corners about as fine as the pixels
   // of a view of all of it, so that light worked out at them (Shading::Lit) loses nothing.

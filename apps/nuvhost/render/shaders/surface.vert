@@ -11,6 +11,9 @@ layout(location = 2) in vec4 aColour;  // sRGB
 #ifdef NUV_TEXTURED
 layout(location = 3) in vec2 aUv;
 #endif
+#ifdef NUV_TANGENTS
+layout(location = 4) in vec4 aTangent;  // xyz, and the bitangent's side in w
+#endif
 
 uniform mat4 uView;  // world to eye
 uniform mat4 uProjection;
@@ -20,9 +23,6 @@ uniform vec3 uEmissive;  // the material's, linear
 #ifdef NUV_ENVIRONMENT
 uniform float uMetallic;
 uniform float uRoughness;
-#endif
-#if defined(NUV_CORNER_LIGHT) && defined(NUV_TRANSMIT)
-uniform float uTransmission;
 #endif
 #if defined(NUV_CORNER_LIGHT) && defined(NUV_CLEARCOAT)
 uniform float uClearcoat;  // a lacquer's strength, over the base
@@ -44,8 +44,11 @@ out vec2 vScaleBias;  // the BRDF's, smooth enough to take from the corners
 #endif
 #endif
 #endif
-#ifdef NUV_NORMAL_MAP
+#ifdef NUV_EYE_POSITION
 out vec3 vEyePosition;
+#endif
+#ifdef NUV_TANGENTS
+out vec4 vEyeTangent;
 #endif
 #if defined(NUV_BLEND) || defined(NUV_MASK)
 out float vAlpha;  // the corner's opacity, times the material's
@@ -86,14 +89,6 @@ void main() {
   highlight += uClearcoat * CoatOn(n, uClearcoatRoughness);
 #endif
 #endif
-#ifdef NUV_TRANSMIT
-  // What passes through is not reflected diffusely.
-#ifdef NUV_ENVIRONMENT
-  diffuse *= 1.0 - uTransmission * (1.0 - uMetallic);
-#else
-  diffuse *= 1.0 - uTransmission;
-#endif
-#endif
 #ifdef NUV_TEXTURED
   vDiffuse = colour * diffuse;
   vHighlight = highlight;
@@ -113,8 +108,11 @@ void main() {
 #endif
 #endif
 #endif
-#ifdef NUV_NORMAL_MAP
+#ifdef NUV_EYE_POSITION
   vEyePosition = eye.xyz;
+#endif
+#ifdef NUV_TANGENTS
+  vEyeTangent = vec4(mat3(uView) * aTangent.xyz, aTangent.w);
 #endif
 #if defined(NUV_BLEND) || defined(NUV_MASK)
   vAlpha = aColour.a;
