@@ -36,16 +36,7 @@ namespace {
 
 using Action = PlayerActions::Action;
 
-// The desktop's switch for filtering cube maps across their faces (GL_TEXTURE_CUBE_MAP_SEAMLESS),
-// which WebGL2 always does and refuses as an unknown capability: passed over, so that the
-// environment's light is not taken for failed.
-constexpr GLenum kCubeMapSeamless = 0x884F;
-void EnableOnWeb(GLenum capability) {
-  if (capability != kCubeMapSeamless) glEnable(capability);
-}
-
 void* ProcOf(const char* name) {
-  if (std::string_view(name) == "glEnable") return reinterpret_cast<void*>(&EnableOnWeb);
   return emscripten_webgl_get_proc_address(name);
 }
 

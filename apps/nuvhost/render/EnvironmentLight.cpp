@@ -45,8 +45,11 @@ EnvironmentLight::EnvironmentLight(const GlFunctions& gl, const EnvironmentMap& 
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl_.BindTexture(GL_TEXTURE_2D, 0);
-  // Desktop GLs filter across a cube's faces only when asked (GLES always does).
+  // Desktop GLs filter across a cube's faces only when asked; GLES always does, and WebGL2
+  // refuses the switch as an unknown capability.
+#ifndef NUV_RENDER_GLES
   gl_.Enable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+#endif
   ok_ = gl_.GetError() == GL_NO_ERROR;
 }
 
