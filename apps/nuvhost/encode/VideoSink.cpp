@@ -15,6 +15,7 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <exception>
 #include <mutex>
 
 namespace nuvhost::encode {
@@ -22,6 +23,11 @@ namespace nuvhost::encode {
 namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
+// Memory for frames waiting for their segments' encoders, and for what the encoders of the
+// segments coded at once hold of their frames (x264 keeps a segment's worth to look ahead).
+constexpr std::size_t kQueuedBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxQueuedFrames = 4096;
+constexpr std::size_t kCodingBytes = std::size_t{512} << 20;
 
 // FFmpeg's messages would go to standard error, where the progress bar and our own one-line
 // errors are: the last error it logs is kept instead, as the reason of a failure.
@@ -141,6 +147,8 @@ VideoSink::VideoSink(std::string path, Codec codec, int width, int height, bool 
 
 bool VideoSink::Start(int width, int height, bool alpha, int quality, int threads) {
   const bool h264 = codec_ == Codec::H264;
+  alpha_ = alpha;
+  quality_ = quality;
   if (h264 && (width % 2 != 0 || height % 2 != 0))
     return Fail("an MP4 video needs an even width and height (--size)", 0);
   int code = avformat_alloc_output_context2(&format_, nullptr, h264 ? "mp4" : "webm", nullptr);
@@ -162,53 +170,15 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality, int thread
   format_->io_open = OpenToReadBack;
   format_->io_close2 = CloseReadBack;
 
-  const char* encoderName = h264 ? "libx264" : "libvpx-vp9";
-  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
-  if (!encoder)
-    return Fail(std::string("cannot start the video: FFmpeg has no ") + encoderName + " encoder",
-                0);
   stream_ = avformat_new_stream(format_, nullptr);
-  encoder_ = avcodec_alloc_context3(encoder);
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
-  if (!stream_ || !encoder_ || !frame_ || !packet_)
-    return Fail("cannot start the video", AVERROR(ENOMEM));
-
-  const AVPixelFormat pixels = alpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
-  encoder_->width = width;
-  encoder_->height = height;
-  encoder_->pix_fmt = pixels;
-  // One tick per unit of time: the turn's own frame rate, 1000/34 per second.
-  encoder_->time_base = AVRational{kTickMs, 1000};
-  encoder_->framerate = AVRational{1000, kTickMs};
-  encoder_->sample_aspect_ratio = AVRational{1, 1};
-  encoder_->color_range = AVCOL_RANGE_MPEG;
-  encoder_->colorspace = AVCOL_SPC_BT709;
-  encoder_->color_primaries = AVCOL_PRI_BT709;
-  encoder_->color_trc = AVCOL_TRC_BT709;
-  encoder_->bit_rate = 0;  // constant quality
-  encoder_->thread_count = h264 ? kX264Threads : std::max(threads, 2);
-  if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  const std::string crf = std::to_string(ConstantRateFactor(codec_, quality));
-  av_opt_set(encoder_->priv_data, "crf", crf.c_str(), 0);
-  if (h264) {
-    av_opt_set(encoder_->priv_data, "preset", "medium", 0);
-  } else {
-    // libvpx's slowest settings are its defaults; these keep a turn's encode within seconds.
-    av_opt_set(encoder_->priv_data, "deadline", "good", 0);
-    av_opt_set(encoder_->priv_data, "cpu-used", "4", 0);
-    av_opt_set(encoder_->priv_data, "row-mt", "1", 0);
-    // Tiles of at least 256 pixels, as many as the width takes up to 4: fixed by the picture,
-    // not the threads.
-    av_opt_set(encoder_->priv_data, "tile-columns", "2", 0);
-  }
-  code = avcodec_open2(encoder_, encoder, nullptr);
-  if (code < 0) return Fail("cannot start the " + std::string(encoderName) + " encoder", code);
-  code = avcodec_parameters_from_context(stream_->codecpar, encoder_);
+  if (!stream_) return Fail("cannot start the video", AVERROR(ENOMEM));
+  firstEncoder_ = OpenEncoder();
+  if (!firstEncoder_) return false;
+  code = avcodec_parameters_from_context(stream_->codecpar, firstEncoder_);
   if (code < 0) return Fail("cannot start the video", code);
-  stream_->time_base = encoder_->time_base;
-  stream_->avg_frame_rate = encoder_->framerate;
-  stream_->r_frame_rate = encoder_->framerate;
+  stream_->time_base = firstEncoder_->time_base;
+  stream_->avg_frame_rate = firstEncoder_->framerate;
+  stream_->r_frame_rate = firstEncoder_->framerate;
 
   AVDictionary* options = nullptr;
   if (h264)
@@ -218,11 +188,16 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality, int thread
   av_dict_free(&options);
   if (code < 0) return Fail("cannot write the video", code);
 
-  frame_->format = pixels;
-  frame_->width = width;
-  frame_->height = height;
-  code = av_frame_get_buffer(frame_, 0);
-  if (code < 0) return Fail("cannot start the video", code);
+  // Frames waiting for their encoders: within kQueuedBytes, and at least a segment's worth.
+  const AVPixelFormat pixels = alpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+  const auto frameBytes =
+      static_cast<std::size_t>(std::max(av_image_get_buffer_size(pixels, width, height, 1), 1));
+  const auto queued = static_cast<std::ptrdiff_t>(
+      std::clamp<std::size_t>(kQueuedBytes / frameBytes, kSegmentFrames, kMaxQueuedFrames));
+  budget_ = std::make_unique<VideoSegment::Budget>(queued);
+  // Segments at once: as many as the threads, within what their encoders hold.
+  maxSegments_ = std::clamp<std::size_t>(kCodingBytes / (frameBytes * kSegmentFrames), 1,
+                                         static_cast<std::size_t>(threads));
   // The conversion in slices, one per thread.
   scale_ = sws_alloc_context();
   if (!scale_) return Fail("cannot start the video (no RGBA conversion)", AVERROR(ENOMEM));
@@ -242,11 +217,63 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality, int thread
   return true;
 }
 
+AVCodecContext* VideoSink::OpenEncoder() {
+  const bool h264 = codec_ == Codec::H264;
+  const char* encoderName = h264 ? "libx264" : "libvpx-vp9";
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+  if (!encoder) {
+    Fail(std::string("cannot start the video: FFmpeg has no ") + encoderName + " encoder", 0);
+    return nullptr;
+  }
+  AVCodecContext* context = avcodec_alloc_context3(encoder);
+  if (!context) {
+    Fail("cannot start the video", AVERROR(ENOMEM));
+    return nullptr;
+  }
+  context->width = width_;
+  context->height = height_;
+  context->pix_fmt = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+  // One tick per unit of time: the turn's own frame rate, 1000/34 per second.
+  context->time_base = AVRational{kTickMs, 1000};
+  context->framerate = AVRational{1000, kTickMs};
+  context->sample_aspect_ratio = AVRational{1, 1};
+  context->color_range = AVCOL_RANGE_MPEG;
+  context->colorspace = AVCOL_SPC_BT709;
+  context->color_primaries = AVCOL_PRI_BT709;
+  context->color_trc = AVCOL_TRC_BT709;
+  context->bit_rate = 0;  // constant quality
+  context->thread_count = h264 ? kX264Threads : kVp9Threads;
+  // Each segment is closed: it starts with a keyframe, and no other comes within it.
+  context->gop_size = kSegmentFrames;
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const std::string crf = std::to_string(ConstantRateFactor(codec_, quality_));
+  av_opt_set(context->priv_data, "crf", crf.c_str(), 0);
+  if (h264) {
+    av_opt_set(context->priv_data, "preset", "medium", 0);
+  } else {
+    // libvpx's slowest settings are its defaults; these keep a turn's encode within seconds.
+    av_opt_set(context->priv_data, "deadline", "good", 0);
+    av_opt_set(context->priv_data, "cpu-used", "4", 0);
+    av_opt_set(context->priv_data, "row-mt", "1", 0);
+    // Tiles of at least 256 pixels, as many as the width takes up to 4: fixed by the picture,
+    // not the threads.
+    av_opt_set(context->priv_data, "tile-columns", "2", 0);
+  }
+  const int code = avcodec_open2(context, encoder, nullptr);
+  if (code < 0) {
+    avcodec_free_context(&context);
+    Fail("cannot start the " + std::string(encoderName) + " encoder", code);
+    return nullptr;
+  }
+  return context;
+}
+
 VideoSink::~VideoSink() {
+  // The segments' threads stop before the budget they count in goes.
+  segments_.clear();
+  budget_.reset();
   if (scale_) sws_freeContext(scale_);
-  av_frame_free(&frame_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&encoder_);
+  avcodec_free_context(&firstEncoder_);
   if (format_) avformat_free_context(format_);
   if (io_) av_freep(&io_->buffer);
   avio_context_free(&io_);
@@ -281,11 +308,20 @@ bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   if (!error_.empty() || finished_) return false;
   if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4)
     return Fail("a frame of the wrong size", 0);
-  int code = av_frame_make_writable(frame_);
-  if (code < 0) return Fail("cannot encode the video", code);
+  if (frames_ % kSegmentFrames == 0 && !NextSegment()) return false;
+  AVFrame* frame = av_frame_alloc();
+  if (!frame) return Fail("cannot encode the video", AVERROR(ENOMEM));
+  frame->format = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+  frame->width = width_;
+  frame->height = height_;
+  const int code = av_frame_get_buffer(frame, 0);
+  if (code < 0) {
+    av_frame_free(&frame);
+    return Fail("cannot encode the video", code);
+  }
   const std::uint8_t* source[1] = {rgba.data()};
   const int stride[1] = {width_ * 4};
-  sws_scale(scale_, source, stride, 0, height_, frame_->data, frame_->linesize);
+  sws_scale(scale_, source, stride, 0, height_, frame->data, frame->linesize);
   // A frame starts at the tick nearest its start in the run, after the frame before.
   const auto tick = [](std::int64_t ms) {
     return static_cast<std::int64_t>(std::llround(static_cast<double>(ms) / kTickMs));
@@ -294,36 +330,54 @@ bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   startMs_ += std::max(delayMs, 0);
   nextPts_ = std::max(pts + 1, tick(startMs_));
   durations_[pts] = nextPts_ - pts;
-  frame_->pts = pts;
-  if (!Encode(frame_)) return false;
+  frame->pts = pts;
+  segments_.back()->Add(frame);
   ++frames_;
   return true;
 }
 
-bool VideoSink::Encode(AVFrame* frame) {
-  int code = avcodec_send_frame(encoder_, frame);
-  if (code < 0) return Fail("cannot encode the video", code);
-  for (;;) {
-    code = avcodec_receive_packet(encoder_, packet_);
-    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-    if (code < 0) return Fail("cannot encode the video", code);
+bool VideoSink::NextSegment() {
+  if (!segments_.empty()) segments_.back()->End();
+  while (segments_.size() >= maxSegments_)
+    if (!WriteOldest()) return false;
+  AVCodecContext* encoder = firstEncoder_ ? firstEncoder_ : OpenEncoder();
+  firstEncoder_ = nullptr;
+  if (!encoder) return false;
+  try {
+    segments_.push_back(std::make_unique<VideoSegment>(encoder, *budget_));
+  } catch (const std::exception&) {
+    return Fail("cannot encode the video (no thread to code it on)", 0);
+  }
+  return true;
+}
+
+bool VideoSink::WriteOldest() {
+  VideoSegment& segment = *segments_.front();
+  if (!segment.Wait()) return Fail("cannot encode the video", segment.Code());
+  for (AVPacket*& packet : segment.Packets()) {
     // The encoder does not carry how long each frame shows; the muxer needs it for the last.
-    if (const auto duration = durations_.find(packet_->pts); duration != durations_.end()) {
-      packet_->duration = duration->second;
+    if (const auto duration = durations_.find(packet->pts); duration != durations_.end()) {
+      packet->duration = duration->second;
       durations_.erase(duration);
     }
-    packet_->stream_index = stream_->index;
-    av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
-    code = av_interleaved_write_frame(format_, packet_);
-    av_packet_unref(packet_);
+    packet->stream_index = stream_->index;
+    av_packet_rescale_ts(packet, segment.Encoder()->time_base, stream_->time_base);
+    // The muxer takes the packet's data, and frees what it leaves.
+    const int code = av_interleaved_write_frame(format_, packet);
+    av_packet_free(&packet);
     if (code < 0) return Fail("cannot write the video", code);
   }
+  segment.Packets().clear();
+  segments_.pop_front();
+  return true;
 }
 
 bool VideoSink::Finish() {
   if (!error_.empty() || finished_) return false;
   if (frames_ == 0) return Fail("no frame to write", 0);
-  if (!Encode(nullptr)) return false;
+  segments_.back()->End();
+  while (!segments_.empty())
+    if (!WriteOldest()) return false;
   const int code = av_write_trailer(format_);
   if (code < 0) return Fail("cannot write the video", code);
   avio_flush(io_);

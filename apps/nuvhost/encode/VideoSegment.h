@@ -1,0 +1,63 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace nuvhost::encode {
+
+// A run of a video's frames from a keyframe, coded by an encoder of its own on a thread of its
+// own, so that the segments of one video are coded at the same time; its packets wait, in
+// order, for the muxer. What it codes depends on its frames alone, not on when they come.
+// Each frame queued holds one of `budget`'s counts until the encoder has taken it, so that the
+// frames waiting in all segments stay within the memory the caller allows.
+class VideoSegment {
+ public:
+  using Budget = std::counting_semaphore<>;
+
+  // Takes the opened encoder; starts the thread. Throws std::system_error when it cannot.
+  VideoSegment(AVCodecContext* encoder, Budget& budget);
+  // Stops the thread (frames not yet coded are dropped) and frees the encoder and packets.
+  ~VideoSegment();
+  VideoSegment(const VideoSegment&) = delete;
+  VideoSegment& operator=(const VideoSegment&) = delete;
+
+  // Queues a frame to be coded, taking it; waits first for a count of the budget.
+  void Add(AVFrame* frame);
+  // No more frames: the encoder is emptied.
+  void End();
+  // Waits for the segment to be coded. False when the encoder failed: Code() is FFmpeg's.
+  bool Wait();
+  int Code() const { return code_; }
+  // The packets in the order the encoder gave them; after Wait, the caller's.
+  std::vector<AVPacket*>& Packets() { return packets_; }
+  const AVCodecContext* Encoder() const { return encoder_; }
+
+ private:
+  void Run();
+  // Sends a frame (nullptr: the end) and keeps the packets it gives back.
+  bool Encode(AVFrame* frame);
+
+  AVCodecContext* encoder_;
+  Budget& budget_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<AVFrame*> frames_;  // queued, not yet sent
+  bool ended_ = false;
+  bool stop_ = false;
+  bool done_ = false;
+  int code_ = 0;
+  AVPacket* packet_ = nullptr;
+  std::vector<AVPacket*> packets_;
+  std::thread thread_;
+};
+
+}  // namespace nuvhost::encode
