@@ -171,6 +171,8 @@ bool FreeProcessors(benchmark::State& state, double needed) {
 void CheckWhereFree(benchmark::State& state, bool free, const char* what, double figure,
                     double bound) {
   if (free) {
+    // Shown too, as a benchmark that fails shows no counters.
+    std::printf("record: %s %.3f (bound %.2f)\n", what, figure, bound);
     AboveBound(state, what, figure, bound);
     return;
   }
@@ -477,9 +479,12 @@ void BM_RecordAtTheMachinesSpeed(benchmark::State& state) {
   state.counters["render_threads"] = nuvhost::FrameRenderers::DefaultThreads();
   for (std::size_t r = 2; r < kRuns; ++r)
     state.counters[std::string(runs[r].name) + "_over_gif"] = best[r].value / best[1].value;
+  std::printf("record: seconds per second of turn:");
+  for (std::size_t r = 0; r < kRuns; ++r) std::printf(" %s %.3f", runs[r].name, best[r].value);
+  std::printf(", ffmpeg %.3f\n", ffmpeg.value);
   CheckWhereFree(state, free, "GIF's time as a share of one renderer's and one coder's", share,
                  kParallelShareBound);
-  for (std::size_t r = 2; r < kRuns && !state.error_occurred(); ++r) {
+  for (std::size_t r = 2; r < kRuns; ++r) {
     const std::string what = std::string(runs[r].name) + "'s time over the GIF's";
     CheckWhereFree(state, free, what.c_str(), best[r].value / best[1].value, kFormatOverGifBound);
   }
@@ -490,9 +495,8 @@ void BM_RecordAtTheMachinesSpeed(benchmark::State& state) {
   const double overFfmpeg = best[kRuns - 1].value / ffmpeg.value;
   state.counters["ffmpeg_s_per_turn_s"] = ffmpeg.value;
   state.counters["mp4_over_ffmpeg"] = overFfmpeg;
-  if (!state.error_occurred())
-    CheckWhereFree(state, free, "our MP4's time over ffmpeg's on the same frames", overFfmpeg,
-                   kMp4OverFfmpegBound);
+  CheckWhereFree(state, free, "our MP4's time over ffmpeg's on the same frames", overFfmpeg,
+                 kMp4OverFfmpegBound);
 }
 BENCHMARK(BM_RecordAtTheMachinesSpeed)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 

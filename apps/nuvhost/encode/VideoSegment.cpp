@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
 }
 
 #include <pthread.h>
@@ -11,10 +12,21 @@ extern "C" {
 
 namespace nuvhost::encode {
 
-VideoSegment::VideoSegment(AVCodecContext* encoder, Budget& budget)
-    : encoder_(encoder), budget_(budget), packet_(av_packet_alloc()) {
-  if (!packet_) {
-    avcodec_free_context(&encoder_);
+VideoSegment::VideoSegment(AVCodecContext* encoder, SwsContext* scale, Budget& budget)
+    : encoder_(encoder),
+      scale_(scale),
+      budget_(budget),
+      frame_(av_frame_alloc()),
+      packet_(av_packet_alloc()) {
+  if (!frame_ || !packet_) {
+    Free();
+    throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
+  }
+  frame_->format = encoder_->pix_fmt;
+  frame_->width = encoder_->width;
+  frame_->height = encoder_->height;
+  if (av_frame_get_buffer(frame_, 0) < 0) {
+    Free();
     throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
   }
   // The thread blocks every signal, so that the run's signals reach the thread that handles
@@ -26,8 +38,7 @@ VideoSegment::VideoSegment(AVCodecContext* encoder, Budget& budget)
     thread_ = std::thread(&VideoSegment::Run, this);
   } catch (...) {
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    av_packet_free(&packet_);
-    avcodec_free_context(&encoder_);
+    Free();
     throw;
   }
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
@@ -40,20 +51,25 @@ VideoSegment::~VideoSegment() {
   }
   changed_.notify_all();
   thread_.join();
-  for (AVFrame* frame : frames_) {
-    av_frame_free(&frame);
-    budget_.release();
-  }
+  budget_.release(static_cast<std::ptrdiff_t>(frames_.size()));
+  Free();
+}
+
+void VideoSegment::Free() {
   for (AVPacket* packet : packets_) av_packet_free(&packet);
+  packets_.clear();
   av_packet_free(&packet_);
+  av_frame_free(&frame_);
+  if (scale_) sws_freeContext(scale_);
+  scale_ = nullptr;
   avcodec_free_context(&encoder_);
 }
 
-void VideoSegment::Add(AVFrame* frame) {
+void VideoSegment::Add(std::vector<std::uint8_t> rgba, std::int64_t pts) {
   budget_.acquire();
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    frames_.push_back(frame);
+    frames_.push_back({std::move(rgba), pts});
   }
   changed_.notify_all();
 }
@@ -78,12 +94,11 @@ void VideoSegment::Run() {
     changed_.wait(lock, [this] { return stop_ || ended_ || !frames_.empty(); });
     if (stop_) return;
     if (frames_.empty()) break;  // ended, every frame sent
-    AVFrame* frame = frames_.front();
+    const Queued queued = std::move(frames_.front());
     frames_.pop_front();
     lock.unlock();
     // After a failure (kept in code_) the frames are only let go.
-    if (code_ == 0) Encode(frame);
-    av_frame_free(&frame);
+    if (code_ == 0) Convert(queued);
     budget_.release();
     lock.lock();
   }
@@ -92,6 +107,20 @@ void VideoSegment::Run() {
   lock.lock();
   done_ = true;
   changed_.notify_all();
+}
+
+bool VideoSegment::Convert(const Queued& queued) {
+  // The encoder may still hold the frame before: then this one gets a buffer of its own.
+  const int code = av_frame_make_writable(frame_);
+  if (code < 0) {
+    code_ = code;
+    return false;
+  }
+  const std::uint8_t* source[1] = {queued.rgba.data()};
+  const int stride[1] = {encoder_->width * 4};
+  sws_scale(scale_, source, stride, 0, encoder_->height, frame_->data, frame_->linesize);
+  frame_->pts = queued.pts;
+  return Encode(frame_);
 }
 
 bool VideoSegment::Encode(AVFrame* frame) {

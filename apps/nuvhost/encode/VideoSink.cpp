@@ -26,6 +26,7 @@ constexpr int kIoBufferBytes = 1 << 16;
 // Memory for frames waiting for their segments' encoders, and for what the encoders of the
 // segments coded at once hold of their frames (x264 keeps a segment's worth to look ahead).
 constexpr std::size_t kQueuedBytes = std::size_t{256} << 20;
+constexpr std::size_t kFewestQueued = 8;
 constexpr std::size_t kMaxQueuedFrames = 4096;
 constexpr std::size_t kCodingBytes = std::size_t{512} << 20;
 
@@ -198,23 +199,33 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality, int thread
   // Segments at once: as many as the threads, within what their encoders hold.
   maxSegments_ = std::clamp<std::size_t>(kCodingBytes / (frameBytes * kSegmentFrames), 1,
                                          static_cast<std::size_t>(threads));
-  // The conversion in slices, one per thread.
-  scale_ = sws_alloc_context();
-  if (!scale_) return Fail("cannot start the video (no RGBA conversion)", AVERROR(ENOMEM));
-  av_opt_set_int(scale_, "srcw", width, 0);
-  av_opt_set_int(scale_, "srch", height, 0);
-  av_opt_set_int(scale_, "src_format", AV_PIX_FMT_RGBA, 0);
-  av_opt_set_int(scale_, "dstw", width, 0);
-  av_opt_set_int(scale_, "dsth", height, 0);
-  av_opt_set_int(scale_, "dst_format", pixels, 0);
-  av_opt_set_int(scale_, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
-  av_opt_set_int(scale_, "threads", threads, 0);
-  code = sws_init_context(scale_, nullptr, nullptr);
-  if (code < 0) return Fail("cannot start the video (no RGBA conversion)", code);
-  // Limited-range BT.709, as the stream says.
-  sws_setColorspaceDetails(scale_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                           sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
   return true;
+}
+
+SwsContext* VideoSink::MakeScale() {
+  const AVPixelFormat pixels = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+  SwsContext* scale = sws_alloc_context();
+  if (!scale) {
+    Fail("cannot start the video (no RGBA conversion)", AVERROR(ENOMEM));
+    return nullptr;
+  }
+  av_opt_set_int(scale, "srcw", width_, 0);
+  av_opt_set_int(scale, "srch", height_, 0);
+  av_opt_set_int(scale, "src_format", AV_PIX_FMT_RGBA, 0);
+  av_opt_set_int(scale, "dstw", width_, 0);
+  av_opt_set_int(scale, "dsth", height_, 0);
+  av_opt_set_int(scale, "dst_format", pixels, 0);
+  av_opt_set_int(scale, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
+  const int code = sws_init_context(scale, nullptr, nullptr);
+  if (code < 0) {
+    sws_freeContext(scale);
+    Fail("cannot start the video (no RGBA conversion)", code);
+    return nullptr;
+  }
+  // Limited-range BT.709, as the stream says.
+  sws_setColorspaceDetails(scale, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                           sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+  return scale;
 }
 
 AVCodecContext* VideoSink::OpenEncoder() {
@@ -272,7 +283,6 @@ VideoSink::~VideoSink() {
   // The segments' threads stop before the budget they count in goes.
   segments_.clear();
   budget_.reset();
-  if (scale_) sws_freeContext(scale_);
   avcodec_free_context(&firstEncoder_);
   if (format_) avformat_free_context(format_);
   if (io_) av_freep(&io_->buffer);
@@ -309,19 +319,6 @@ bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4)
     return Fail("a frame of the wrong size", 0);
   if (frames_ % kSegmentFrames == 0 && !NextSegment()) return false;
-  AVFrame* frame = av_frame_alloc();
-  if (!frame) return Fail("cannot encode the video", AVERROR(ENOMEM));
-  frame->format = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
-  frame->width = width_;
-  frame->height = height_;
-  const int code = av_frame_get_buffer(frame, 0);
-  if (code < 0) {
-    av_frame_free(&frame);
-    return Fail("cannot encode the video", code);
-  }
-  const std::uint8_t* source[1] = {rgba.data()};
-  const int stride[1] = {width_ * 4};
-  sws_scale(scale_, source, stride, 0, height_, frame->data, frame->linesize);
   // A frame starts at the tick nearest its start in the run, after the frame before.
   const auto tick = [](std::int64_t ms) {
     return static_cast<std::int64_t>(std::llround(static_cast<double>(ms) / kTickMs));
@@ -330,8 +327,7 @@ bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   startMs_ += std::max(delayMs, 0);
   nextPts_ = std::max(pts + 1, tick(startMs_));
   durations_[pts] = nextPts_ - pts;
-  frame->pts = pts;
-  segments_.back()->Add(frame);
+  segments_.back()->Add(std::vector<std::uint8_t>(rgba.begin(), rgba.end()), pts);
   ++frames_;
   return true;
 }
@@ -343,8 +339,13 @@ bool VideoSink::NextSegment() {
   AVCodecContext* encoder = firstEncoder_ ? firstEncoder_ : OpenEncoder();
   firstEncoder_ = nullptr;
   if (!encoder) return false;
+  SwsContext* scale = MakeScale();
+  if (!scale) {
+    avcodec_free_context(&encoder);
+    return false;
+  }
   try {
-    segments_.push_back(std::make_unique<VideoSegment>(encoder, *budget_));
+    segments_.push_back(std::make_unique<VideoSegment>(encoder, scale, *budget_));
   } catch (const std::exception&) {
     return Fail("cannot encode the video (no thread to code it on)", 0);
   }

@@ -31,8 +31,8 @@ namespace nuvhost::encode {
 // name the path; after the first one every call fails and Error() keeps it.
 //
 // The video is made of closed segments of kSegmentFrames frames, each from a keyframe and coded
-// by an encoder of its own (encode::VideoSegment), up to `threads` of them at once, their
-// packets muxed in order; the colour conversion runs in slices on `threads` threads. The video
+// by an encoder of its own (encode::VideoSegment), which converts its frames from RGBA too, up
+// to `threads` of them at once, their packets muxed in order. The video
 // is the same byte for byte whatever the number asked for: the segments are fixed by the
 // frames, libvpx codes rows of fixed tile columns on kVp9Threads threads, and x264's frame
 // threads, which shape what it codes, are kX264Threads, on every machine alike.
@@ -41,8 +41,8 @@ class VideoSink : public FileSink {
   enum class Codec { H264, Vp9 };
 
   // quality: 0 (smallest) to 100 (best), mapped to the codec's constant quality (CRF).
-  // alpha: keep the frames' alpha (VP9 only; H.264 has none). threads: for libvpx and the
-  // colour conversion.
+  // alpha: keep the frames' alpha (VP9 only; H.264 has none). threads: how many segments are
+  // coded at once.
   VideoSink(std::string path, Codec codec, int width, int height, bool alpha, int quality,
             int threads = 1);
 
@@ -72,6 +72,8 @@ class VideoSink : public FileSink {
   bool Start(int width, int height, bool alpha, int quality, int threads);
   // A new encoder, opened, for a segment; nullptr after Fail.
   AVCodecContext* OpenEncoder();
+  // The conversion from RGBA for a segment: BT.709, limited range; nullptr after Fail.
+  SwsContext* MakeScale();
   // Ends the segment being filled and starts the next, once fewer than maxSegments_ are being
   // coded.
   bool NextSegment();
@@ -101,7 +103,6 @@ class VideoSink : public FileSink {
   std::size_t maxSegments_ = 1;
   AVCodecContext* firstEncoder_ = nullptr;  // the first segment's, opened with the file
   AVStream* stream_ = nullptr;
-  SwsContext* scale_ = nullptr;
   std::unique_ptr<VideoSegment::Budget> budget_;
   std::deque<std::unique_ptr<VideoSegment>> segments_;  // not yet written, oldest first
   std::int64_t startMs_ = 0;                            // where the next frame begins in the run
