@@ -12,10 +12,12 @@ extern "C" {
 
 namespace nuvhost::encode {
 
-VideoSegment::VideoSegment(AVCodecContext* encoder, SwsContext* scale, Budget& budget)
+VideoSegment::VideoSegment(AVCodecContext* encoder, SwsContext* scale, Budget& budget,
+                           GiveBack giveBack)
     : encoder_(encoder),
       scale_(scale),
       budget_(budget),
+      giveBack_(std::move(giveBack)),
       frame_(av_frame_alloc()),
       packet_(av_packet_alloc()) {
   if (!frame_ || !packet_) {
@@ -94,11 +96,12 @@ void VideoSegment::Run() {
     changed_.wait(lock, [this] { return stop_ || ended_ || !frames_.empty(); });
     if (stop_) return;
     if (frames_.empty()) break;  // ended, every frame sent
-    const Queued queued = std::move(frames_.front());
+    Queued queued = std::move(frames_.front());
     frames_.pop_front();
     lock.unlock();
     // After a failure (kept in code_) the frames are only let go.
     if (code_ == 0) Convert(queued);
+    giveBack_(std::move(queued.rgba));
     budget_.release();
     lock.lock();
   }

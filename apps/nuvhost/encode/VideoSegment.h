@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <semaphore>
 #include <string>
@@ -25,10 +26,12 @@ namespace nuvhost::encode {
 class VideoSegment {
  public:
   using Budget = std::counting_semaphore<>;
+  // Given each frame's pixels once they are converted, on the segment's thread, to use again.
+  using GiveBack = std::function<void(std::vector<std::uint8_t>)>;
 
   // Takes the opened encoder and the conversion from RGBA to its pixels; starts the thread.
   // Throws std::system_error when it cannot.
-  VideoSegment(AVCodecContext* encoder, SwsContext* scale, Budget& budget);
+  VideoSegment(AVCodecContext* encoder, SwsContext* scale, Budget& budget, GiveBack giveBack);
   // Stops the thread (frames not yet coded are dropped) and frees the encoder and packets.
   ~VideoSegment();
   VideoSegment(const VideoSegment&) = delete;
@@ -61,6 +64,7 @@ class VideoSegment {
   AVCodecContext* encoder_;
   SwsContext* scale_;
   Budget& budget_;
+  GiveBack giveBack_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Queued> frames_;  // not yet sent

@@ -28,6 +28,7 @@ constexpr int kIoBufferBytes = 1 << 16;
 constexpr std::size_t kQueuedBytes = std::size_t{256} << 20;
 constexpr std::size_t kFewestQueued = 8;
 constexpr std::size_t kMaxQueuedFrames = 4096;
+constexpr std::size_t kSpareBuffers = 16;
 constexpr std::size_t kCodingBytes = std::size_t{512} << 20;
 
 // FFmpeg's messages would go to standard error, where the progress bar and our own one-line
@@ -327,7 +328,9 @@ bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   startMs_ += std::max(delayMs, 0);
   nextPts_ = std::max(pts + 1, tick(startMs_));
   durations_[pts] = nextPts_ - pts;
-  segments_.back()->Add(std::vector<std::uint8_t>(rgba.begin(), rgba.end()), pts);
+  std::vector<std::uint8_t> pixels = TakeBuffer();
+  pixels.assign(rgba.begin(), rgba.end());
+  segments_.back()->Add(std::move(pixels), pts);
   ++frames_;
   return true;
 }
@@ -345,11 +348,24 @@ bool VideoSink::NextSegment() {
     return false;
   }
   try {
-    segments_.push_back(std::make_unique<VideoSegment>(encoder, scale, *budget_));
+    segments_.push_back(std::make_unique<VideoSegment>(
+        encoder, scale, *budget_, [this](std::vector<std::uint8_t> pixels) {
+          const std::lock_guard<std::mutex> lock(spareMutex_);
+          // As many as can wait at once, and no more.
+          if (spare_.size() < kSpareBuffers) spare_.push_back(std::move(pixels));
+        }));
   } catch (const std::exception&) {
     return Fail("cannot encode the video (no thread to code it on)", 0);
   }
   return true;
+}
+
+std::vector<std::uint8_t> VideoSink::TakeBuffer() {
+  const std::lock_guard<std::mutex> lock(spareMutex_);
+  if (spare_.empty()) return {};
+  std::vector<std::uint8_t> pixels = std::move(spare_.back());
+  spare_.pop_back();
+  return pixels;
 }
 
 bool VideoSink::WriteOldest() {

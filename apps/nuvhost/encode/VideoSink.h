@@ -4,8 +4,10 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "encode/FileSink.h"
 #include "encode/OutputFile.h"
@@ -79,6 +81,8 @@ class VideoSink : public FileSink {
   bool NextSegment();
   // Waits for the oldest segment and writes its packets.
   bool WriteOldest();
+  // A buffer for a frame's pixels: one a segment gave back, else a new one.
+  std::vector<std::uint8_t> TakeBuffer();
   // The path as errors name it.
   std::string Name() const { return path_ == "-" ? "standard output" : path_; }
   // Keeps the first error: the file's own where it failed, else `what` and FFmpeg's reason.
@@ -105,9 +109,13 @@ class VideoSink : public FileSink {
   AVStream* stream_ = nullptr;
   std::unique_ptr<VideoSegment::Budget> budget_;
   std::deque<std::unique_ptr<VideoSegment>> segments_;  // not yet written, oldest first
-  std::int64_t startMs_ = 0;                            // where the next frame begins in the run
-  std::int64_t nextPts_ = 0;                            // the first tick the next frame may take
-  std::map<std::int64_t, std::int64_t> durations_;      // ticks, by pts, of frames in the encoder
+  // Frames' buffers given back by the segments, kept for the next frames: fresh pages for every
+  // frame cost more than copying it.
+  std::mutex spareMutex_;
+  std::vector<std::vector<std::uint8_t>> spare_;
+  std::int64_t startMs_ = 0;                        // where the next frame begins in the run
+  std::int64_t nextPts_ = 0;                        // the first tick the next frame may take
+  std::map<std::int64_t, std::int64_t> durations_;  // ticks, by pts, of frames in the encoder
   int frames_ = 0;
   bool finished_ = false;
   std::string error_;
