@@ -128,6 +128,13 @@ int VideoSink::CloseReadBack(AVFormatContext* format, AVIOContext* io) {
   return 0;
 }
 
+int VideoSink::SegmentFrames(Codec codec) {
+  // x264 codes a segment on its frame threads in a fraction of the time the frames take to
+  // draw; libvpx, which is slower, takes shorter ones, so that the segment that ends the run,
+  // coded last and alone, keeps the wait at the end short.
+  return codec == Codec::H264 ? 60 : 30;
+}
+
 int VideoSink::ConstantRateFactor(Codec codec, int quality) {
   const double q = std::clamp(quality, 0, 100);
   return codec == Codec::H264 ? static_cast<int>(std::lround(51. - 0.38 * q))
@@ -190,16 +197,18 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality, int thread
   av_dict_free(&options);
   if (code < 0) return Fail("cannot write the video", code);
 
-  // Frames waiting for their encoders: within kQueuedBytes, and at least a segment's worth.
+  // RGBA frames waiting for their segments: within kQueuedBytes, and a few at least.
+  const std::size_t rgbaBytes =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  budget_ = std::make_unique<VideoSegment::Budget>(static_cast<std::ptrdiff_t>(
+      std::clamp<std::size_t>(kQueuedBytes / rgbaBytes, kFewestQueued, kMaxQueuedFrames)));
+  // Segments at once: as many as the threads, within what their encoders hold of their frames.
   const AVPixelFormat pixels = alpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
   const auto frameBytes =
       static_cast<std::size_t>(std::max(av_image_get_buffer_size(pixels, width, height, 1), 1));
-  const auto queued = static_cast<std::ptrdiff_t>(
-      std::clamp<std::size_t>(kQueuedBytes / frameBytes, kSegmentFrames, kMaxQueuedFrames));
-  budget_ = std::make_unique<VideoSegment::Budget>(queued);
-  // Segments at once: as many as the threads, within what their encoders hold.
-  maxSegments_ = std::clamp<std::size_t>(kCodingBytes / (frameBytes * kSegmentFrames), 1,
-                                         static_cast<std::size_t>(threads));
+  maxSegments_ = std::clamp<std::size_t>(
+      kCodingBytes / (frameBytes * static_cast<std::size_t>(SegmentFrames(codec_))), 1,
+      static_cast<std::size_t>(threads));
   return true;
 }
 
@@ -256,7 +265,7 @@ AVCodecContext* VideoSink::OpenEncoder() {
   context->bit_rate = 0;  // constant quality
   context->thread_count = h264 ? kX264Threads : kVp9Threads;
   // Each segment is closed: it starts with a keyframe, and no other comes within it.
-  context->gop_size = kSegmentFrames;
+  context->gop_size = SegmentFrames(codec_);
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   const std::string crf = std::to_string(ConstantRateFactor(codec_, quality_));
   av_opt_set(context->priv_data, "crf", crf.c_str(), 0);
@@ -319,7 +328,7 @@ bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   if (!error_.empty() || finished_) return false;
   if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4)
     return Fail("a frame of the wrong size", 0);
-  if (frames_ % kSegmentFrames == 0 && !NextSegment()) return false;
+  if (frames_ % SegmentFrames(codec_) == 0 && !NextSegment()) return false;
   // A frame starts at the tick nearest its start in the run, after the frame before.
   const auto tick = [](std::int64_t ms) {
     return static_cast<std::int64_t>(std::llround(static_cast<double>(ms) / kTickMs));
