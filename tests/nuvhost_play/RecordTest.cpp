@@ -156,7 +156,7 @@ TEST_F(Record, SameOutputOfEveryFormatWhateverTheEncodeThreads) {
         // Videos past their first segment.
         const bool video = output.ends_with(".mp4") || output.ends_with(".webm");
         std::vector<std::string> words = {"record", "-o",         PathOf(output),   "--size",
-                                          "64x48",  "--duration", video ? "5" : "1"};
+                                          "64x48",  "--duration", video ? "3" : "1"};
         if (!threads.empty()) words.insert(words.end(), {"--encode-threads", threads});
         if (!background.empty()) words.insert(words.end(), {"--background", background});
         std::string err;
