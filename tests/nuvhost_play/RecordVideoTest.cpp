@@ -159,6 +159,11 @@ TEST_P(RecordVideo, ReadsBackAtTheTicksFrameRateWithTheGifsFrames) {
   if (std::string(c.codec) == "h264") {
     const std::string bytes = Read(path);
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+    // The encoder's note of its settings once, however many segments.
+    const std::string note = "x264 - core";
+    const auto first = bytes.find(note);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(bytes.find(note, first + 1), std::string::npos);
   }
 
   const std::string frames = Decoded(path, std::string(c.codec) == "vp9");

@@ -15,6 +15,7 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -83,6 +84,37 @@ std::int64_t SeekBack(void* opaque, std::int64_t offset, int whence) {
   if (whence & AVSEEK_SIZE) return -1;
   const off_t at = ::lseek(back->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
   return at < 0 ? AVERROR(errno) : at;
+}
+
+// Removes from an H.264 packet in Annex B (NAL units after start codes) the SEI units of user
+// data (payload type 5); a packet in another form is left as it is.
+void DropUserData(AVPacket& packet) {
+  const std::uint8_t* data = packet.data;
+  const auto size = static_cast<std::size_t>(packet.size);
+  // Where each unit's start code begins, its leading zero byte included.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at + 3 <= size; ++at) {
+    if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1) {
+      starts.push_back(at > 0 && data[at - 1] == 0 ? at - 1 : at);
+      at += 2;
+    }
+  }
+  if (starts.empty() || starts.front() != 0) return;
+  if (av_packet_make_writable(&packet) < 0) return;
+  std::uint8_t* bytes = packet.data;
+  std::size_t kept = 0;
+  for (std::size_t u = 0; u < starts.size(); ++u) {
+    const std::size_t begin = starts[u];
+    const std::size_t end = u + 1 < starts.size() ? starts[u + 1] : size;
+    std::size_t header = begin + 2;
+    while (header < end && bytes[header] != 1) ++header;
+    ++header;  // past the start code's 1
+    const bool userData = header + 1 < end && (bytes[header] & 0x1f) == 6 && bytes[header + 1] == 5;
+    if (userData) continue;
+    std::memmove(bytes + kept, bytes + begin, end - begin);
+    kept += end - begin;
+  }
+  if (kept < size) av_shrink_packet(&packet, static_cast<int>(kept));
 }
 
 }  // namespace
@@ -380,6 +412,11 @@ std::vector<std::uint8_t> VideoSink::TakeBuffer() {
 bool VideoSink::WriteOldest() {
   VideoSegment& segment = *segments_.front();
   if (!segment.Wait()) return Fail("cannot encode the video", segment.Code());
+  // Every x264 starts its stream with a note of its version and settings, the same each time:
+  // the video keeps the first segment's.
+  if (codec_ == Codec::H264 && segmentsWritten_ > 0 && !segment.Packets().empty())
+    DropUserData(*segment.Packets().front());
+  ++segmentsWritten_;
   for (AVPacket*& packet : segment.Packets()) {
     // The encoder does not carry how long each frame shows; the muxer needs it for the last.
     if (const auto duration = durations_.find(packet->pts); duration != durations_.end()) {

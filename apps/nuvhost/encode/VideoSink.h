@@ -118,6 +118,7 @@ class VideoSink : public FileSink {
   std::int64_t nextPts_ = 0;                        // the first tick the next frame may take
   std::map<std::int64_t, std::int64_t> durations_;  // ticks, by pts, of frames in the encoder
   int frames_ = 0;
+  int segmentsWritten_ = 0;
   bool finished_ = false;
   std::string error_;
 };
