@@ -49,7 +49,7 @@ class VideoSink : public FileSink {
             int threads = 1);
 
   // The frames of a segment: about 2 s for H.264, as streamed video has its keyframes, and 1 s
-  // for VP9. At the same quality a 10-second turn at 640x480 is 2 % larger in MP4 than in one
+  // for VP9. At the same quality a 10-second turn at 640x480 is 0.5 % larger in MP4 than in one
   // piece, 9 % in WebM (3 % with VP9 segments of 2 s, whose last one, coded alone, kept the
   // run waiting).
   static int SegmentFrames(Codec codec);
