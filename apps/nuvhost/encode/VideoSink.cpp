@@ -24,13 +24,19 @@ namespace nuvhost::encode {
 namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
-// Memory for frames waiting for their segments' encoders, and for what the encoders of the
-// segments coded at once hold of their frames (x264 keeps a segment's worth to look ahead).
-constexpr std::size_t kQueuedBytes = std::size_t{256} << 20;
+// Memory for RGBA frames waiting for their segments' encoders: at 640x480 a run of 8 VP9
+// segments, whose frames come three times as fast as one codes them, at 1080p fewer.
+constexpr std::size_t kQueuedBytes = std::size_t{128} << 20;
 constexpr std::size_t kFewestQueued = 8;
 constexpr std::size_t kMaxQueuedFrames = 4096;
 constexpr std::size_t kSpareBuffers = 16;
-constexpr std::size_t kCodingBytes = std::size_t{512} << 20;
+// Memory for the encoders of the segments coded at once, each of which holds about this many
+// of its frames (x264 to look ahead and on its frame threads, libvpx its references and
+// alternate frames): measured at 640x480, 8 segments of either take 350 to 550 MB; at 1080p
+// 2 at once about as much.
+constexpr std::size_t kCodingBytes = std::size_t{1} << 30;
+constexpr std::size_t kX264HeldFrames = 128;
+constexpr std::size_t kVp9HeldFrames = 128;
 
 // FFmpeg's messages would go to standard error, where the progress bar and our own one-line
 // errors are: the last error it logs is kept instead, as the reason of a failure.
@@ -190,6 +196,14 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality, int thread
   const bool h264 = codec_ == Codec::H264;
   alpha_ = alpha;
   quality_ = quality;
+  threads_ = threads;
+  // Segments at once: as many as the threads, within what their encoders hold of their frames.
+  const AVPixelFormat pixels = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+  const auto frameBytes =
+      static_cast<std::size_t>(std::max(av_image_get_buffer_size(pixels, width_, height_, 1), 1));
+  const std::size_t held = codec_ == Codec::H264 ? kX264HeldFrames : kVp9HeldFrames;
+  maxSegments_ = std::clamp<std::size_t>(kCodingBytes / (frameBytes * held), 1,
+                                         static_cast<std::size_t>(threads));
   if (h264 && (width % 2 != 0 || height % 2 != 0))
     return Fail("an MP4 video needs an even width and height (--size)", 0);
   int code = avformat_alloc_output_context2(&format_, nullptr, h264 ? "mp4" : "webm", nullptr);
@@ -234,13 +248,6 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality, int thread
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   budget_ = std::make_unique<VideoSegment::Budget>(static_cast<std::ptrdiff_t>(
       std::clamp<std::size_t>(kQueuedBytes / rgbaBytes, kFewestQueued, kMaxQueuedFrames)));
-  // Segments at once: as many as the threads, within what their encoders hold of their frames.
-  const AVPixelFormat pixels = alpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
-  const auto frameBytes =
-      static_cast<std::size_t>(std::max(av_image_get_buffer_size(pixels, width, height, 1), 1));
-  maxSegments_ = std::clamp<std::size_t>(
-      kCodingBytes / (frameBytes * static_cast<std::size_t>(SegmentFrames(codec_))), 1,
-      static_cast<std::size_t>(threads));
   return true;
 }
 
@@ -295,7 +302,11 @@ AVCodecContext* VideoSink::OpenEncoder() {
   context->color_primaries = AVCOL_PRI_BT709;
   context->color_trc = AVCOL_TRC_BT709;
   context->bit_rate = 0;  // constant quality
-  context->thread_count = h264 ? kX264Threads : kVp9Threads;
+  // libvpx codes the same whatever its threads, past one: those the segments at once leave.
+  context->thread_count =
+      h264 ? kX264Threads
+           : std::max(kVp9Threads,
+                      threads_ / static_cast<int>(std::max<std::size_t>(maxSegments_, 1)));
   // Each segment is closed: it starts with a keyframe, and no other comes within it.
   context->gop_size = SegmentFrames(codec_);
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -36,7 +36,8 @@ namespace nuvhost::encode {
 // by an encoder of its own (encode::VideoSegment), which converts its frames from RGBA too, up
 // to `threads` of them at once, their packets muxed in order. The video
 // is the same byte for byte whatever the number asked for: the segments are fixed by the
-// frames, libvpx codes rows of fixed tile columns on kVp9Threads threads, and x264's frame
+// frames, libvpx codes rows of fixed tile columns alike on any threads past one (each segment
+// has at least kVp9Threads, more where memory keeps the segments at once fewer), and x264's frame
 // threads, which shape what it codes, are kX264Threads, on every machine alike.
 class VideoSink : public FileSink {
  public:
@@ -105,6 +106,7 @@ class VideoSink : public FileSink {
   AVIOContext* io_ = nullptr;
   bool alpha_ = false;
   int quality_ = 0;
+  int threads_ = 1;
   std::size_t maxSegments_ = 1;
   AVCodecContext* firstEncoder_ = nullptr;  // the first segment's, opened with the file
   AVStream* stream_ = nullptr;
