@@ -166,13 +166,6 @@ int VideoSink::CloseReadBack(AVFormatContext* format, AVIOContext* io) {
   return 0;
 }
 
-int VideoSink::SegmentFrames(Codec codec) {
-  // x264 codes a segment on its frame threads in a fraction of the time the frames take to
-  // draw; libvpx, which is slower, takes shorter ones, so that the segment that ends the run,
-  // coded last and alone, keeps the wait at the end short.
-  return codec == Codec::H264 ? 60 : 30;
-}
-
 int VideoSink::ConstantRateFactor(Codec codec, int quality) {
   const double q = std::clamp(quality, 0, 100);
   return codec == Codec::H264 ? static_cast<int>(std::lround(51. - 0.38 * q))
@@ -308,7 +301,7 @@ AVCodecContext* VideoSink::OpenEncoder() {
            : std::max(kVp9Threads,
                       threads_ / static_cast<int>(std::max<std::size_t>(maxSegments_, 1)));
   // Each segment is closed: it starts with a keyframe, and no other comes within it.
-  context->gop_size = SegmentFrames(codec_);
+  context->gop_size = kSegmentFrames;
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   const std::string crf = std::to_string(ConstantRateFactor(codec_, quality_));
   av_opt_set(context->priv_data, "crf", crf.c_str(), 0);
@@ -371,7 +364,7 @@ bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   if (!error_.empty() || finished_) return false;
   if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4)
     return Fail("a frame of the wrong size", 0);
-  if (frames_ % SegmentFrames(codec_) == 0 && !NextSegment()) return false;
+  if (frames_ % kSegmentFrames == 0 && !NextSegment()) return false;
   // A frame starts at the tick nearest its start in the run, after the frame before.
   const auto tick = [](std::int64_t ms) {
     return static_cast<std::int64_t>(std::llround(static_cast<double>(ms) / kTickMs));

@@ -32,7 +32,7 @@ namespace nuvhost::encode {
 // fragmented (it cannot go back to write its index), and a WebM goes without its seek index. Errors
 // name the path; after the first one every call fails and Error() keeps it.
 //
-// The video is made of closed segments of SegmentFrames() frames, each from a keyframe and coded
+// The video is made of closed segments of kSegmentFrames frames, each from a keyframe and coded
 // by an encoder of its own (encode::VideoSegment), which converts its frames from RGBA too, up
 // to `threads` of them at once, their packets muxed in order. The video
 // is the same byte for byte whatever the number asked for: the segments are fixed by the
@@ -49,11 +49,10 @@ class VideoSink : public FileSink {
   VideoSink(std::string path, Codec codec, int width, int height, bool alpha, int quality,
             int threads = 1);
 
-  // The frames of a segment: about 2 s for H.264, as streamed video has its keyframes, and 1 s
-  // for VP9. At the same quality a 10-second turn at 640x480 is 0.5 % larger in MP4 than in one
-  // piece, 9 % in WebM (3 % with VP9 segments of 2 s, whose last one, coded alone, kept the
-  // run waiting).
-  static int SegmentFrames(Codec codec);
+  // About 2 s, as streamed video has its keyframes. At the same quality a 10-second turn at
+  // 640x480 is 0.5 % larger in MP4 than in one piece, 2.8 % in WebM; segments of 1 s cost 7 to
+  // 9 % and were no faster.
+  static constexpr int kSegmentFrames = 60;
   static constexpr int kX264Threads = 4;
   static constexpr int kVp9Threads = 2;
   // Without Finish, the partial file is removed (a stream keeps what it was sent).
