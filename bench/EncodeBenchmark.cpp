@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "encode/GifWriter.h"
 #include "encode/VideoSink.h"
 #include "encode/WebPSink.h"
 #include "record/RunFrames.h"
@@ -58,18 +59,18 @@ const std::vector<std::vector<std::uint8_t>>& Frames() {
   return frames;
 }
 
-std::unique_ptr<nuvhost::encode::FileSink> Sink(int format, const std::string& dir) {
+std::unique_ptr<nuvhost::encode::FileSink> Sink(int format, int threads, const std::string& dir) {
   using nuvhost::encode::VideoSink;
   switch (format) {
     case 0:
       return std::make_unique<VideoSink>(dir + "/turn.mp4", VideoSink::Codec::H264, kWidth, kHeight,
-                                         false, 75);
+                                         false, 75, threads);
     case 1:
       return std::make_unique<VideoSink>(dir + "/turn.webm", VideoSink::Codec::Vp9, kWidth, kHeight,
-                                         false, 75);
+                                         false, 75, threads);
     default:
       return std::make_unique<nuvhost::encode::WebPSink>(dir + "/turn.webp", kWidth, kHeight, false,
-                                                         75);
+                                                         75, threads);
   }
 }
 
@@ -83,7 +84,8 @@ void BM_EncodeFrame(benchmark::State& state) {
   double best = 0.;
   for (auto _ : state) {
     const double start = ClockS();
-    const auto sink = Sink(static_cast<int>(state.range(0)), scratch.Path());
+    const auto sink =
+        Sink(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scratch.Path());
     bool ok = sink->Error().empty();
     for (const auto& frame : frames) ok = ok && sink->AddFrame(frame, nuvhost::RunFrames::kTickMs);
     ok = ok && sink->Finish();
@@ -103,12 +105,10 @@ void BM_EncodeFrame(benchmark::State& state) {
     state.SkipWithError(message.c_str());
   }
 }
-// 0: MP4, 1: WebM, 2: WebP.
+// 0: MP4, 1: WebM, 2: WebP; on one thread and on the default threads of a recording.
 BENCHMARK(BM_EncodeFrame)
-    ->ArgName("mp4_webm_webp")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"mp4_webm_webp", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, nuvhost::encode::GifWriter::DefaultThreads()}})
     ->Iterations(3)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

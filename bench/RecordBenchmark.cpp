@@ -11,9 +11,13 @@
 // record` does (its renderers are forked from it, which a process that drew before cannot do).
 // At the machine's speed: a GIF with the default renderers and coders against one of each,
 // every other format against the GIF, in one run; 1080p and a 1 M-triangle model against the
-// time the turn plays; each ratio checked where the load average leaves kFreeProcessors free.
+// time the turn plays; our MP4 against the ffmpeg command line coding the PNG frames of the same
+// run; each ratio checked where the load average leaves kFreeProcessors free.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +87,9 @@ const double kFormatOverGifBound = 1.5;
 const double kFullHdClockBound = 0.3;
 const double kMillionClockBound = 2.;
 const double kFreeProcessors = 8.;
+// Our MP4, frames drawn and coded, against ffmpeg's command line coding the same frames from PNG
+// files with the same encoder and quality.
+const double kMp4OverFfmpegBound = 1.1;
 
 double ClockS() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -164,6 +171,8 @@ bool FreeProcessors(benchmark::State& state, double needed) {
 void CheckWhereFree(benchmark::State& state, bool free, const char* what, double figure,
                     double bound) {
   if (free) {
+    // Shown too, as a benchmark that fails shows no counters.
+    std::printf("record: %s %.3f (bound %.2f)\n", what, figure, bound);
     AboveBound(state, what, figure, bound);
     return;
   }
@@ -171,6 +180,29 @@ void CheckWhereFree(benchmark::State& state, bool free, const char* what, double
       "record: %s %.3f (bound %.2f) not checked: the load average leaves fewer than %.0f "
       "processors free\n",
       what, figure, bound, kFreeProcessors);
+}
+
+// Runs a program found on the PATH, its output and errors to /dev/null; its time on the clock,
+// or a negative number when it could not run or failed.
+double RunTimedS(const std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const double start = ClockS();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1.;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const double spent = ClockS() - start;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? spent : -1.;
 }
 
 // A scratch folder with a settings folder; false, the benchmark skipped, when it cannot be made.
@@ -390,9 +422,36 @@ void BM_RecordAtTheMachinesSpeed(benchmark::State& state) {
       {"mp4", "/turn.mp4", {}},
   };
   constexpr std::size_t kRuns = std::size(runs);
+  constexpr std::size_t kPngRun = 2;
   Best best[kRuns];
+  Best ffmpeg;
+  // The same frames, from the PNG files of the run before, coded as our MP4 is.
+  const std::vector<std::string> ffmpegWords = {"ffmpeg",
+                                                "-nostdin",
+                                                "-y",
+                                                "-framerate",
+                                                "500/17",
+                                                "-i",
+                                                dir + "/frames/frame_%05d.png",
+                                                "-c:v",
+                                                "libx264",
+                                                "-preset",
+                                                "medium",
+                                                "-crf",
+                                                "23",
+                                                "-pix_fmt",
+                                                "yuv420p",
+                                                "-colorspace",
+                                                "bt709",
+                                                "-color_primaries",
+                                                "bt709",
+                                                "-color_trc",
+                                                "bt709",
+                                                dir + "/ffmpeg.mp4"};
+  bool haveFfmpeg = true;
   const bool free = FreeProcessors(state, kFreeProcessors);
   for (auto _ : state) {
+    double pngTurnS = 0.;
     for (std::size_t r = 0; r < kRuns && !state.error_occurred(); ++r) {
       const RecordFigures figures =
           RecordInOwnProcess(RecordInvocation(dir, dir + runs[r].output, runs[r].more));
@@ -402,6 +461,12 @@ void BM_RecordAtTheMachinesSpeed(benchmark::State& state) {
         state.SkipWithError("record recorded no time of the turn");
       } else {
         best[r].See(figures.clockS * 1000. / figures.recordedMs);
+        if (r == kPngRun) pngTurnS = figures.recordedMs / 1000.;
+      }
+      if (r == kPngRun && haveFfmpeg && pngTurnS > 0.) {
+        const double spent = RunTimedS(ffmpegWords);
+        haveFfmpeg = spent > 0.;
+        if (haveFfmpeg) ffmpeg.See(spent / pngTurnS);
       }
     }
   }
@@ -414,12 +479,24 @@ void BM_RecordAtTheMachinesSpeed(benchmark::State& state) {
   state.counters["render_threads"] = nuvhost::FrameRenderers::DefaultThreads();
   for (std::size_t r = 2; r < kRuns; ++r)
     state.counters[std::string(runs[r].name) + "_over_gif"] = best[r].value / best[1].value;
+  std::printf("record: seconds per second of turn:");
+  for (std::size_t r = 0; r < kRuns; ++r) std::printf(" %s %.3f", runs[r].name, best[r].value);
+  std::printf(", ffmpeg %.3f\n", ffmpeg.value);
   CheckWhereFree(state, free, "GIF's time as a share of one renderer's and one coder's", share,
                  kParallelShareBound);
-  for (std::size_t r = 2; r < kRuns && !state.error_occurred(); ++r) {
+  for (std::size_t r = 2; r < kRuns; ++r) {
     const std::string what = std::string(runs[r].name) + "'s time over the GIF's";
     CheckWhereFree(state, free, what.c_str(), best[r].value / best[1].value, kFormatOverGifBound);
   }
+  if (!haveFfmpeg) {
+    std::printf("record: our MP4 against ffmpeg's not measured: ffmpeg is not installed\n");
+    return;
+  }
+  const double overFfmpeg = best[kRuns - 1].value / ffmpeg.value;
+  state.counters["ffmpeg_s_per_turn_s"] = ffmpeg.value;
+  state.counters["mp4_over_ffmpeg"] = overFfmpeg;
+  CheckWhereFree(state, free, "our MP4's time over ffmpeg's on the same frames", overFfmpeg,
+                 kMp4OverFfmpegBound);
 }
 BENCHMARK(BM_RecordAtTheMachinesSpeed)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -135,9 +135,9 @@ TEST_F(Record, SameGifWhateverTheEncodeThreads) {
   }
 }
 
-// Every other format too: the encoders' and the colour conversion's threads, and PNG frames
-// compressed on worker threads, make the very bytes of one thread (a WebM's identifiers
-// included).
+// Every other format too: the encoders' and the colour conversion's threads, videos of several
+// segments coded at once, WebP frames and PNG frames coded on worker threads, make the very
+// bytes of one thread (a WebM's identifiers included).
 TEST_F(Record, SameOutputOfEveryFormatWhateverTheEncodeThreads) {
   const auto folder = [this](const std::string& path) {
     std::string bytes;
@@ -153,8 +153,10 @@ TEST_F(Record, SameOutputOfEveryFormatWhateverTheEncodeThreads) {
       if (background == "transparent" && output == "run.mp4") continue;
       std::string first;
       for (const std::string threads : {"1", "3", ""}) {
-        std::vector<std::string> words = {"record",     "-o", PathOf(output), "--size", "64x48",
-                                          "--duration", "1"};
+        // Videos past their first segment.
+        const bool video = output.ends_with(".mp4") || output.ends_with(".webm");
+        std::vector<std::string> words = {"record", "-o",         PathOf(output),   "--size",
+                                          "64x48",  "--duration", video ? "3" : "1"};
         if (!threads.empty()) words.insert(words.end(), {"--encode-threads", threads});
         if (!background.empty()) words.insert(words.end(), {"--background", background});
         std::string err;

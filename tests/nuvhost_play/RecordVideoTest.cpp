@@ -58,11 +58,13 @@ class RecordEncoded : public PlayFixture {
     return values;
   }
 
-  // Every frame decoded to RGBA, one after the other (libvpx's own decoder reads VP9's alpha).
+  // Every frame decoded to RGBA, one after the other, each once however long it shows (libvpx's
+  // own decoder reads VP9's alpha).
   std::string Decoded(const std::string& path, bool vp9) const {
     std::vector<std::string> words = {"ffmpeg", "-v", "error", "-nostdin"};
     if (vp9) words.insert(words.end(), {"-c:v", "libvpx-vp9"});
-    words.insert(words.end(), {"-i", path, "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    words.insert(words.end(), {"-i", path, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt",
+                               "rgba", "-"});
     const std::string out = PathOf("frames.rgba");
     EXPECT_EQ(Spawn(words, out), 0) << Read(PathOf("tool.err"));
     return Read(out);
@@ -110,6 +112,22 @@ const struct VideoCase {
      29,
      1000,
      true},
+    // Past a segment of the video: closed segments coded apart, muxed one after the other, the
+    // frame before the turn back in the middle one.
+    {"Mp4BackAndForthOverSegments",
+     "run.mp4",
+     {"--duration", "3", "--loop", "bounce"},
+     "h264",
+     176,
+     6000,
+     false},
+    {"WebMTransparentOverSegments",
+     "run.webm",
+     {"--duration", "3", "--background", "transparent"},
+     "vp9",
+     88,
+     3000,
+     true},
 };
 
 class RecordVideo : public RecordEncoded, public testing::WithParamInterface<VideoCase> {};
@@ -141,6 +159,11 @@ TEST_P(RecordVideo, ReadsBackAtTheTicksFrameRateWithTheGifsFrames) {
   if (std::string(c.codec) == "h264") {
     const std::string bytes = Read(path);
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+    // The encoder's note of its settings once, however many segments.
+    const std::string note = "x264 - core";
+    const auto first = bytes.find(note);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(bytes.find(note, first + 1), std::string::npos);
   }
 
   const std::string frames = Decoded(path, std::string(c.codec) == "vp9");
@@ -155,13 +178,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordVideo, testing::ValuesIn(videoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --frames: a video holds its poses alone, each shown for its share of the duration, to the
-// tick.
+// tick; 72 of them over more than one segment of the video, every one decoded.
 TEST_F(RecordEncoded, VideosOfPosesHoldThemForTheDuration) {
   for (const char* output : {"poses.mp4", "poses.webm"}) {
-    Record(PathOf(output), {"--frames", "4", "--duration", "2"});
-    auto probe = Probe(PathOf(output));
-    EXPECT_EQ(probe["nb_read_frames"], "4") << output;
-    EXPECT_NEAR(std::stod(probe["duration"]), 0.034 * std::round(2000 / 34.), 0.0005) << output;
+    for (const int poses : {4, 72}) {
+      const int ms = poses == 4 ? 2000 : 10000;
+      Record(PathOf(output),
+             {"--frames", std::to_string(poses), "--duration", std::to_string(ms / 1000)});
+      auto probe = Probe(PathOf(output));
+      EXPECT_EQ(probe["nb_read_frames"], std::to_string(poses)) << output;
+      EXPECT_NEAR(std::stod(probe["duration"]), 0.034 * std::round(ms / 34.), 0.0005) << output;
+      EXPECT_EQ(Decoded(PathOf(output), false).size(), poses * kFrameBytes) << output;
+    }
   }
 }
 

@@ -132,20 +132,50 @@ void PaletteQuantiser::Quantise(std::span<const std::uint8_t> rgba, int maxColou
     }
   }
   // Each colour of the histogram goes to the nearest palette colour, which is usually, but not
-  // always, that of its own box.
+  // always, that of its own box; of colours as near, the first. The palette is searched in order
+  // of red outwards from the colour's own, up to a red as far as the nearest found.
+  byRed_.clear();
+  for (std::size_t e = 0; e < boxes.size(); ++e)
+    byRed_.push_back(
+        {palette[3 * e], palette[3 * e + 1], palette[3 * e + 2], static_cast<std::uint8_t>(e)});
+  std::sort(byRed_.begin(), byRed_.end(), [](const Entry& a, const Entry& b) {
+    return a.r != b.r ? a.r < b.r : a.index < b.index;
+  });
+  const auto count = static_cast<std::ptrdiff_t>(byRed_.size());
   for (const Bin& bin : bins_) {
     int mean[3];
     for (int c = 0; c < 3; ++c) mean[c] = static_cast<int>(bin.sum[c] / bin.count);
     int best = 0, bestDistance = std::numeric_limits<int>::max();
-    for (std::size_t e = 0; e < boxes.size(); ++e) {
-      int distance = 0;
-      for (int c = 0; c < 3; ++c) {
-        const int d = mean[c] - palette[3 * e + static_cast<std::size_t>(c)];
-        distance += d * d;
-      }
-      if (distance < bestDistance) {
+    const auto consider = [&](const Entry& entry) {
+      const int dr = mean[0] - entry.r, dg = mean[1] - entry.g, db = mean[2] - entry.b;
+      const int distance = dr * dr + dg * dg + db * db;
+      if (distance < bestDistance || (distance == bestDistance && entry.index < best)) {
         bestDistance = distance;
-        best = static_cast<int>(e);
+        best = entry.index;
+      }
+    };
+    const auto start = std::lower_bound(byRed_.begin(), byRed_.end(), mean[0],
+                                        [](const Entry& e, int red) { return e.r < red; }) -
+                       byRed_.begin();
+    std::ptrdiff_t up = start, down = start - 1;
+    while (up < count || down >= 0) {
+      if (up < count) {
+        const int dr = byRed_[static_cast<std::size_t>(up)].r - mean[0];
+        if (dr * dr > bestDistance) {
+          up = count;
+        } else {
+          consider(byRed_[static_cast<std::size_t>(up)]);
+          ++up;
+        }
+      }
+      if (down >= 0) {
+        const int dr = mean[0] - byRed_[static_cast<std::size_t>(down)].r;
+        if (dr * dr > bestDistance) {
+          down = -1;
+        } else {
+          consider(byRed_[static_cast<std::size_t>(down)]);
+          --down;
+        }
       }
     }
     lookup_[bin.key] = static_cast<std::uint8_t>(best);

@@ -31,11 +31,16 @@ class PaletteQuantiser {
     int longestAxis;
     int longestRange;
   };
+  // A palette colour and its index.
+  struct Entry {
+    std::uint8_t r, g, b, index;
+  };
   void Measure(Box& box) const;
 
   std::vector<std::uint32_t> slot_;  // histogram key -> index into bins_ + 1, 0 for none
   std::vector<Bin> bins_;
   std::vector<std::uint8_t> lookup_;  // histogram key -> palette index, for used keys
+  std::vector<Entry> byRed_;          // the palette in order of red
 };
 
 }  // namespace nuvhost::encode

@@ -15,6 +15,8 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
+#include <exception>
 #include <mutex>
 
 namespace nuvhost::encode {
@@ -22,6 +24,19 @@ namespace nuvhost::encode {
 namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
+// Memory for RGBA frames waiting for their segments' encoders: at 640x480 a run of 8 VP9
+// segments, whose frames come three times as fast as one codes them, at 1080p fewer.
+constexpr std::size_t kQueuedBytes = std::size_t{128} << 20;
+constexpr std::size_t kFewestQueued = 8;
+constexpr std::size_t kMaxQueuedFrames = 4096;
+constexpr std::size_t kSpareBuffers = 16;
+// Memory for the encoders of the segments coded at once, each of which holds about this many
+// of its frames (x264 to look ahead and on its frame threads, libvpx its references and
+// alternate frames): measured at 640x480, 8 segments of either take 350 to 550 MB; at 1080p
+// 2 at once about as much.
+constexpr std::size_t kCodingBytes = std::size_t{1} << 30;
+constexpr std::size_t kX264HeldFrames = 128;
+constexpr std::size_t kVp9HeldFrames = 128;
 
 // FFmpeg's messages would go to standard error, where the progress bar and our own one-line
 // errors are: the last error it logs is kept instead, as the reason of a failure.
@@ -75,6 +90,37 @@ std::int64_t SeekBack(void* opaque, std::int64_t offset, int whence) {
   if (whence & AVSEEK_SIZE) return -1;
   const off_t at = ::lseek(back->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
   return at < 0 ? AVERROR(errno) : at;
+}
+
+// Removes from an H.264 packet in Annex B (NAL units after start codes) the SEI units of user
+// data (payload type 5); a packet in another form is left as it is.
+void DropUserData(AVPacket& packet) {
+  const std::uint8_t* data = packet.data;
+  const auto size = static_cast<std::size_t>(packet.size);
+  // Where each unit's start code begins, its leading zero byte included.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at + 3 <= size; ++at) {
+    if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1) {
+      starts.push_back(at > 0 && data[at - 1] == 0 ? at - 1 : at);
+      at += 2;
+    }
+  }
+  if (starts.empty() || starts.front() != 0) return;
+  if (av_packet_make_writable(&packet) < 0) return;
+  std::uint8_t* bytes = packet.data;
+  std::size_t kept = 0;
+  for (std::size_t u = 0; u < starts.size(); ++u) {
+    const std::size_t begin = starts[u];
+    const std::size_t end = u + 1 < starts.size() ? starts[u + 1] : size;
+    std::size_t header = begin + 2;
+    while (header < end && bytes[header] != 1) ++header;
+    ++header;  // past the start code's 1
+    const bool userData = header + 1 < end && (bytes[header] & 0x1f) == 6 && bytes[header + 1] == 5;
+    if (userData) continue;
+    std::memmove(bytes + kept, bytes + begin, end - begin);
+    kept += end - begin;
+  }
+  if (kept < size) av_shrink_packet(&packet, static_cast<int>(kept));
 }
 
 }  // namespace
@@ -141,6 +187,16 @@ VideoSink::VideoSink(std::string path, Codec codec, int width, int height, bool 
 
 bool VideoSink::Start(int width, int height, bool alpha, int quality, int threads) {
   const bool h264 = codec_ == Codec::H264;
+  alpha_ = alpha;
+  quality_ = quality;
+  threads_ = threads;
+  // Segments at once: as many as the threads, within what their encoders hold of their frames.
+  const AVPixelFormat pixels = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+  const auto frameBytes =
+      static_cast<std::size_t>(std::max(av_image_get_buffer_size(pixels, width_, height_, 1), 1));
+  const std::size_t held = codec_ == Codec::H264 ? kX264HeldFrames : kVp9HeldFrames;
+  maxSegments_ = std::clamp<std::size_t>(kCodingBytes / (frameBytes * held), 1,
+                                         static_cast<std::size_t>(threads));
   if (h264 && (width % 2 != 0 || height % 2 != 0))
     return Fail("an MP4 video needs an even width and height (--size)", 0);
   int code = avformat_alloc_output_context2(&format_, nullptr, h264 ? "mp4" : "webm", nullptr);
@@ -162,53 +218,15 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality, int thread
   format_->io_open = OpenToReadBack;
   format_->io_close2 = CloseReadBack;
 
-  const char* encoderName = h264 ? "libx264" : "libvpx-vp9";
-  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
-  if (!encoder)
-    return Fail(std::string("cannot start the video: FFmpeg has no ") + encoderName + " encoder",
-                0);
   stream_ = avformat_new_stream(format_, nullptr);
-  encoder_ = avcodec_alloc_context3(encoder);
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
-  if (!stream_ || !encoder_ || !frame_ || !packet_)
-    return Fail("cannot start the video", AVERROR(ENOMEM));
-
-  const AVPixelFormat pixels = alpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
-  encoder_->width = width;
-  encoder_->height = height;
-  encoder_->pix_fmt = pixels;
-  // One tick per unit of time: the turn's own frame rate, 1000/34 per second.
-  encoder_->time_base = AVRational{kTickMs, 1000};
-  encoder_->framerate = AVRational{1000, kTickMs};
-  encoder_->sample_aspect_ratio = AVRational{1, 1};
-  encoder_->color_range = AVCOL_RANGE_MPEG;
-  encoder_->colorspace = AVCOL_SPC_BT709;
-  encoder_->color_primaries = AVCOL_PRI_BT709;
-  encoder_->color_trc = AVCOL_TRC_BT709;
-  encoder_->bit_rate = 0;  // constant quality
-  encoder_->thread_count = h264 ? kX264Threads : std::max(threads, 2);
-  if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  const std::string crf = std::to_string(ConstantRateFactor(codec_, quality));
-  av_opt_set(encoder_->priv_data, "crf", crf.c_str(), 0);
-  if (h264) {
-    av_opt_set(encoder_->priv_data, "preset", "medium", 0);
-  } else {
-    // libvpx's slowest settings are its defaults; these keep a turn's encode within seconds.
-    av_opt_set(encoder_->priv_data, "deadline", "good", 0);
-    av_opt_set(encoder_->priv_data, "cpu-used", "4", 0);
-    av_opt_set(encoder_->priv_data, "row-mt", "1", 0);
-    // Tiles of at least 256 pixels, as many as the width takes up to 4: fixed by the picture,
-    // not the threads.
-    av_opt_set(encoder_->priv_data, "tile-columns", "2", 0);
-  }
-  code = avcodec_open2(encoder_, encoder, nullptr);
-  if (code < 0) return Fail("cannot start the " + std::string(encoderName) + " encoder", code);
-  code = avcodec_parameters_from_context(stream_->codecpar, encoder_);
+  if (!stream_) return Fail("cannot start the video", AVERROR(ENOMEM));
+  firstEncoder_ = OpenEncoder();
+  if (!firstEncoder_) return false;
+  code = avcodec_parameters_from_context(stream_->codecpar, firstEncoder_);
   if (code < 0) return Fail("cannot start the video", code);
-  stream_->time_base = encoder_->time_base;
-  stream_->avg_frame_rate = encoder_->framerate;
-  stream_->r_frame_rate = encoder_->framerate;
+  stream_->time_base = firstEncoder_->time_base;
+  stream_->avg_frame_rate = firstEncoder_->framerate;
+  stream_->r_frame_rate = firstEncoder_->framerate;
 
   AVDictionary* options = nullptr;
   if (h264)
@@ -218,35 +236,100 @@ bool VideoSink::Start(int width, int height, bool alpha, int quality, int thread
   av_dict_free(&options);
   if (code < 0) return Fail("cannot write the video", code);
 
-  frame_->format = pixels;
-  frame_->width = width;
-  frame_->height = height;
-  code = av_frame_get_buffer(frame_, 0);
-  if (code < 0) return Fail("cannot start the video", code);
-  // The conversion in slices, one per thread.
-  scale_ = sws_alloc_context();
-  if (!scale_) return Fail("cannot start the video (no RGBA conversion)", AVERROR(ENOMEM));
-  av_opt_set_int(scale_, "srcw", width, 0);
-  av_opt_set_int(scale_, "srch", height, 0);
-  av_opt_set_int(scale_, "src_format", AV_PIX_FMT_RGBA, 0);
-  av_opt_set_int(scale_, "dstw", width, 0);
-  av_opt_set_int(scale_, "dsth", height, 0);
-  av_opt_set_int(scale_, "dst_format", pixels, 0);
-  av_opt_set_int(scale_, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
-  av_opt_set_int(scale_, "threads", threads, 0);
-  code = sws_init_context(scale_, nullptr, nullptr);
-  if (code < 0) return Fail("cannot start the video (no RGBA conversion)", code);
-  // Limited-range BT.709, as the stream says.
-  sws_setColorspaceDetails(scale_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                           sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+  // RGBA frames waiting for their segments: within kQueuedBytes, and a few at least.
+  const std::size_t rgbaBytes =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  budget_ = std::make_unique<VideoSegment::Budget>(static_cast<std::ptrdiff_t>(
+      std::clamp<std::size_t>(kQueuedBytes / rgbaBytes, kFewestQueued, kMaxQueuedFrames)));
   return true;
 }
 
+SwsContext* VideoSink::MakeScale() {
+  const AVPixelFormat pixels = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+  SwsContext* scale = sws_alloc_context();
+  if (!scale) {
+    Fail("cannot start the video (no RGBA conversion)", AVERROR(ENOMEM));
+    return nullptr;
+  }
+  av_opt_set_int(scale, "srcw", width_, 0);
+  av_opt_set_int(scale, "srch", height_, 0);
+  av_opt_set_int(scale, "src_format", AV_PIX_FMT_RGBA, 0);
+  av_opt_set_int(scale, "dstw", width_, 0);
+  av_opt_set_int(scale, "dsth", height_, 0);
+  av_opt_set_int(scale, "dst_format", pixels, 0);
+  av_opt_set_int(scale, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
+  const int code = sws_init_context(scale, nullptr, nullptr);
+  if (code < 0) {
+    sws_freeContext(scale);
+    Fail("cannot start the video (no RGBA conversion)", code);
+    return nullptr;
+  }
+  // Limited-range BT.709, as the stream says.
+  sws_setColorspaceDetails(scale, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                           sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+  return scale;
+}
+
+AVCodecContext* VideoSink::OpenEncoder() {
+  const bool h264 = codec_ == Codec::H264;
+  const char* encoderName = h264 ? "libx264" : "libvpx-vp9";
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+  if (!encoder) {
+    Fail(std::string("cannot start the video: FFmpeg has no ") + encoderName + " encoder", 0);
+    return nullptr;
+  }
+  AVCodecContext* context = avcodec_alloc_context3(encoder);
+  if (!context) {
+    Fail("cannot start the video", AVERROR(ENOMEM));
+    return nullptr;
+  }
+  context->width = width_;
+  context->height = height_;
+  context->pix_fmt = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+  // One tick per unit of time: the turn's own frame rate, 1000/34 per second.
+  context->time_base = AVRational{kTickMs, 1000};
+  context->framerate = AVRational{1000, kTickMs};
+  context->sample_aspect_ratio = AVRational{1, 1};
+  context->color_range = AVCOL_RANGE_MPEG;
+  context->colorspace = AVCOL_SPC_BT709;
+  context->color_primaries = AVCOL_PRI_BT709;
+  context->color_trc = AVCOL_TRC_BT709;
+  context->bit_rate = 0;  // constant quality
+  // libvpx codes the same whatever its threads, past one: those the segments at once leave.
+  context->thread_count =
+      h264 ? kX264Threads
+           : std::max(kVp9Threads,
+                      threads_ / static_cast<int>(std::max<std::size_t>(maxSegments_, 1)));
+  // Each segment is closed: it starts with a keyframe, and no other comes within it.
+  context->gop_size = kSegmentFrames;
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const std::string crf = std::to_string(ConstantRateFactor(codec_, quality_));
+  av_opt_set(context->priv_data, "crf", crf.c_str(), 0);
+  if (h264) {
+    av_opt_set(context->priv_data, "preset", "medium", 0);
+  } else {
+    // libvpx's slowest settings are its defaults; these keep a turn's encode within seconds.
+    av_opt_set(context->priv_data, "deadline", "good", 0);
+    av_opt_set(context->priv_data, "cpu-used", "4", 0);
+    av_opt_set(context->priv_data, "row-mt", "1", 0);
+    // Tiles of at least 256 pixels, as many as the width takes up to 4: fixed by the picture,
+    // not the threads.
+    av_opt_set(context->priv_data, "tile-columns", "2", 0);
+  }
+  const int code = avcodec_open2(context, encoder, nullptr);
+  if (code < 0) {
+    avcodec_free_context(&context);
+    Fail("cannot start the " + std::string(encoderName) + " encoder", code);
+    return nullptr;
+  }
+  return context;
+}
+
 VideoSink::~VideoSink() {
-  if (scale_) sws_freeContext(scale_);
-  av_frame_free(&frame_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&encoder_);
+  // The segments' threads stop before the budget they count in goes.
+  segments_.clear();
+  budget_.reset();
+  avcodec_free_context(&firstEncoder_);
   if (format_) avformat_free_context(format_);
   if (io_) av_freep(&io_->buffer);
   avio_context_free(&io_);
@@ -281,11 +364,7 @@ bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   if (!error_.empty() || finished_) return false;
   if (rgba.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4)
     return Fail("a frame of the wrong size", 0);
-  int code = av_frame_make_writable(frame_);
-  if (code < 0) return Fail("cannot encode the video", code);
-  const std::uint8_t* source[1] = {rgba.data()};
-  const int stride[1] = {width_ * 4};
-  sws_scale(scale_, source, stride, 0, height_, frame_->data, frame_->linesize);
+  if (frames_ % kSegmentFrames == 0 && !NextSegment()) return false;
   // A frame starts at the tick nearest its start in the run, after the frame before.
   const auto tick = [](std::int64_t ms) {
     return static_cast<std::int64_t>(std::llround(static_cast<double>(ms) / kTickMs));
@@ -294,36 +373,78 @@ bool VideoSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   startMs_ += std::max(delayMs, 0);
   nextPts_ = std::max(pts + 1, tick(startMs_));
   durations_[pts] = nextPts_ - pts;
-  frame_->pts = pts;
-  if (!Encode(frame_)) return false;
+  std::vector<std::uint8_t> pixels = TakeBuffer();
+  pixels.assign(rgba.begin(), rgba.end());
+  segments_.back()->Add(std::move(pixels), pts);
   ++frames_;
   return true;
 }
 
-bool VideoSink::Encode(AVFrame* frame) {
-  int code = avcodec_send_frame(encoder_, frame);
-  if (code < 0) return Fail("cannot encode the video", code);
-  for (;;) {
-    code = avcodec_receive_packet(encoder_, packet_);
-    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-    if (code < 0) return Fail("cannot encode the video", code);
+bool VideoSink::NextSegment() {
+  if (!segments_.empty()) segments_.back()->End();
+  while (segments_.size() >= maxSegments_)
+    if (!WriteOldest()) return false;
+  AVCodecContext* encoder = firstEncoder_ ? firstEncoder_ : OpenEncoder();
+  firstEncoder_ = nullptr;
+  if (!encoder) return false;
+  SwsContext* scale = MakeScale();
+  if (!scale) {
+    avcodec_free_context(&encoder);
+    return false;
+  }
+  try {
+    segments_.push_back(std::make_unique<VideoSegment>(
+        encoder, scale, *budget_, [this](std::vector<std::uint8_t> pixels) {
+          const std::lock_guard<std::mutex> lock(spareMutex_);
+          // As many as can wait at once, and no more.
+          if (spare_.size() < kSpareBuffers) spare_.push_back(std::move(pixels));
+        }));
+  } catch (const std::exception&) {
+    return Fail("cannot encode the video (no thread to code it on)", 0);
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> VideoSink::TakeBuffer() {
+  const std::lock_guard<std::mutex> lock(spareMutex_);
+  if (spare_.empty()) return {};
+  std::vector<std::uint8_t> pixels = std::move(spare_.back());
+  spare_.pop_back();
+  return pixels;
+}
+
+bool VideoSink::WriteOldest() {
+  VideoSegment& segment = *segments_.front();
+  if (!segment.Wait()) return Fail("cannot encode the video", segment.Code());
+  // Every x264 starts its stream with a note of its version and settings, the same each time:
+  // the video keeps the first segment's.
+  if (codec_ == Codec::H264 && segmentsWritten_ > 0 && !segment.Packets().empty())
+    DropUserData(*segment.Packets().front());
+  ++segmentsWritten_;
+  for (AVPacket*& packet : segment.Packets()) {
     // The encoder does not carry how long each frame shows; the muxer needs it for the last.
-    if (const auto duration = durations_.find(packet_->pts); duration != durations_.end()) {
-      packet_->duration = duration->second;
+    if (const auto duration = durations_.find(packet->pts); duration != durations_.end()) {
+      packet->duration = duration->second;
       durations_.erase(duration);
     }
-    packet_->stream_index = stream_->index;
-    av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
-    code = av_interleaved_write_frame(format_, packet_);
-    av_packet_unref(packet_);
+    packet->stream_index = stream_->index;
+    av_packet_rescale_ts(packet, segment.Encoder()->time_base, stream_->time_base);
+    // The muxer takes the packet's data, and frees what it leaves.
+    const int code = av_interleaved_write_frame(format_, packet);
+    av_packet_free(&packet);
     if (code < 0) return Fail("cannot write the video", code);
   }
+  segment.Packets().clear();
+  segments_.pop_front();
+  return true;
 }
 
 bool VideoSink::Finish() {
   if (!error_.empty() || finished_) return false;
   if (frames_ == 0) return Fail("no frame to write", 0);
-  if (!Encode(nullptr)) return false;
+  segments_.back()->End();
+  while (!segments_.empty())
+    if (!WriteOldest()) return false;
   const int code = av_write_trailer(format_);
   if (code < 0) return Fail("cannot write the video", code);
   avio_flush(io_);

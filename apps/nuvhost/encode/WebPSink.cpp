@@ -1,14 +1,14 @@
 #include "encode/WebPSink.h"
 
-#include <webp/decode.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <exception>
+
+#include "encode/FramePipeline.h"
 
 namespace nuvhost::encode {
 
@@ -16,6 +16,8 @@ namespace {
 
 // A frame's duration is 24 bits of milliseconds.
 constexpr int kMaxDurationMs = (1 << 24) - 1;
+// Frames queued per worker: enough to keep each busy while the next frames come.
+constexpr int kFramesPerThread = 2;
 
 }  // namespace
 
@@ -25,8 +27,7 @@ WebPSink::WebPSink(std::string path, int width, int height, bool alpha, int qual
       height_(height),
       alpha_(alpha),
       quality_(std::clamp(quality, 0, 100)),
-      keptLevels_(KeptLevels(quality_)),
-      threaded_(threads > 1) {
+      threads_(std::max(threads, 1)) {
   if (width > WEBP_MAX_DIMENSION || height > WEBP_MAX_DIMENSION) {
     Fail("a WebP is at most " + std::to_string(WEBP_MAX_DIMENSION) +
          " pixels wide and high (--size)");
@@ -49,19 +50,12 @@ WebPSink::WebPSink(std::string path, int width, int height, bool alpha, int qual
     Fail("cannot start the WebP encoder");
     return;
   }
-  // A viewer starts from a transparent canvas.
-  canvas_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
 }
 
 WebPSink::~WebPSink() {
+  // The workers stop before what they code into goes.
+  pipeline_.reset();
   if (mux_) WebPMuxDelete(mux_);
-}
-
-int WebPSink::KeptLevels(int quality) {
-  // 16 levels at the lowest quality, 3 at the default, 1 at the best: about what the encoder
-  // itself gets wrong on a smooth surface there, so a pixel kept looks no worse than one coded.
-  const double best = std::sqrt(std::clamp(quality, 0, 100) / 100.);
-  return static_cast<int>(std::lround(1. + 15. * (1. - best)));
 }
 
 bool WebPSink::Fail(const std::string& what) {
@@ -70,21 +64,17 @@ bool WebPSink::Fail(const std::string& what) {
 }
 
 WebPSink::Rect WebPSink::Changed(const std::uint8_t* rgba) const {
-  const std::uint8_t* shown = canvas_.data();
   const std::uint8_t* before = previous_.data();
-  const int kept = keptLevels_;
   const auto differs = [&](std::size_t at) {
-    // Where the picture is as it was, the canvas is as good as it was then.
     if (std::memcmp(rgba + at, before + at, 4) == 0) return false;
-    if (alpha_ && rgba[at + 3] == 0 && shown[at + 3] == 0) return false;
-    if (alpha_ && rgba[at + 3] != shown[at + 3]) return true;
-    for (std::size_t c = 0; c < 3; ++c)
-      if (std::abs(rgba[at + c] - shown[at + c]) > kept) return true;
-    return false;
+    // Transparent is transparent, whatever the colour beneath.
+    return !(alpha_ && rgba[at + 3] == 0 && before[at + 3] == 0);
   };
   int left = width_, right = -1, top = height_, bottom = -1;
   for (int y = 0; y < height_; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4;
+    // Whole rows alike are the common case: the background round the model.
+    if (std::memcmp(rgba + row, before + row, static_cast<std::size_t>(width_) * 4) == 0) continue;
     int first = 0;
     while (first < width_ && !differs(row + static_cast<std::size_t>(first) * 4)) ++first;
     if (first == width_) continue;
@@ -104,27 +94,28 @@ WebPSink::Rect WebPSink::Changed(const std::uint8_t* rgba) const {
   return rect;
 }
 
-bool WebPSink::Encode(const std::uint8_t* rgba, Rect rect) {
+bool WebPSink::Code(const std::uint8_t* rgba, int stride, Rect rect,
+                    std::vector<std::uint8_t>& bitstream, std::string& error) const {
   WebPConfig config;
-  if (!WebPConfigInit(&config)) return Fail("cannot start the WebP encoder");
+  WebPPicture picture;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) {
+    error = "cannot start the WebP encoder";
+    return false;
+  }
   config.quality = static_cast<float>(quality_);
   config.method = 4;
-  config.thread_level = threaded_ ? 1 : 0;
-  WebPPicture picture;
-  if (!WebPPictureInit(&picture)) return Fail("cannot start the WebP encoder");
+  // Frames in parallel keep the threads busy; libwebp's own analysis thread adds nothing.
+  config.thread_level = 0;
   picture.width = rect.width;
   picture.height = rect.height;
   picture.use_argb = 1;
-  const int stride = width_ * 4;
-  const std::size_t offset = (static_cast<std::size_t>(rect.y) * static_cast<std::size_t>(width_) +
-                              static_cast<std::size_t>(rect.x)) *
-                             4;
   // Without a transparent background the alpha is dropped: opaque frames encode smaller.
-  const int imported = alpha_ ? WebPPictureImportRGBA(&picture, rgba + offset, stride)
-                              : WebPPictureImportRGBX(&picture, rgba + offset, stride);
+  const int imported = alpha_ ? WebPPictureImportRGBA(&picture, rgba, stride)
+                              : WebPPictureImportRGBX(&picture, rgba, stride);
   if (!imported) {
     WebPPictureFree(&picture);
-    return Fail("cannot encode a frame (out of memory)");
+    error = "cannot encode a frame (out of memory)";
+    return false;
   }
   WebPMemoryWriter writer;
   WebPMemoryWriterInit(&writer);
@@ -135,57 +126,109 @@ bool WebPSink::Encode(const std::uint8_t* rgba, Rect rect) {
   WebPPictureFree(&picture);
   if (!encoded) {
     WebPMemoryWriterClear(&writer);
-    return Fail(outOfMemory ? "cannot encode a frame (out of memory)" : "cannot encode a frame");
+    error = outOfMemory ? "cannot encode a frame (out of memory)" : "cannot encode a frame";
+    return false;
   }
-  pending_.assign(writer.mem, writer.mem + writer.size);
+  bitstream.assign(writer.mem, writer.mem + writer.size);
   WebPMemoryWriterClear(&writer);
-  pendingRect_ = rect;
-  // The rectangle replaces what was there, so the canvas takes the decoded pixels as they are.
-  if (!WebPDecodeRGBAInto(pending_.data(), pending_.size(), canvas_.data() + offset,
-                          canvas_.size() - offset, stride))
-    return Fail("cannot read back an encoded frame");
   return true;
 }
 
-bool WebPSink::PushPending() {
-  WebPMuxFrameInfo frame;
-  std::memset(&frame, 0, sizeof frame);
-  frame.bitstream.bytes = pending_.data();
-  frame.bitstream.size = pending_.size();
-  frame.x_offset = pendingRect_.x;
-  frame.y_offset = pendingRect_.y;
-  frame.duration = pendingMs_;
-  frame.id = WEBP_CHUNK_ANMF;
-  frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
-  frame.blend_method = WEBP_MUX_NO_BLEND;
-  const WebPMuxError error = WebPMuxPushFrame(mux_, &frame, 1);
-  if (error != WEBP_MUX_OK)
-    return Fail(error == WEBP_MUX_MEMORY_ERROR ? "cannot encode a frame (out of memory)"
-                                               : "cannot encode a frame");
-  ++pushed_;
+bool WebPSink::Queue(const std::uint8_t* rgba, Rect rect, int durationMs) {
+  const int stride = width_ * 4;
+  const std::uint8_t* corner =
+      rgba + (static_cast<std::size_t>(rect.y) * static_cast<std::size_t>(width_) +
+              static_cast<std::size_t>(rect.x)) *
+                 4;
+  Entry entry;
+  entry.rect = rect;
+  entry.durationMs = durationMs;
+  if (threads_ > 1 && !pipeline_) {
+    try {
+      pipeline_ = std::make_unique<FramePipeline>(
+          threads_, kFramesPerThread,
+          [this](int /*worker*/, FramePipeline::Frame& frame) {
+            // The tag is the rectangle's width; its rows come one after the other.
+            const Rect size{
+                0, 0, frame.tag,
+                static_cast<int>(frame.input.size() / (static_cast<std::size_t>(frame.tag) * 4))};
+            Code(frame.input.data(), frame.tag * 4, size, frame.output, frame.error);
+          },
+          [this](FramePipeline::Frame& frame) {
+            if (!frame.error.empty()) return Fail(frame.error);
+            Entry& done = entries_[static_cast<std::size_t>(frame.index - firstEntry_)];
+            done.bitstream.swap(frame.output);
+            done.coded = true;
+            return true;
+          });
+    } catch (const std::exception&) {
+      threads_ = 1;  // no thread to be had: the calling thread does it all
+    }
+  }
+  if (!pipeline_) {
+    std::string error;
+    if (!Code(corner, stride, rect, entry.bitstream, error)) return Fail(error);
+    entry.coded = true;
+    entries_.push_back(std::move(entry));
+    return PushCoded(false);
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * 4;
+  rectPixels_.resize(rowBytes * static_cast<std::size_t>(rect.height));
+  for (int y = 0; y < rect.height; ++y)
+    std::memcpy(rectPixels_.data() + rowBytes * static_cast<std::size_t>(y),
+                corner + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride), rowBytes);
+  entries_.push_back(std::move(entry));
+  // Submitting delivers the frames done so far, into entries_.
+  if (!pipeline_->Submit(rectPixels_, rect.width)) return false;
+  return PushCoded(false);
+}
+
+bool WebPSink::PushCoded(bool all) {
+  // The last frame queued may yet be lengthened by frames that change nothing.
+  while (!entries_.empty() && entries_.front().coded && (all || entries_.size() > 1)) {
+    const Entry& entry = entries_.front();
+    WebPMuxFrameInfo frame;
+    std::memset(&frame, 0, sizeof frame);
+    frame.bitstream.bytes = entry.bitstream.data();
+    frame.bitstream.size = entry.bitstream.size();
+    frame.x_offset = entry.rect.x;
+    frame.y_offset = entry.rect.y;
+    frame.duration = entry.durationMs;
+    frame.id = WEBP_CHUNK_ANMF;
+    frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    frame.blend_method = WEBP_MUX_NO_BLEND;
+    // The mux keeps a copy.
+    const WebPMuxError error = WebPMuxPushFrame(mux_, &frame, 1);
+    if (error != WEBP_MUX_OK)
+      return Fail(error == WEBP_MUX_MEMORY_ERROR ? "cannot encode a frame (out of memory)"
+                                                 : "cannot encode a frame");
+    entries_.pop_front();
+    ++firstEntry_;
+    ++pushed_;
+  }
   return true;
 }
 
 bool WebPSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
   if (!error_.empty() || finished_) return false;
-  if (rgba.size() != canvas_.size()) return Fail("a frame of the wrong size");
+  const std::size_t frameBytes =
+      static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+  if (rgba.size() != frameBytes) return Fail("a frame of the wrong size");
   const int duration = std::max(delayMs, 0);
   if (timeMs_ > INT_MAX - duration) return Fail("the run is too long for a WebP");
   if (duration > kMaxDurationMs)
     return Fail("a frame shows at most " + std::to_string(kMaxDurationMs) + " ms in a WebP");
   if (frames_ == 0) {
-    if (!Encode(rgba.data(), {0, 0, width_, height_})) return false;
-    pendingMs_ = duration;
+    if (!Queue(rgba.data(), {0, 0, width_, height_}, duration)) return false;
   } else {
     Rect rect = Changed(rgba.data());
-    if (rect.width == 0 && pendingMs_ <= kMaxDurationMs - duration) {
-      pendingMs_ += duration;
+    if (rect.width == 0 && entries_.back().durationMs <= kMaxDurationMs - duration) {
+      entries_.back().durationMs += duration;
     } else {
       // A frame that changes nothing but would make the one before too long still needs a
       // frame of its own: one pixel, as it is.
       if (rect.width == 0) rect = {0, 0, 1, 1};
-      if (!PushPending() || !Encode(rgba.data(), rect)) return false;
-      pendingMs_ = duration;
+      if (!Queue(rgba.data(), rect, duration)) return false;
     }
   }
   previous_.assign(rgba.begin(), rgba.end());
@@ -197,9 +240,11 @@ bool WebPSink::AddFrame(std::span<const std::uint8_t> rgba, int delayMs) {
 bool WebPSink::Finish() {
   if (!error_.empty() || finished_) return false;
   if (frames_ == 0) return Fail("no frame to write");
+  if (pipeline_ && !pipeline_->Drain()) return false;
   // A single frame is whole: written as a still image, it says as much in fewer bytes.
-  if (pushed_ == 0) return Write(pending_.data(), pending_.size());
-  if (!PushPending()) return false;
+  if (pushed_ == 0 && entries_.size() == 1)
+    return Write(entries_.front().bitstream.data(), entries_.front().bitstream.size());
+  if (!PushCoded(true)) return false;
   WebPData data;
   WebPDataInit(&data);
   const WebPMuxError error = WebPMuxAssemble(mux_, &data);
