@@ -18,8 +18,9 @@ namespace {
 std::optional<Texture> Take(stbi_uc* pixels, int width, int height, int maxSide,
                             std::string& reason) {
   if (pixels == nullptr) {
+    // The decoder gives an empty reason for some damaged data (a cut-short PNG's pixels).
     const char* why = stbi_failure_reason();
-    reason = why != nullptr ? why : "not an image";
+    reason = why != nullptr && *why != '\0' ? why : "a damaged image";
     return std::nullopt;
   }
   if (width > maxSide || height > maxSide) {
@@ -63,7 +64,7 @@ std::optional<Texture> TextureReader::Decode(const std::uint8_t* data, std::size
   // Its size first, so that a huge image is refused before its pixels take the memory.
   if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
     const char* why = stbi_failure_reason();
-    reason = why != nullptr ? why : "not an image";
+    reason = why != nullptr && *why != '\0' ? why : "not an image";
     return std::nullopt;
   }
   if (width < 1 || height < 1 || width > Texture::kMaxSide || height > Texture::kMaxSide) {

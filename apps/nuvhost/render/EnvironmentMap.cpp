@@ -314,9 +314,10 @@ std::optional<EnvironmentMap> EnvironmentMap::FromFile(const std::string& path,
   }
   const std::unique_ptr<float, void (*)(void*)> pixels(
       stbi_loadf_from_memory(bytes.data(), length, &width, &height, &channels, 3), stbi_image_free);
+  const char* why = stbi_failure_reason();
   if (!pixels || width < 2 || height < 1) {
     error = path + ": cannot read the environment (" +
-            (stbi_failure_reason() != nullptr ? stbi_failure_reason() : "damaged") + ")";
+            (why != nullptr && *why != '\0' ? why : "damaged") + ")";
     return std::nullopt;
   }
   // Narrowed by averaging whole pixels, so that a small bright sun is kept as its light, not
