@@ -195,5 +195,33 @@ TEST(HostApplicationNames, ControlsInNamesAreEscapedInEveryMessage) {
   EXPECT_EQ(log.find("\\u001b"), std::string::npos) << log;
 }
 
+// What is no script, given as one, ends in one line: a folder before the session opens, a line
+// longer than any command (a device or a binary file, which would be read without end) as a
+// script error naming the line.
+TEST(HostApplicationScript, ThatIsNoScriptEndsInOneLine) {
+  nuvtestsupport::TempDir folder;
+  ASSERT_TRUE(folder.Make("nuvhost_no_script")) << folder.Error();
+  const std::string dir = folder.Path() + "/";
+  ASSERT_TRUE(std::filesystem::create_directory(dir + "session.nuv"));
+  std::ofstream(dir + "long.nuv") << "Init object\n" << std::string((1 << 20) + 1, 'x');
+  const struct {
+    std::string script;
+    int status;
+    std::string error;
+  } cases[] = {
+      {dir + "session.nuv", 1, "nuvhost: " + dir + "session.nuv: is a folder, not a script\n"},
+      {dir + "long.nuv", 2,
+       "nuvhost: " + dir + "long.nuv: line 2: longer than 1048576 bytes; not a script\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const int status = HostApplication::Run(
+        std::vector<std::string>{"script", c.script, "--log", dir + "log.jsonl", "--settings-dir",
+                                 dir + "settings", "--modules", NUVHOST_MODULE_DIR});
+    EXPECT_EQ(status, c.status) << c.script;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace nuvhost

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 
 #include "core/CommandLine.h"
 #include "core/ErrorWords.h"
@@ -32,6 +34,10 @@ void ScriptCommand::Run(const Invocation& invocation) {
   const std::string scriptName = fromInput ? "standard input" : invocation.scriptPath;
   std::ifstream file;
   if (!fromInput) {
+    // A folder opens, and reads as an empty script that would run the session for nothing.
+    std::error_code kind;
+    if (std::filesystem::is_directory(invocation.scriptPath, kind))
+      throw HostError::Failure(scriptName + ": is a folder, not a script");
     file.open(invocation.scriptPath);
     if (!file)
       throw HostError::Failure(scriptName + ": cannot read the script: " + std::strerror(errno));
