@@ -182,8 +182,10 @@ TEST_F(SettingsTest, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
   ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
   ASSERT_EQ(symlink(target.c_str(), PathOf().c_str()), 0);
   const uid_t other = geteuid() == 65534 ? 65533 : 65534;
-  if (lchown(PathOf().c_str(), other, static_cast<gid_t>(-1)) != 0)
-    GTEST_SKIP() << "no privilege to give the link another owner";
+  struct stat link {};
+  if (lchown(PathOf().c_str(), other, static_cast<gid_t>(-1)) != 0 ||
+      lstat(PathOf().c_str(), &link) != 0 || link.st_uid != other)
+    GTEST_SKIP() << "no privilege to give the link another owner, or no owners to give";
 
   ::testing::internal::CaptureStderr();
   NUVSettingRepository* repository = Open();
