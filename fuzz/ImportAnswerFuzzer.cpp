@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] % 2 == 1) {
     ImportAnswer::Counts counts;
     counts.vertices = data[2] % 8;
-    counts.indices = data[3] % 4 * 3;
+    counts.indices = std::uint64_t{data[3]} % 4 * 3;
     counts.points = data[4] % 3;
-    counts.lineEnds = data[5] % 3 * 2;
+    counts.lineEnds = std::uint64_t{data[5]} % 3 * 2;
     counts.textureBytes = data[6] % 2 == 0 ? 0 : 8 + std::uint64_t{data[6]} * 4;
     counts.warningBytes = data[7] % 16;
     counts.materials = data[7] / 16 % 3;
