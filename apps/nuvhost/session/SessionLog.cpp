@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
@@ -41,7 +42,9 @@ void SessionLog::Close() {
   out_ = nullptr;
   bool failed = std::fflush(out) != 0 || std::ferror(out);
   if (ownsFile_ && std::fclose(out) != 0) failed = true;
-  if (failed) throw HostError::Failure(path_ + ": writing the session log failed");
+  if (failed)
+    throw HostError::Failure((path_ == "-" ? std::string("standard output") : path_) +
+                             ": writing the session log failed");
 }
 
 JsonWriter SessionLog::Line() const {
