@@ -1,8 +1,9 @@
 // nuvhost's command line on any words: the input is split at its NUL bytes into at most 64
 // arguments. Whatever they are, the parser either refuses them with a usage error that prints
 // as one line, free of control characters and of bounded length, or gives an invocation whose
-// numbers are within what the runs can take: the image and sheet sizes, the frames and the threads
-// in range, finite angles and a duration above 0. fuzz-links: nuvhost_core
+// numbers are within what the runs can take: the image and sheet sizes, the frames and the
+// threads in range, finite angles and a duration above 0.
+// fuzz-links: nuvhost_core
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
