@@ -197,30 +197,43 @@ TEST(HostApplicationNames, ControlsInNamesAreEscapedInEveryMessage) {
 
 // What is no script, given as one, ends in one line: a folder before the session opens, a line
 // longer than any command (a device or a binary file, which would be read without end) as a
-// script error naming the line.
+// script error naming the line, and a log that is the script itself (or a link to it), which
+// would be truncated as it is read, before either is touched.
 TEST(HostApplicationScript, ThatIsNoScriptEndsInOneLine) {
   nuvtestsupport::TempDir folder;
   ASSERT_TRUE(folder.Make("nuvhost_no_script")) << folder.Error();
   const std::string dir = folder.Path() + "/";
   ASSERT_TRUE(std::filesystem::create_directory(dir + "session.nuv"));
   std::ofstream(dir + "long.nuv") << "Init object\n" << std::string((1 << 20) + 1, 'x');
+  const std::string kept = "Init object\nPlay\n";
+  std::ofstream(dir + "kept.nuv") << kept;
+  std::filesystem::create_symlink(dir + "kept.nuv", dir + "link.jsonl");
   const struct {
-    std::string script;
+    std::string script, log;
     int status;
     std::string error;
   } cases[] = {
-      {dir + "session.nuv", 1, "nuvhost: " + dir + "session.nuv: is a folder, not a script\n"},
-      {dir + "long.nuv", 2,
+      {dir + "session.nuv", dir + "log.jsonl", 1,
+       "nuvhost: " + dir + "session.nuv: is a folder, not a script\n"},
+      {dir + "long.nuv", dir + "log.jsonl", 2,
        "nuvhost: " + dir + "long.nuv: line 2: longer than 1048576 bytes; not a script\n"},
+      {dir + "kept.nuv", dir + "kept.nuv", 2,
+       "nuvhost: --log '" + dir + "kept.nuv': is the script '" + dir +
+           "kept.nuv' itself, which the log would overwrite\n"},
+      {dir + "kept.nuv", dir + "link.jsonl", 2,
+       "nuvhost: --log '" + dir + "link.jsonl': is the script '" + dir +
+           "kept.nuv' itself, which the log would overwrite\n"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
     const int status = HostApplication::Run(
-        std::vector<std::string>{"script", c.script, "--log", dir + "log.jsonl", "--settings-dir",
+        std::vector<std::string>{"script", c.script, "--log", c.log, "--settings-dir",
                                  dir + "settings", "--modules", NUVHOST_MODULE_DIR});
     EXPECT_EQ(status, c.status) << c.script;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
   }
+  std::ifstream in(dir + "kept.nuv");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), kept);
 }
 
 }  // namespace

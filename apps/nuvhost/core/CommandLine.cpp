@@ -400,6 +400,10 @@ class Parser {
         if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");
         if (result.output == "-" && result.logPath == "-")
           throw HostError::Usage("-o - and --log - would both write to standard output");
+        // The recording would take the log's place when it is done.
+        if (result.logPath == result.output)
+          throw HostError::Usage("--log " + Quote(result.output) +
+                                 ": is the -o file too; the recording would replace the log");
         Poses(result);
         result.format = RecordFormat::Of(result.output, result.sheet || result.frames == 1);
         if (result.format == RecordFormat::Kind::Png &&
