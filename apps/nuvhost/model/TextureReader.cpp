@@ -3,9 +3,12 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "model/MipmapChain.h"
@@ -82,6 +85,12 @@ std::optional<Texture> TextureReader::Read(const std::string& path, std::string&
   if (!ModelLoader::CheckFile(path, error)) {
     // The loader's words without the path, which the caller names.
     reason = error.substr(std::min(error.size(), path.size() + 2));
+    return std::nullopt;
+  }
+  // The decoder takes at most 2 GiB: a larger file is refused before it is read into memory.
+  std::error_code sized;
+  if (std::filesystem::file_size(path, sized) > static_cast<std::uintmax_t>(INT32_MAX) && !sized) {
+    reason = "larger than 2 GiB";
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
