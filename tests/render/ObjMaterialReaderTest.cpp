@@ -104,12 +104,12 @@ TEST_F(ObjMaterialReaderTest, FileWithNothingToShowOrNoneAtAllIsOneLineNamingIt)
   EXPECT_EQ(scene.TriangleCount(), 1u);
 }
 
-// Skin weights are passed over, whatever their joints: the parser would take a joint beyond an
-// int into one.
+// Skin weights are passed over, whatever their joints and line ends: the parser would take a
+// joint beyond an int into one.
 TEST_F(ObjMaterialReaderTest, SkinWeightsArePassedOver) {
   const std::string path = Write("weights.obj",
                                  "v 0 0 0\nv 1 0 0\nv 0 1 0\n  vw 0 22222222222222221 0.5\n"
-                                 "vw\t1 3e30 1\nf 1 2 3\n");
+                                 "vw\t1 3e30 1\rvw 2 1e300 1\r\nf 1 2 3\n");
   Scene scene;
   std::string error;
   ASSERT_TRUE(ObjMaterialReader::Read(path, scene, error, nullptr, 2048)) << error;

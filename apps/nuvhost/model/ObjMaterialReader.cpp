@@ -76,7 +76,8 @@ bool ObjMaterialReader::Read(const std::string& path, Scene& scene, std::string&
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t next = std::min(bytes.find('\n', at), bytes.size() - 1) + 1;
+    // The parser ends a line at a CR as at a LF.
+    const std::size_t next = std::min(bytes.find_first_of("\r\n", at), bytes.size() - 1) + 1;
     const std::size_t start = std::min(bytes.find_first_not_of(" \t", at), next);
     const bool weights = next - start >= 3 && bytes[start] == 'v' && bytes[start + 1] == 'w' &&
                          (bytes[start + 2] == ' ' || bytes[start + 2] == '\t');
