@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -27,6 +28,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr int kSamples = 48;
 // An HDR image larger than this (in pixels) is refused: its floats alone would take 200 MB.
 constexpr long kMaxHdrPixels = 4096L * 4096L;
+// Its file at most: four bytes a pixel unpacked, and room for the header.
+constexpr std::uintmax_t kMaxHdrBytes = std::uintmax_t{4} * kMaxHdrPixels + (1U << 20);
 // The equirectangular image is narrowed to this width before the cube is sampled from it.
 constexpr int kEquirectWidth = 512;
 
@@ -292,6 +295,12 @@ std::optional<EnvironmentMap> EnvironmentMap::FromFile(const std::string& path,
   if (!model::ModelLoader::CheckFile(path, error)) {
     error = path + ": cannot read the environment (" +
             error.substr(std::min(error.size(), path.size() + 2)) + ")";
+    return std::nullopt;
+  }
+  // Even unpacked, the largest image taken is 64 MiB: a larger file is refused before it is read.
+  std::error_code sized;
+  if (std::filesystem::file_size(path, sized) > kMaxHdrBytes && !sized) {
+    error = path + ": the environment image is too large (at most 4096x4096 pixels)";
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
