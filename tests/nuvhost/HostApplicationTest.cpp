@@ -236,5 +236,28 @@ TEST(HostApplicationScript, ThatIsNoScriptEndsInOneLine) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), kept);
 }
 
+// A log given as the model a run reads (by a typo of --log for -o, say) is refused before it is
+// opened, which would truncate the model.
+TEST(HostApplicationScript, LogOverTheModelIsRefused) {
+  nuvtestsupport::TempDir folder;
+  ASSERT_TRUE(folder.Make("nuvhost_log_model")) << folder.Error();
+  const std::string dir = folder.Path() + "/";
+  const std::string model =
+      "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+      "endloop\nendfacet\nendsolid t\n";
+  std::ofstream(dir + "tri.stl") << model;
+  testing::internal::CaptureStderr();
+  const int status = HostApplication::Run(std::vector<std::string>{
+      "record", dir + "tri.stl", "-o", dir + "x.gif", "--frames", "1", "--size", "8x8", "--log",
+      dir + "tri.stl", "--settings-dir", dir + "settings", "--modules", NUVHOST_MODULE_DIR});
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "nuvhost: --log '" + dir + "tri.stl': is the model '" + dir +
+                "tri.stl' itself, which the log would overwrite\n");
+  std::ifstream in(dir + "tri.stl");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), model);
+  EXPECT_FALSE(std::filesystem::exists(dir + "x.gif"));
+}
+
 }  // namespace
 }  // namespace nuvhost

@@ -140,7 +140,13 @@ NUVIMavletPlayerCusto& PlayerRun::Component() {
 }
 
 void PlayerRun::Open() {
-  if (invocation_.logPath) log_.Open(*invocation_.logPath);
+  if (invocation_.logPath) {
+    // The model has been read by now, but it would be lost all the same.
+    if (!invocation_.model.empty())
+      SessionLog::RefuseOver(*invocation_.logPath, invocation_.model,
+                             "the model " + ErrorWords::Quoted(invocation_.model));
+    log_.Open(*invocation_.logPath);
+  }
   try {
     session_->Open();
   } catch (const HostError& error) {

@@ -1,8 +1,5 @@
 #include "session/ScriptCommand.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -47,18 +44,10 @@ void ScriptCommand::Run(const Invocation& invocation) {
   }
   // A log written over the script it logs would leave neither: the script is read as it is
   // truncated, and a run of what is left of it passes.
-  if (invocation.logPath && *invocation.logPath != "-") {
-    struct stat script {
-    }, log{};
-    const bool both = (fromInput ? ::fstat(STDIN_FILENO, &script)
-                                 : ::stat(invocation.scriptPath.c_str(), &script)) == 0 &&
-                      ::stat(invocation.logPath->c_str(), &log) == 0;
-    if (both && S_ISREG(log.st_mode) && script.st_dev == log.st_dev && script.st_ino == log.st_ino)
-      throw HostError::Usage("--log " + ErrorWords::Quoted(*invocation.logPath) +
-                             ": is the script " +
-                             (fromInput ? scriptName : ErrorWords::Quoted(scriptName)) +
-                             " itself, which the log would overwrite");
-  }
+  if (invocation.logPath)
+    SessionLog::RefuseOver(
+        *invocation.logPath, invocation.scriptPath,
+        "the script " + (fromInput ? scriptName : ErrorWords::Quoted(scriptName)));
   std::istream& in = fromInput ? std::cin : file;
 
   // A script's log is its result: without --log it goes to standard output.

@@ -1,11 +1,15 @@
 #include "session/SessionLog.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
+#include "core/ErrorWords.h"
 #include "core/HostError.h"
 
 namespace nuvhost {
@@ -34,6 +38,19 @@ void SessionLog::Open(const std::string& path) {
   if (!out_)
     throw HostError::Failure(path + ": cannot write the session log: " + std::strerror(errno));
   ownsFile_ = true;
+}
+
+void SessionLog::RefuseOver(const std::string& path, const std::string& input,
+                            const std::string& named) {
+  if (path == "-") return;
+  struct stat file {
+  }, log{};
+  const bool both =
+      (input == "-" ? ::fstat(STDIN_FILENO, &file) : ::stat(input.c_str(), &file)) == 0 &&
+      ::stat(path.c_str(), &log) == 0;
+  if (both && S_ISREG(log.st_mode) && file.st_dev == log.st_dev && file.st_ino == log.st_ino)
+    throw HostError::Usage("--log " + ErrorWords::Quoted(path) + ": is " + named +
+                           " itself, which the log would overwrite");
 }
 
 void SessionLog::Close() {
