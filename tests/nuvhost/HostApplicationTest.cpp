@@ -236,27 +236,40 @@ TEST(HostApplicationScript, ThatIsNoScriptEndsInOneLine) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), kept);
 }
 
-// A log given as the model a run reads (by a typo of --log for -o, say) is refused before it is
-// opened, which would truncate the model.
-TEST(HostApplicationScript, LogOverTheModelIsRefused) {
+// A log given as a file the run reads, the model or the environment (by a typo of --log for -o,
+// say), is refused before it is opened, which would truncate the file.
+TEST(HostApplicationScript, LogOverAFileTheRunReadsIsRefused) {
   nuvtestsupport::TempDir folder;
   ASSERT_TRUE(folder.Make("nuvhost_log_model")) << folder.Error();
   const std::string dir = folder.Path() + "/";
   const std::string model =
       "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
       "endloop\nendfacet\nendsolid t\n";
+  const std::string sky =
+      "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n\x80\x80\x80\x81"
+      "\x80\x80\x80\x81";
   std::ofstream(dir + "tri.stl") << model;
-  testing::internal::CaptureStderr();
-  const int status = HostApplication::Run(std::vector<std::string>{
-      "record", dir + "tri.stl", "-o", dir + "x.gif", "--frames", "1", "--size", "8x8", "--log",
-      dir + "tri.stl", "--settings-dir", dir + "settings", "--modules", NUVHOST_MODULE_DIR});
-  EXPECT_EQ(status, 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "nuvhost: --log '" + dir + "tri.stl': is the model '" + dir +
-                "tri.stl' itself, which the log would overwrite\n");
-  std::ifstream in(dir + "tri.stl");
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), model);
-  EXPECT_FALSE(std::filesystem::exists(dir + "x.gif"));
+  std::ofstream(dir + "sky.hdr") << sky;
+  const struct {
+    std::string log, named, content;
+  } cases[] = {
+      {dir + "tri.stl", "the model '" + dir + "tri.stl'", model},
+      {dir + "sky.hdr", "--environment '" + dir + "sky.hdr'", sky},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const int status = HostApplication::Run(std::vector<std::string>{
+        "record", dir + "tri.stl", "-o", dir + "x.gif", "--frames", "1", "--size", "8x8",
+        "--environment", dir + "sky.hdr", "--log", c.log, "--settings-dir", dir + "settings",
+        "--modules", NUVHOST_MODULE_DIR});
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "nuvhost: --log '" + c.log + "': is " + c.named +
+                  " itself, which the log would overwrite\n");
+    std::ifstream in(c.log, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), c.content);
+    EXPECT_FALSE(std::filesystem::exists(dir + "x.gif"));
+  }
 }
 
 }  // namespace

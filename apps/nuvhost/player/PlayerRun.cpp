@@ -145,6 +145,9 @@ void PlayerRun::Open() {
     if (!invocation_.model.empty())
       SessionLog::RefuseOver(*invocation_.logPath, invocation_.model,
                              "the model " + ErrorWords::Quoted(invocation_.model));
+    if (const auto& environment = invocation_.looks.environment)
+      SessionLog::RefuseOver(*invocation_.logPath, *environment,
+                             "--environment " + ErrorWords::Quoted(*environment));
     log_.Open(*invocation_.logPath);
   }
   try {
