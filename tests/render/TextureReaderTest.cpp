@@ -39,6 +39,10 @@ TEST_F(TextureReaderTest, RefusesWhatCannotBeATextureWithAReason) {
       // Beyond what the decoder takes at all: its own reason.
       {Write("claims-more.png", PngHeader(100000, 100000)), ""},
       {Write("cut.png", PngHeader(2, 2)), "a damaged image"},
+      // The decoder would read a cut-short PNM past its end, or give pixels it never read.
+      {Write("cut.ppm", "P6\n27 2604 525 @"), "a PNM image cut short"},
+      {Write("cut8.ppm", "P6 # a comment\n2 2\n255\n" + std::string(11, '\x80')),
+       "a PNM image cut short"},
       {huge, "larger than 2 GiB"},
       {PathOf("fifo.png"), "is not a regular file"},
       {PathOf("absent.png"), "no such file"},

@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -54,12 +55,51 @@ std::optional<Texture> Take(stbi_uc* pixels, int width, int height, int maxSide,
   return texture;
 }
 
+// The decoder's PNM reading takes a file cut short as whole: it gives pixels it never read, or
+// reads past the data (16-bit). Whether a binary PNM's pixels are all there, its header read as
+// the decoder reads it (a byte after the largest value, then the pixels).
+bool PnmCutShort(const std::uint8_t* data, std::size_t size) {
+  if (size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return false;
+  const std::uint64_t channels = data[1] == '6' ? 3 : 1;
+  std::size_t at = 2;
+  const auto end = [&] { return at >= size; };
+  const auto next = [&]() -> int { return end() ? 0 : data[at++]; };
+  int c = next();
+  const auto skip = [&] {
+    for (;;) {
+      while (!end() && std::isspace(c)) c = next();
+      if (end() || c != '#') break;
+      while (!end() && c != '\n' && c != '\r') c = next();
+    }
+  };
+  const auto number = [&] {
+    std::uint64_t value = 0;
+    while (!end() && std::isdigit(c)) {
+      value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), 1U << 30);
+      c = next();
+    }
+    return value;
+  };
+  skip();
+  const std::uint64_t width = number();
+  skip();
+  const std::uint64_t height = number();
+  skip();
+  const std::uint64_t most = number();
+  const std::uint64_t bytes = width * height * channels * (most > 255 ? 2 : 1);
+  return size - at < bytes;
+}
+
 }  // namespace
 
 std::optional<Texture> TextureReader::Decode(const std::uint8_t* data, std::size_t size,
                                              std::string& reason, int maxSide) {
   if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
     reason = "no image data";
+    return std::nullopt;
+  }
+  if (PnmCutShort(data, size)) {
+    reason = "a PNM image cut short";
     return std::nullopt;
   }
   const int length = static_cast<int>(size);
