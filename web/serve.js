@@ -43,6 +43,11 @@ const server = http.createServer((request, response) => {
     response.writeHead(400).end();
     return;
   }
+  // No file name holds a NUL, and the file system calls throw on one: the server would end.
+  if (name.includes('\0')) {
+    response.writeHead(400).end();
+    return;
+  }
   if (name.endsWith('/')) name += 'index.html';
   const file = path.join(root, path.normalize(name));
   // Nothing outside the folder.

@@ -405,12 +405,22 @@ toml::table NUVSettingFile::Salvage(std::string_view text, const std::string& pa
 namespace {
 
 // The file `path` names, following symbolic links: a save replaces the link's target, in the
-// target's folder, and the link stays. False with errno ELOOP for a chain that does not end.
+// target's folder, and the link stays. False with errno ELOOP for a chain that does not end, or
+// EACCES for another user's link in a shared sticky folder.
 bool FollowLinks(const std::string& path, std::string& target) {
   target = path;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat status {};
     if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+    // As the kernel does for the links it follows itself: in a sticky folder anyone may write to
+    // (/tmp), a link planted by another user, who could aim it at any file of ours, is refused.
+    struct stat folder {};
+    if (stat(DirectoryOf(target).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+        (folder.st_mode & S_IWOTH) != 0 && status.st_uid != geteuid() &&
+        status.st_uid != folder.st_uid) {
+      errno = EACCES;
+      return false;
+    }
     std::string link(PATH_MAX, '\0');
     const ssize_t length = readlink(target.c_str(), link.data(), link.size());
     if (length <= 0) return true;  // the open that follows says what is wrong

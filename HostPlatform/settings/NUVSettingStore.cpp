@@ -47,8 +47,9 @@ std::string NUVSettingStore::Directory() {
   // A relative XDG_CONFIG_HOME is invalid and is ignored, as the base directory rules say.
   value = std::getenv("XDG_CONFIG_HOME");
   if (value && *value == '/') return std::string(value) + "/nuvhost";
+  // A relative HOME would put the settings under whatever folder the process started in.
   value = std::getenv("HOME");
-  if (!value || !*value) {
+  if (!value || *value != '/') {
     const passwd* user = getpwuid(getuid());
     value = user ? user->pw_dir : nullptr;
   }

@@ -1,7 +1,10 @@
 #include "HostApplication.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "PlayCommand.h"
 #include "SettingsReports.h"
@@ -28,8 +31,16 @@ int HostApplication::Run(std::span<const std::string> args) {
   // A run whose settings could not be loaded or saved fails, after it ends.
   SettingsReports settings;
   const auto succeeded = [&settings] { return settings.Print() ? HostError::kFailure : 0; };
+  // What an allocation that fails says of the run: the frames' size is what takes the most.
+  std::string memoryNote;
   try {
     const Invocation invocation = CommandLine::Parse(args);
+    if (invocation.command == Invocation::Command::Play ||
+        invocation.command == Invocation::Command::Record)
+      memoryNote = " (--size " + std::to_string(invocation.width) + "x" +
+                   std::to_string(invocation.height) + ": " +
+                   std::to_string(std::uint64_t{4} * invocation.width * invocation.height >> 20) +
+                   " MB a frame, more with --msaa)";
     switch (invocation.command) {
       case Invocation::Command::Help:
         std::fputs(CommandLine::Usage(), stdout);
@@ -52,6 +63,10 @@ int HostApplication::Run(std::span<const std::string> args) {
     // A player quit by a signal has nothing to say but its status.
     if (*error.what() != '\0') PrintError(error.what());
     return error.Status();
+  } catch (const std::bad_alloc&) {
+    settings.Print();
+    PrintError("not enough memory for the run" + memoryNote);
+    return HostError::kFailure;
   }
   return HostError::kFailure;
 }

@@ -172,6 +172,37 @@ TEST_P(SettingsLink, SavesTheTargetAndKeepsTheLink) {
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsLink, ::testing::ValuesIn(linkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In a sticky folder anyone may write to, a link another user planted in the settings file's
+// place is neither read nor written through: the file it aims at stays as it was. (Making a
+// link of another user's takes the privilege to change owners.)
+TEST_F(SettingsTest, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
+  std::filesystem::create_directory(dir_ + "/real");
+  const std::string target = dir_ + "/real/victim.toml";
+  Put(target, "not = [settings\n");
+  ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+  ASSERT_EQ(symlink(target.c_str(), PathOf().c_str()), 0);
+  const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+  struct stat link {};
+  if (lchown(PathOf().c_str(), other, static_cast<gid_t>(-1)) != 0 ||
+      lstat(PathOf().c_str(), &link) != 0 || link.st_uid != other)
+    GTEST_SKIP() << "no privilege to give the link another owner, or no owners to give";
+
+  ::testing::internal::CaptureStderr();
+  NUVSettingRepository* repository = Open();
+  EXPECT_EQ(ReadInt(repository, "key"), -1);
+  ASSERT_EQ(WriteInt(repository, "key", 2), S_OK);
+  EXPECT_NE(repository->SaveRepository(), S_OK);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find(PathOf() + ": cannot save: Permission denied"), std::string::npos)
+      << report;
+  EXPECT_EQ(Bytes(target), "not = [settings\n");
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/real"))
+    beside.push_back(entry.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"victim.toml"}) << "no lock, copy or temporary";
+  EXPECT_TRUE(std::filesystem::is_symlink(PathOf()));
+}
+
 TEST_F(SettingsTest, LockThatIsASymbolicLinkIsNotFollowed) {
   const std::string victim = dir_ + "/victim";
   ASSERT_EQ(symlink(victim.c_str(), (PathOf() + ".lock").c_str()), 0);

@@ -1,3 +1,6 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "SettingsFixture.h"
@@ -82,6 +85,9 @@ const struct DirectoryCase {
     {"EmptySettingsDirIsUnset", "", "/x", "/h", "/x/nuvhost"},
     {"ThenHome", nullptr, nullptr, "/h", "/h/.config/nuvhost"},
     {"RelativeConfigHomeIsIgnored", nullptr, "relative", "/h", "/h/.config/nuvhost"},
+    // Null: the account's home folder, as the user database gives it.
+    {"RelativeHomeIsIgnored", nullptr, nullptr, "relative/h", nullptr},
+    {"EmptyHomeIsUnset", nullptr, nullptr, "", nullptr},
 };
 
 class DirectoryChoice : public SettingsDirectory,
@@ -91,11 +97,16 @@ TEST_P(DirectoryChoice, FollowsTheEnvironment) {
   Set("NUV_SETTINGS_DIR", GetParam().settingsDir);
   Set("XDG_CONFIG_HOME", GetParam().configHome);
   Set("HOME", GetParam().home);
-  EXPECT_EQ(NUVSettingStore::Directory(), GetParam().expected);
+  const passwd* account = getpwuid(getuid());
+  const std::string expected = GetParam().expected ? GetParam().expected
+                               : account && account->pw_dir && *account->pw_dir
+                                   ? std::string(account->pw_dir) + "/.config/nuvhost"
+                                   : "";
+  EXPECT_EQ(NUVSettingStore::Directory(), expected);
   nuvtest::SetSettingsDirectory("/override");
   EXPECT_EQ(NUVSettingStore::Directory(), "/override");
   nuvtest::SetSettingsDirectory("");
-  EXPECT_EQ(NUVSettingStore::Directory(), GetParam().expected);
+  EXPECT_EQ(NUVSettingStore::Directory(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, DirectoryChoice, ::testing::ValuesIn(directoryCases),

@@ -77,6 +77,9 @@ const ErrorCase errorData[] = {
     {"OutputAndLogBothOnStandardOutput",
      {"record", "-o", "-", "--log", "-"},
      "-o - and --log - would both write to standard output"},
+    {"OutputAndLogOneFile",
+     {"record", "-o", "x.gif", "--log", "x.gif"},
+     "--log 'x.gif': is the -o file too; the recording would replace the log"},
     {"ImportTimeoutZero",
      {"play", "--import-timeout", "0"},
      "--import-timeout: must be above 0 and at most 86400 seconds"},
@@ -561,6 +564,22 @@ TEST(CommandLine, HelpWinsAnywhereAndVersionStandsAlone) {
   EXPECT_EQ(CommandLine::Parse(Args{"script", "--bogus", "--help"}).command,
             Invocation::Command::Help);
   EXPECT_EQ(CommandLine::Parse(Args{"--version"}).command, Invocation::Command::Version);
+}
+
+// After "--" every word is a file, even one that looks like an option (or --help); before it
+// options are read as ever. A batch's runs are given their model after "--" too.
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+  const Invocation one = CommandLine::Parse(Args{"record", "-o", "x.gif", "--", "-spin.stl"});
+  EXPECT_EQ(one.model, "-spin.stl");
+  EXPECT_EQ(one.output, "x.gif");
+  const Invocation script = CommandLine::Parse(Args{"script", "--clock", "real", "--", "--help"});
+  EXPECT_EQ(script.command, Invocation::Command::Script);
+  EXPECT_EQ(script.scriptPath, "--help");
+  const Invocation many =
+      CommandLine::Parse(Args{"record", "--frames", "2", "-o", "out/", "--", "-a.stl", "--b.obj"});
+  EXPECT_EQ(many.models, (Args{"-a.stl", "--b.obj"}));
+  EXPECT_EQ(many.forwarded, (Args{"--frames", "2"}));
+  EXPECT_EQ(ErrorOf({"play", "--", "a.obj", "--ccw"}), "play: unexpected argument '--ccw'");
 }
 
 // A start camera must give a view: an up along the sight leaves the roll, and a target on the

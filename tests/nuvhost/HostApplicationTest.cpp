@@ -195,5 +195,82 @@ TEST(HostApplicationNames, ControlsInNamesAreEscapedInEveryMessage) {
   EXPECT_EQ(log.find("\\u001b"), std::string::npos) << log;
 }
 
+// What is no script, given as one, ends in one line: a folder before the session opens, a line
+// longer than any command (a device or a binary file, which would be read without end) as a
+// script error naming the line, and a log that is the script itself (or a link to it), which
+// would be truncated as it is read, before either is touched.
+TEST(HostApplicationScript, ThatIsNoScriptEndsInOneLine) {
+  nuvtestsupport::TempDir folder;
+  ASSERT_TRUE(folder.Make("nuvhost_no_script")) << folder.Error();
+  const std::string dir = folder.Path() + "/";
+  ASSERT_TRUE(std::filesystem::create_directory(dir + "session.nuv"));
+  std::ofstream(dir + "long.nuv") << "Init object\n" << std::string((1 << 20) + 1, 'x');
+  const std::string kept = "Init object\nPlay\n";
+  std::ofstream(dir + "kept.nuv") << kept;
+  std::filesystem::create_symlink(dir + "kept.nuv", dir + "link.jsonl");
+  const struct {
+    std::string script, log;
+    int status;
+    std::string error;
+  } cases[] = {
+      {dir + "session.nuv", dir + "log.jsonl", 1,
+       "nuvhost: " + dir + "session.nuv: is a folder, not a script\n"},
+      {dir + "long.nuv", dir + "log.jsonl", 2,
+       "nuvhost: " + dir + "long.nuv: line 2: longer than 1048576 bytes; not a script\n"},
+      {dir + "kept.nuv", dir + "kept.nuv", 2,
+       "nuvhost: --log '" + dir + "kept.nuv': is the script '" + dir +
+           "kept.nuv' itself, which the log would overwrite\n"},
+      {dir + "kept.nuv", dir + "link.jsonl", 2,
+       "nuvhost: --log '" + dir + "link.jsonl': is the script '" + dir +
+           "kept.nuv' itself, which the log would overwrite\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const int status = HostApplication::Run(
+        std::vector<std::string>{"script", c.script, "--log", c.log, "--settings-dir",
+                                 dir + "settings", "--modules", NUVHOST_MODULE_DIR});
+    EXPECT_EQ(status, c.status) << c.script;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+  }
+  std::ifstream in(dir + "kept.nuv");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), kept);
+}
+
+// A log given as a file the run reads, the model or the environment (by a typo of --log for -o,
+// say), is refused before it is opened, which would truncate the file.
+TEST(HostApplicationScript, LogOverAFileTheRunReadsIsRefused) {
+  nuvtestsupport::TempDir folder;
+  ASSERT_TRUE(folder.Make("nuvhost_log_model")) << folder.Error();
+  const std::string dir = folder.Path() + "/";
+  const std::string model =
+      "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+      "endloop\nendfacet\nendsolid t\n";
+  const std::string sky =
+      "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n\x80\x80\x80\x81"
+      "\x80\x80\x80\x81";
+  std::ofstream(dir + "tri.stl") << model;
+  std::ofstream(dir + "sky.hdr") << sky;
+  const struct {
+    std::string log, named, content;
+  } cases[] = {
+      {dir + "tri.stl", "the model '" + dir + "tri.stl'", model},
+      {dir + "sky.hdr", "--environment '" + dir + "sky.hdr'", sky},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const int status = HostApplication::Run(std::vector<std::string>{
+        "record", dir + "tri.stl", "-o", dir + "x.gif", "--frames", "1", "--size", "8x8",
+        "--environment", dir + "sky.hdr", "--log", c.log, "--settings-dir", dir + "settings",
+        "--modules", NUVHOST_MODULE_DIR});
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "nuvhost: --log '" + c.log + "': is " + c.named +
+                  " itself, which the log would overwrite\n");
+    std::ifstream in(c.log, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), c.content);
+    EXPECT_FALSE(std::filesystem::exists(dir + "x.gif"));
+  }
+}
+
 }  // namespace
 }  // namespace nuvhost

@@ -362,6 +362,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordWrongKind,
                            return std::string(wrongKindCases[info.param].name);
                          });
 
+// A new file's folders are made, but not those a dangling symlink names: they may be anywhere.
+TEST_F(RecordFiles, DanglingSymlinkIntoAMissingFolderMakesNoFolder) {
+  const std::string aim = PathOf("gone/deeper/new.gif");
+  std::filesystem::create_symlink(aim, PathOf("link.gif"));
+  std::string err;
+  EXPECT_EQ(Record(PathOf("link.gif"), &err), 1);
+  EXPECT_EQ(err, "nuvhost: " + PathOf("link.gif") + ": a symlink to " + aim +
+                     ", whose folder does not exist\n");
+  EXPECT_FALSE(std::filesystem::exists(PathOf("gone")));
+  EXPECT_TRUE(IsLink(PathOf("link.gif")));
+  EXPECT_EQ(Record(PathOf("made/new.gif"), &err), 0) << err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(PathOf("made/new.gif")));
+}
+
 TEST_F(RecordFiles, FramesThatCannotBeWrittenSayHowManyWereAndFail) {
   std::filesystem::create_directories(PathOf("frames/frame_00005.png"));
   std::string err;

@@ -1,6 +1,7 @@
 // The look of a run from its command line: each command's own look, and each flag overriding
 // its part of it; an environment file that cannot be read stops the run before its first frame.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -189,11 +190,15 @@ TEST(RunLooks, PassTheEnvironmentAndItsTurn) {
 
 class EnvironmentFile : public PlayFixture {};
 
-// A missing file, or one that is not a Radiance picture, is one line naming the file, before
-// anything is drawn: record writes no output. A Radiance header passes the check.
+// A missing file, one that is not a Radiance picture, a FIFO or a folder, is one line naming the
+// file, before anything is drawn: record writes no output. A Radiance header passes the check.
 TEST_F(EnvironmentFile, ThatCannotBeReadStopsTheRunBeforeAnyFrame) {
   const std::string notHdr = Write("photo.hdr", "\x89PNG\r\n");
   const std::string hdr = Write("sky.hdr", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n");
+  // A FIFO nobody writes to would hold the run; a folder is no picture.
+  const std::string fifo = PathOf("sky-fifo.hdr"), folder = PathOf("sky-folder.hdr");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
   const struct {
     std::string file, expected;
   } cases[] = {
@@ -201,6 +206,8 @@ TEST_F(EnvironmentFile, ThatCannotBeReadStopsTheRunBeforeAnyFrame) {
        "--environment '" + PathOf("missing.hdr") + "': cannot read it (No such file or directory)"},
       {notHdr,
        "--environment '" + notHdr + "': not a Radiance HDR image (no #?RADIANCE line first)"},
+      {fifo, "--environment '" + fifo + "': is not a regular file"},
+      {folder, "--environment '" + folder + "': is a folder, not an HDR image"},
   };
   for (const auto& c : cases) {
     std::string err;

@@ -1,6 +1,8 @@
 // The environment's light as the CPU prefilters it, and the split-sum BRDF table: checked
 // against what the integrals must give for environments whose answers are known.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -126,9 +128,22 @@ TEST_F(HdrEnvironment, FileLightsTheModelInItsColour) {
   EXPECT_GT(rgba[middle], 150);
   EXPECT_LT(rgba[middle + 1], 40);
   EXPECT_LT(rgba[middle + 2], 40);
+}
 
+// What is no environment the renderer can take is refused in one line naming the file: a damaged
+// picture, a FIFO, which would hold the reading, and a file larger than any image taken, which
+// would fill the memory (sparse here: it claims its size without taking the disc).
+TEST_F(HdrEnvironment, ThatCannotBeTakenIsRefusedInOneLine) {
+  std::string error;
   EXPECT_FALSE(EnvironmentMap::FromFile(Write("not.hdr", "#?RADIANCE\nbroken"), error));
   EXPECT_EQ(error.rfind(PathOf("not.hdr") + ": ", 0), 0u) << error;
+  ASSERT_EQ(::mkfifo(PathOf("fifo.hdr").c_str(), 0600), 0);
+  EXPECT_FALSE(EnvironmentMap::FromFile(PathOf("fifo.hdr"), error));
+  EXPECT_EQ(error, PathOf("fifo.hdr") + ": cannot read the environment (is not a regular file)");
+  const std::string huge = Write("huge.hdr", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n");
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{80} << 20), 0);
+  EXPECT_FALSE(EnvironmentMap::FromFile(huge, error));
+  EXPECT_EQ(error, huge + ": the environment image is too large (at most 4096x4096 pixels)");
 }
 
 }  // namespace

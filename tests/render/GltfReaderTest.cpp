@@ -893,6 +893,10 @@ TEST_F(GltfReaderTest, GivesTheImportersTrianglesOnPlainFiles) {
 
 // ---- Damaged and hostile files: one line each, naming what is wrong.
 
+// A name of 304 bytes, as a message shows it.
+const std::string kCutShort =
+    "cannot read the buffer " + std::string(200, 'x') + "... (no such file)";
+
 const struct HostileCase {
   const char* name;
   std::function<std::string(Model&)> spoil;  // gives the file's content
@@ -1006,6 +1010,17 @@ const struct HostileCase {
        return m.Text();
      },
      "requires the extension KHR_texture_basisu, which is not read"},
+    // Names from the file stay on the message's line: line ends escaped, long ones cut short.
+    {"RequiredExtensionOfTwoLines",
+     [](Model& m) {
+       m.doc["extensionsUsed"] = m.doc["extensionsRequired"] = {"EXT_\nsecond"};
+       return m.Text();
+     },
+     "requires the extension EXT_\\x0asecond, which is not read"},
+    {"BufferNameOfTwoLines", [](Model& m) { return m.Text("first\r\nsecond.bin"); },
+     "cannot read the buffer first\\r\\x0asecond.bin (no such file)"},
+    {"BufferNameCutShort", [](Model& m) { return m.Text(std::string(300, 'x') + ".bin"); },
+     kCutShort.c_str()},
     {"BufferClimbingOutOfTheFolder", [](Model& m) { return m.Text("../model.bin"); },
      "cannot read the buffer ../model.bin (a path outside the model's folder)"},
     {"BufferAtAnAbsolutePath", [](Model& m) { return m.Text("/etc/hostname"); },

@@ -1,6 +1,7 @@
 // The OBJ reader of the build without the general importer (the web page's): materials' colours
 // and textures, polygons, normals, centring and the errors, against what the importer reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -91,8 +92,28 @@ TEST_F(ObjMaterialReaderTest, FileWithNothingToShowOrNoneAtAllIsOneLineNamingIt)
   EXPECT_FALSE(ObjMaterialReader::Read(empty, scene, error, nullptr, 2048));
   EXPECT_EQ(error.rfind(empty + ": the model has nothing to show", 0), 0u) << error;
   EXPECT_FALSE(ObjMaterialReader::Read(PathOf("absent.obj"), scene, error, nullptr, 2048));
-  EXPECT_EQ(error.rfind(PathOf("absent.obj") + ": cannot be read as OBJ", 0), 0u) << error;
-  EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_EQ(error, PathOf("absent.obj") + ": no such file");
+  // A FIFO nobody writes to, as the model or as its material file, would hold the reader.
+  ASSERT_EQ(::mkfifo(PathOf("fifo.obj").c_str(), 0600), 0);
+  EXPECT_FALSE(ObjMaterialReader::Read(PathOf("fifo.obj"), scene, error, nullptr, 2048));
+  EXPECT_EQ(error, PathOf("fifo.obj") + ": is not a regular file");
+  ASSERT_EQ(::mkfifo(PathOf("fifo.mtl").c_str(), 0600), 0);
+  const std::string named =
+      Write("named.obj", "mtllib fifo.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+  EXPECT_TRUE(ObjMaterialReader::Read(named, scene, error, nullptr, 2048)) << error;
+  EXPECT_EQ(scene.TriangleCount(), 1u);
+}
+
+// Skin weights are passed over, whatever their joints and line ends: the parser would take a
+// joint beyond an int into one.
+TEST_F(ObjMaterialReaderTest, SkinWeightsArePassedOver) {
+  const std::string path = Write("weights.obj",
+                                 "v 0 0 0\nv 1 0 0\nv 0 1 0\n  vw 0 22222222222222221 0.5\n"
+                                 "vw\t1 3e30 1\rvw 2 1e300 1\r\nf 1 2 3\n");
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(ObjMaterialReader::Read(path, scene, error, nullptr, 2048)) << error;
+  EXPECT_EQ(scene.TriangleCount(), 1u);
 }
 
 }  // namespace

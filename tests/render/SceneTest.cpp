@@ -197,9 +197,9 @@ TEST(Scene, TakesSharedVerticesWithTheChecksOfSingleTriangles) {
       {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0}, 0},  // to mend
       {{1, 0, 0}, {0, 0, 1}, {1, 1, 1}, {1, 0}, 0},
       {{0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 1}, 0},
-      {{0, -1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 0}, -1},  // untextured
-      {{nan, 0, 0}, {0, 0, 1}, {1, 1, 1}, {0, 0}, -1},
-      {{90, 90, 90}, {0, 0, 1}, {1, 1, 1}, {0, 0}, -1},  // no triangle kept takes it
+      {{0, -1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 0}, -1},     // untextured
+      {{nan, 0, 0}, {0, 0, 1}, {1, 1, 1}, {0, 0}, 7, 5},  // a texture and material it lacks
+      {{90, 90, 90}, {0, 0, 1}, {1, 1, 1}, {0, 0}, 9},    // no triangle kept takes it
   };
   std::vector<std::uint32_t> indices = {
       0, 1, 2,  // kept, textured
@@ -217,6 +217,17 @@ TEST(Scene, TakesSharedVerticesWithTheChecksOfSingleTriangles) {
   EXPECT_FLOAT_EQ(scene.Corner(3).normal[2], 1.0f);
   EXPECT_EQ(scene.Max(), glm::vec3(1, 1, 0));
   EXPECT_EQ(scene.Min(), glm::vec3(0, -1, 0));
+  // Every vertex names a texture and a material the scene has, even one no triangle takes (the
+  // vertices go to the GL whole), and so do points and line ends.
+  EXPECT_TRUE(scene.AddPoint({{0, 0, 0.5f}, {0, 0, 1}, {1, 1, 1}, {0, 0}, 4, 2}));
+  EXPECT_TRUE(scene.AddLine({{0, 0, 0.5f}, {0, 0, 1}, {1, 1, 1}, {0, 0}, 4, 2},
+                            {{1, 0, 0.5f}, {0, 0, 1}, {1, 1, 1}, {0, 0}, 0, 3}));
+  for (const auto* list : {&scene.Vertices(), &scene.Points(), &scene.Lines()}) {
+    for (const Vertex& v : *list) {
+      EXPECT_LE(v.texture, 0);
+      EXPECT_EQ(v.material, -1);
+    }
+  }
   // A second mesh goes after the first, its indices moved past its vertices.
   const std::size_t before = scene.Vertices().size();
   EXPECT_EQ(scene.AddMesh({{{0, 0, 2}, {0, 0, 1}, {1, 1, 1}},

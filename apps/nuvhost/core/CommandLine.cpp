@@ -44,6 +44,7 @@ const char kUsage[] =
     "                                            --format, --jobs or --shard)\n"
     "  nuvhost script FILE [OPTIONS]             run a session script; '-' reads standard input\n"
     "  nuvhost --help | --version\n"
+    "  (after '--' every word is a MODEL or FILE, even one beginning with '-')\n"
     "\n"
     "options:\n"
     "  --angle DEG --duration S --ccw --mode turntable|orbital\n"
@@ -172,8 +173,10 @@ class Parser {
 
   Invocation Run() {
     Invocation result;
-    for (const std::string& arg : args_)
+    for (const std::string& arg : args_) {
+      if (arg == "--") break;              // what follows is a file's name
       if (arg == "--help") return result;  // help wins over anything else on the line
+    }
     if (args_.empty()) throw HostError::Usage("no command given (try 'nuvhost --help')");
     const std::string& command = args_[0];
     if (command == "--version") {
@@ -195,12 +198,19 @@ class Parser {
 
     std::vector<std::string> positional;
     bool clockGiven = false;
+    // After "--" every word is a file, so that a model or script whose name begins with '-'
+    // can be given as it is.
+    bool optionsEnded = false;
     next_ = 1;
     while (next_ < args_.size()) {
       const std::size_t at = next_;
       const std::string& arg = args_[next_++];
-      if (arg == "-" || !arg.starts_with("-")) {
+      if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
         positional.push_back(arg);
+        continue;
+      }
+      if (arg == "--") {
+        optionsEnded = true;
         continue;
       }
       bool forward = true;  // to each model's own run of a batch
@@ -390,6 +400,10 @@ class Parser {
         if (result.output.empty()) throw HostError::Usage("record: no output given (-o FILE)");
         if (result.output == "-" && result.logPath == "-")
           throw HostError::Usage("-o - and --log - would both write to standard output");
+        // The recording would take the log's place when it is done.
+        if (result.logPath == result.output)
+          throw HostError::Usage("--log " + Quote(result.output) +
+                                 ": is the -o file too; the recording would replace the log");
         Poses(result);
         result.format = RecordFormat::Of(result.output, result.sheet || result.frames == 1);
         if (result.format == RecordFormat::Kind::Png &&

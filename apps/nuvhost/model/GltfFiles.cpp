@@ -1,5 +1,6 @@
 #include "model/GltfFiles.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -47,6 +48,23 @@ std::string GltfFiles::Unescape(const std::string& uri) {
     }
   }
   return out;
+}
+
+std::string GltfFiles::Shown(const std::string& name) {
+  constexpr std::size_t kMost = 200;
+  std::size_t cut = std::min(name.size(), kMost);
+  while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80)
+    --cut;
+  std::string shown;
+  for (std::size_t i = 0; i < cut; ++i) {
+    if (name[i] == '\n')
+      shown += "\\x0a";
+    else if (name[i] == '\r')
+      shown += "\\r";
+    else
+      shown += name[i];
+  }
+  return cut < name.size() ? shown + "..." : shown;
 }
 
 std::filesystem::path GltfFiles::Resolve(const std::string& name, std::string& reason) const {
@@ -135,7 +153,7 @@ tinygltf::FsCallbacks GltfFiles::Callbacks() const {
     const auto* self = static_cast<const GltfFiles*>(files);
     std::string reason;
     const bool found = !self->Resolve(name, reason).empty();
-    if (!found && self->refused_.empty()) self->refused_ = name + " (" + reason + ")";
+    if (!found && self->refused_.empty()) self->refused_ = Shown(name) + " (" + reason + ")";
     return found;
   };
   callbacks.ExpandFilePath = [](const std::string& name, void*) { return name; };

@@ -31,6 +31,9 @@ class GltfFiles {
 
   // A URI's percent-escapes decoded.
   static std::string Unescape(const std::string& uri);
+  // A name from the file as a message shows it, on the message's one line: cut short after 200
+  // bytes (a data URI holds a whole buffer) between UTF-8 characters, its line ends escaped.
+  static std::string Shown(const std::string& name);
 
  private:
   // The file a name inside the folder stands for, or empty with the reason.

@@ -657,7 +657,7 @@ int Builder::TextureOf(int texture) {
     reason = "no image in a format that is read";
   } else {
     const tinygltf::Image& image = model_.images[static_cast<std::size_t>(source)];
-    if (!image.uri.empty() && image.uri.rfind("data:", 0) != 0) name = image.uri;
+    if (!image.uri.empty() && image.uri.rfind("data:", 0) != 0) name = GltfFiles::Shown(image.uri);
     if (const auto bytes = ImageBytes(image, reason)) {
       std::optional<Texture> decoded =
           TextureReader::Decode(bytes->data(), bytes->size(), reason, textureSide_);
@@ -735,7 +735,8 @@ void ReadInto(const std::string& path, Scene& scene, std::string* warning, int t
   }
   for (const std::string& extension : model.extensionsRequired) {
     if (!kRead.contains(extension))
-      throw std::runtime_error("requires the extension " + extension + ", which is not read");
+      throw std::runtime_error("requires the extension " + GltfFiles::Shown(extension) +
+                               ", which is not read");
   }
   GltfMeshopt::Decode(model);
   GltfDraco::Decode(model);

@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <glm/vec3.hpp>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "model/BoundsCentre.h"
 #include "model/LeftOutWords.h"
 #include "model/MeshNormals.h"
+#include "model/ModelLoader.h"
 #include "model/TexturePath.h"
 #include "model/TextureReader.h"
 
@@ -33,23 +37,65 @@ float Clamp01(float v) {
   return std::clamp(v, 0.0f, 1.0f);
 }
 
+// The material files an OBJ names, read from its folder: regular files only, so that a FIFO or
+// a device under a material file's name cannot hold or flood the reader.
+class MaterialFiles : public tinyobj::MaterialReader {
+ public:
+  explicit MaterialFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
+                  std::map<std::string, int>* names, std::string* warning,
+                  std::string* error) override {
+    const std::string path = (folder_.empty() ? std::filesystem::path(".") : folder_) / name;
+    std::string refused;
+    if (name.empty() || !ModelLoader::CheckFile(path, refused)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    tinyobj::LoadMtl(names, materials, &in, warning, error);
+    return true;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
 }  // namespace
 
 bool ObjMaterialReader::Read(const std::string& path, Scene& scene, std::string& error,
                              std::string* warning, int textureSide) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  tinyobj::ObjReaderConfig config;
-  config.triangulate = true;
-  config.vertex_color = false;
-  config.mtl_search_path = folder.empty() ? "./" : folder.string() + "/";
-  tinyobj::ObjReader reader;
-  if (!reader.ParseFromFile(path, config)) {
-    const std::string why = FirstLine(reader.Error());
+  if (!ModelLoader::CheckFile(path, error)) return false;
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (!file.good() && !file.eof()) {
+    error = path + ": cannot read the file";
+    return false;
+  }
+  // Skin weights ("vw" lines) are not drawn, and the parser's reading of their joints takes
+  // any number into an int: such lines go before it sees them.
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    // The parser ends a line at a CR as at a LF.
+    const std::size_t next = std::min(bytes.find_first_of("\r\n", at), bytes.size() - 1) + 1;
+    const std::size_t start = std::min(bytes.find_first_not_of(" \t", at), next);
+    const bool weights = next - start >= 3 && bytes[start] == 'v' && bytes[start + 1] == 'w' &&
+                         (bytes[start + 2] == ' ' || bytes[start + 2] == '\t');
+    if (!weights) text.append(bytes, at, next - at);
+    at = next;
+  }
+  std::istringstream in(std::move(text));
+  tinyobj::attrib_t attrib;
+  std::vector<tinyobj::shape_t> shapes;
+  std::vector<tinyobj::material_t> materials;
+  std::string parseWarning, parseError;
+  MaterialFiles mtl(folder);
+  if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &parseWarning, &parseError, &in, &mtl,
+                        /*triangulate=*/true, /*default_vcols_fallback=*/false)) {
+    const std::string why = FirstLine(parseError);
     error = path + ": cannot be read as OBJ" + (why.empty() ? "" : ": " + why);
     return false;
   }
-  const tinyobj::attrib_t& attrib = reader.GetAttrib();
-  const std::vector<tinyobj::material_t>& materials = reader.GetMaterials();
 
   Scene loaded;
   loaded.SetUp(UpDirection(1, false));
@@ -93,7 +139,7 @@ bool ObjMaterialReader::Read(const std::string& path, Scene& scene, std::string&
 
   std::vector<Vertex> corners;
   bool fileNormals = true;
-  for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+  for (const tinyobj::shape_t& shape : shapes) {
     const tinyobj::mesh_t& mesh = shape.mesh;
     std::size_t first = 0;
     for (std::size_t f = 0; f < mesh.num_face_vertices.size(); ++f) {

@@ -233,7 +233,9 @@ bool PlyReader::Read(const std::string& path, Scene& scene, std::string& error,
       const bool isFace = element.name == "face";
       std::vector<double> values(props.size());
       std::vector<double> list;
-      for (std::uint64_t item = 0; item < element.count; ++item) {
+      // Items of no property take no bytes: billions of them claimed would only take time.
+      const std::uint64_t items = props.empty() ? 0 : element.count;
+      for (std::uint64_t item = 0; item < items; ++item) {
         list.clear();
         int listOf = -1;
         for (std::size_t p = 0; p < props.size(); ++p) {
@@ -242,7 +244,8 @@ bool PlyReader::Read(const std::string& path, Scene& scene, std::string& error,
             continue;
           }
           const double count = body.Next(props[p].countType);
-          if (count < 0 || count > 1e6)
+          // A count of floating-point type may be anything, NaN too.
+          if (!(count >= 0 && count <= 1e6))
             throw std::runtime_error("a list of " + std::to_string(count) + " items");
           const bool indicesHere =
               isFace && (props[p].name == "vertex_indices" || props[p].name == "vertex_index");

@@ -104,6 +104,8 @@ std::size_t Scene::AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint
   std::vector<std::uint8_t> state(count, kGood);
   for (std::size_t v = 0; v < count; ++v) {
     Vertex& corner = vertices[v];
+    // Every corner, even one no triangle takes: the vertices go to the GL whole.
+    MendTexture(corner);
     if (!Placeable(ToVec(corner.position))) {
       state[v] = kNowhere;
       continue;
@@ -115,7 +117,6 @@ std::size_t Scene::AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint
     } else {
       state[v] = kNoNormal;
     }
-    MendTexture(corner);
   }
   // The model's size, of the corners the triangles take: a vertex none takes (left out, far
   // off) would judge every triangle too small.
@@ -182,6 +183,7 @@ std::size_t Scene::AddMesh(std::vector<Vertex>&& vertices, std::vector<std::uint
 bool Scene::AddPoint(const Vertex& point) {
   if (!Placeable(ToVec(point.position))) return false;
   points_.push_back(point);
+  MendTexture(points_.back());
   boundsValid_ = false;
   return true;
 }
@@ -191,6 +193,8 @@ bool Scene::AddLine(const Vertex& a, const Vertex& b) {
   if (!Placeable(pa) || !Placeable(pb) || pa == pb) return false;
   lines_.push_back(a);
   lines_.push_back(b);
+  MendTexture(lines_[lines_.size() - 2]);
+  MendTexture(lines_.back());
   boundsValid_ = false;
   return true;
 }

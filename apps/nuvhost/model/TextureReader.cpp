@@ -3,9 +3,13 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "model/MipmapChain.h"
@@ -18,8 +22,9 @@ namespace {
 std::optional<Texture> Take(stbi_uc* pixels, int width, int height, int maxSide,
                             std::string& reason) {
   if (pixels == nullptr) {
+    // The decoder gives an empty reason for some damaged data (a cut-short PNG's pixels).
     const char* why = stbi_failure_reason();
-    reason = why != nullptr ? why : "not an image";
+    reason = why != nullptr && *why != '\0' ? why : "a damaged image";
     return std::nullopt;
   }
   if (width > maxSide || height > maxSide) {
@@ -50,6 +55,41 @@ std::optional<Texture> Take(stbi_uc* pixels, int width, int height, int maxSide,
   return texture;
 }
 
+// The decoder's PNM reading takes a file cut short as whole: it gives pixels it never read, or
+// reads past the data (16-bit). Whether a binary PNM's pixels are all there, its header read as
+// the decoder reads it (a byte after the largest value, then the pixels).
+bool PnmCutShort(const std::uint8_t* data, std::size_t size) {
+  if (size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return false;
+  const std::uint64_t channels = data[1] == '6' ? 3 : 1;
+  std::size_t at = 2;
+  const auto end = [&] { return at >= size; };
+  const auto next = [&]() -> int { return end() ? 0 : data[at++]; };
+  int c = next();
+  const auto skip = [&] {
+    for (;;) {
+      while (!end() && std::isspace(c)) c = next();
+      if (end() || c != '#') break;
+      while (!end() && c != '\n' && c != '\r') c = next();
+    }
+  };
+  const auto number = [&] {
+    std::uint64_t value = 0;
+    while (!end() && std::isdigit(c)) {
+      value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), 1U << 30);
+      c = next();
+    }
+    return value;
+  };
+  skip();
+  const std::uint64_t width = number();
+  skip();
+  const std::uint64_t height = number();
+  skip();
+  const std::uint64_t most = number();
+  const std::uint64_t bytes = width * height * channels * (most > 255 ? 2 : 1);
+  return size - at < bytes;
+}
+
 }  // namespace
 
 std::optional<Texture> TextureReader::Decode(const std::uint8_t* data, std::size_t size,
@@ -58,12 +98,16 @@ std::optional<Texture> TextureReader::Decode(const std::uint8_t* data, std::size
     reason = "no image data";
     return std::nullopt;
   }
+  if (PnmCutShort(data, size)) {
+    reason = "a PNM image cut short";
+    return std::nullopt;
+  }
   const int length = static_cast<int>(size);
   int width = 0, height = 0, channels = 0;
   // Its size first, so that a huge image is refused before its pixels take the memory.
   if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
     const char* why = stbi_failure_reason();
-    reason = why != nullptr ? why : "not an image";
+    reason = why != nullptr && *why != '\0' ? why : "not an image";
     return std::nullopt;
   }
   if (width < 1 || height < 1 || width > Texture::kMaxSide || height > Texture::kMaxSide) {
@@ -81,6 +125,12 @@ std::optional<Texture> TextureReader::Read(const std::string& path, std::string&
   if (!ModelLoader::CheckFile(path, error)) {
     // The loader's words without the path, which the caller names.
     reason = error.substr(std::min(error.size(), path.size() + 2));
+    return std::nullopt;
+  }
+  // The decoder takes at most 2 GiB: a larger file is refused before it is read into memory.
+  std::error_code sized;
+  if (std::filesystem::file_size(path, sized) > static_cast<std::uintmax_t>(INT32_MAX) && !sized) {
+    reason = "larger than 2 GiB";
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);

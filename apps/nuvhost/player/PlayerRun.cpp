@@ -140,7 +140,16 @@ NUVIMavletPlayerCusto& PlayerRun::Component() {
 }
 
 void PlayerRun::Open() {
-  if (invocation_.logPath) log_.Open(*invocation_.logPath);
+  if (invocation_.logPath) {
+    // The model has been read by now, but it would be lost all the same.
+    if (!invocation_.model.empty())
+      SessionLog::RefuseOver(*invocation_.logPath, invocation_.model,
+                             "the model " + ErrorWords::Quoted(invocation_.model));
+    if (const auto& environment = invocation_.looks.environment)
+      SessionLog::RefuseOver(*invocation_.logPath, *environment,
+                             "--environment " + ErrorWords::Quoted(*environment));
+    log_.Open(*invocation_.logPath);
+  }
   try {
     session_->Open();
   } catch (const HostError& error) {

@@ -1,8 +1,11 @@
 #include "player/RunLook.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "core/ErrorWords.h"
@@ -50,11 +53,27 @@ void RunLook::CheckEnvironment(const Invocation& invocation) {
   if (!invocation.looks.environment) return;
   const std::string& path = *invocation.looks.environment;
   const std::string named = "--environment " + ErrorWords::Printable(ErrorWords::Quoted(path));
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw HostError::Failure(named + ": cannot read it (" + std::strerror(errno) + ")");
+  // Only a regular file, opened without blocking: a FIFO would hold the run before its first
+  // frame, a device such as /dev/zero would be read without end.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    throw HostError::Failure(named + ": cannot read it (" + std::strerror(errno) + ")");
+  if (S_ISDIR(info.st_mode)) throw HostError::Failure(named + ": is a folder, not an HDR image");
+  if (!S_ISREG(info.st_mode)) throw HostError::Failure(named + ": is not a regular file");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw HostError::Failure(named + ": cannot read it (" + std::strerror(errno) + ")");
+  char head[16] = {};
+  ssize_t got = 0;
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular) {
+    do {
+      got = ::read(fd, head, sizeof head);
+    } while (got < 0 && errno == EINTR);
+  }
+  ::close(fd);
+  if (!regular) throw HostError::Failure(named + ": is not a regular file");
   // A Radiance picture begins with its magic line, "#?RADIANCE" or "#?RGBE".
-  std::string first;
-  std::getline(file, first);
+  const std::string first(head, got > 0 ? static_cast<std::size_t>(got) : 0);
   if (first.rfind("#?RADIANCE", 0) != 0 && first.rfind("#?RGBE", 0) != 0)
     throw HostError::Failure(named + ": not a Radiance HDR image (no #?RADIANCE line first)");
 }

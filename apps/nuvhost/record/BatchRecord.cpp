@@ -61,8 +61,13 @@ std::string Seconds(double seconds) {
 // temporary file), however this process ends; what it says then goes nowhere rather than
 // kill it before it tidied up.
 void Start(const std::string& program, const std::vector<std::string>& forwarded, Model& model) {
-  std::vector<std::string> words = {"nuvhost", "record", model.path, "-o", model.output};
+  // A model whose name begins with '-' goes last, after "--", where no option is looked for.
+  const bool dashed = model.path.starts_with("-");
+  std::vector<std::string> words = {"nuvhost", "record"};
+  if (!dashed) words.push_back(model.path);
+  words.insert(words.end(), {"-o", model.output});
   words.insert(words.end(), forwarded.begin(), forwarded.end());
+  if (dashed) words.insert(words.end(), {"--", model.path});
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());

@@ -32,11 +32,15 @@ RecordOutput::RecordOutput(const std::string& path, int width, int height, bool 
     const OutputFile::Target target = OutputFile::Resolve(path);
     if (target.kind == OutputFile::Kind::BlockDevice)
       throw HostError::Usage(path + ": is a block device, which a recording is not written over");
-    // The folders of a new file are made, as those of PNG frames are.
+    // The folders of a new file are made, as those of PNG frames are; not those a dangling
+    // symlink names, which may be anywhere.
     const std::filesystem::path parent = std::filesystem::path(target.path).parent_path();
     std::error_code ec;
     if (target.kind == OutputFile::Kind::Missing && !parent.empty() &&
         !std::filesystem::exists(parent, ec)) {
+      if (target.path != path)
+        throw HostError::Failure(path + ": a symlink to " + target.path +
+                                 ", whose folder does not exist");
       std::filesystem::create_directories(parent, ec);
       if (ec)
         throw HostError::Failure(path + ": cannot make the folder " + parent.string() + " (" +

@@ -5,13 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
+#include <iterator>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "model/ModelLoader.h"
 #include "render/StudioEnvironment.h"
 
 namespace nuvhost::render {
@@ -23,6 +28,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr int kSamples = 48;
 // An HDR image larger than this (in pixels) is refused: its floats alone would take 200 MB.
 constexpr long kMaxHdrPixels = 4096L * 4096L;
+// Its file at most: four bytes a pixel unpacked, and room for the header.
+constexpr std::uintmax_t kMaxHdrBytes = std::uintmax_t{4} * kMaxHdrPixels + (1U << 20);
 // The equirectangular image is narrowed to this width before the cube is sampled from it.
 constexpr int kEquirectWidth = 512;
 
@@ -284,8 +291,29 @@ glm::vec3 EnvironmentMap::SpecularAt(const glm::vec3& direction, float roughness
 
 std::optional<EnvironmentMap> EnvironmentMap::FromFile(const std::string& path,
                                                        std::string& error) {
+  // A FIFO or a device given by mistake would block the reading for ever, or never end.
+  if (!model::ModelLoader::CheckFile(path, error)) {
+    error = path + ": cannot read the environment (" +
+            error.substr(std::min(error.size(), path.size() + 2)) + ")";
+    return std::nullopt;
+  }
+  // Even unpacked, the largest image taken is 64 MiB: a larger file is refused before it is read.
+  std::error_code sized;
+  if (std::filesystem::file_size(path, sized) > kMaxHdrBytes && !sized) {
+    error = path + ": the environment image is too large (at most 4096x4096 pixels)";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<stbi_uc> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if ((!in.good() && !in.eof()) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+    error = path + ": cannot read the environment (cannot read the file)";
+    return std::nullopt;
+  }
+  const int length = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
-  if (stbi_info(path.c_str(), &width, &height, &channels) == 0 || stbi_is_hdr(path.c_str()) == 0) {
+  if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0 ||
+      stbi_is_hdr_from_memory(bytes.data(), length) == 0) {
     error = path + ": cannot read the environment (not a Radiance HDR image)";
     return std::nullopt;
   }
@@ -294,10 +322,11 @@ std::optional<EnvironmentMap> EnvironmentMap::FromFile(const std::string& path,
     return std::nullopt;
   }
   const std::unique_ptr<float, void (*)(void*)> pixels(
-      stbi_loadf(path.c_str(), &width, &height, &channels, 3), stbi_image_free);
+      stbi_loadf_from_memory(bytes.data(), length, &width, &height, &channels, 3), stbi_image_free);
+  const char* why = stbi_failure_reason();
   if (!pixels || width < 2 || height < 1) {
     error = path + ": cannot read the environment (" +
-            (stbi_failure_reason() != nullptr ? stbi_failure_reason() : "damaged") + ")";
+            (why != nullptr && *why != '\0' ? why : "damaged") + ")";
     return std::nullopt;
   }
   // Narrowed by averaging whole pixels, so that a small bright sun is kept as its light, not

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 
 #include "core/CommandLine.h"
 #include "core/ErrorWords.h"
@@ -32,10 +34,20 @@ void ScriptCommand::Run(const Invocation& invocation) {
   const std::string scriptName = fromInput ? "standard input" : invocation.scriptPath;
   std::ifstream file;
   if (!fromInput) {
+    // A folder opens, and reads as an empty script that would run the session for nothing.
+    std::error_code kind;
+    if (std::filesystem::is_directory(invocation.scriptPath, kind))
+      throw HostError::Failure(scriptName + ": is a folder, not a script");
     file.open(invocation.scriptPath);
     if (!file)
       throw HostError::Failure(scriptName + ": cannot read the script: " + std::strerror(errno));
   }
+  // A log written over the script it logs would leave neither: the script is read as it is
+  // truncated, and a run of what is left of it passes.
+  if (invocation.logPath)
+    SessionLog::RefuseOver(
+        *invocation.logPath, invocation.scriptPath,
+        "the script " + (fromInput ? scriptName : ErrorWords::Quoted(scriptName)));
   std::istream& in = fromInput ? std::cin : file;
 
   // A script's log is its result: without --log it goes to standard output.

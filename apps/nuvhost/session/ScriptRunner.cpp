@@ -298,9 +298,28 @@ void ScriptRunner::RunLine(int number, std::string_view text) {
 }
 
 void ScriptRunner::Run(std::istream& in) {
+  // A line longer than any command is no script: a device such as /dev/zero, or a binary file,
+  // given by mistake, which would otherwise be read into memory without end.
+  constexpr std::size_t kMostLineBytes = std::size_t{1} << 20;
   std::string text;
   int number = 0;
-  while (std::getline(in, text)) RunLine(++number, text);
+  for (;;) {
+    text.clear();
+    bool any = false;
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+      any = true;
+      if (c == '\n') break;
+      if (text.size() == kMostLineBytes) {
+        const std::string message = "line " + std::to_string(number + 1) + ": longer than " +
+                                    std::to_string(kMostLineBytes) + " bytes; not a script";
+        session_.Log().WriteText("error", message);
+        throw HostError::Usage(message);
+      }
+      text += static_cast<char>(c);
+    }
+    if (!any) break;
+    RunLine(++number, text);
+  }
   if (in.bad())
     throw HostError::Failure("reading the script failed after line " + std::to_string(number));
 }

@@ -1,10 +1,15 @@
 #include "session/SessionLog.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
+#include "core/ErrorWords.h"
 #include "core/HostError.h"
 
 namespace nuvhost {
@@ -35,13 +40,28 @@ void SessionLog::Open(const std::string& path) {
   ownsFile_ = true;
 }
 
+void SessionLog::RefuseOver(const std::string& path, const std::string& input,
+                            const std::string& named) {
+  if (path == "-") return;
+  struct stat file {
+  }, log{};
+  const bool both =
+      (input == "-" ? ::fstat(STDIN_FILENO, &file) : ::stat(input.c_str(), &file)) == 0 &&
+      ::stat(path.c_str(), &log) == 0;
+  if (both && S_ISREG(log.st_mode) && file.st_dev == log.st_dev && file.st_ino == log.st_ino)
+    throw HostError::Usage("--log " + ErrorWords::Quoted(path) + ": is " + named +
+                           " itself, which the log would overwrite");
+}
+
 void SessionLog::Close() {
   if (!out_) return;
   std::FILE* out = out_;
   out_ = nullptr;
   bool failed = std::fflush(out) != 0 || std::ferror(out);
   if (ownsFile_ && std::fclose(out) != 0) failed = true;
-  if (failed) throw HostError::Failure(path_ + ": writing the session log failed");
+  if (failed)
+    throw HostError::Failure((path_ == "-" ? std::string("standard output") : path_) +
+                             ": writing the session log failed");
 }
 
 JsonWriter SessionLog::Line() const {

@@ -23,6 +23,11 @@ class SessionLog {
 
   // '-' is standard output. Throws HostError when the file cannot be created.
   void Open(const std::string& path);
+  // Throws a usage HostError when a log at `path` would be written over the file `input` names
+  // (the script or the model the run reads, or a link to it), `named` in the message: opening
+  // the log truncates it. With input "-", standard input is the file.
+  static void RefuseOver(const std::string& path, const std::string& input,
+                         const std::string& named);
   bool IsOpen() const { return out_ != nullptr; }
   // Flushes and closes; throws HostError naming the file when a write failed.
   void Close();
