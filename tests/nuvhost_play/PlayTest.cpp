@@ -209,17 +209,18 @@ TEST_F(TerminalKeys, ScreenShowsTheStatusTheViewAndTheKeys) {
   EXPECT_NE(screen.find("\x1b[2;1H\x1b["), std::string::npos) << "the view under the status";
   EXPECT_NE(screen.find("\x1b[38;2;"), std::string::npos) << "in truecolour";
   // The key help wraps between its items over the last rows.
-  EXPECT_NE(screen.find("\x1b[19;1Hspace play/pause  b back  <- -> step  Home End  + - speed\x1b[K"
-                        "\x1b[20;1Hl loop  o settings  q quit  u up axis  g grid  a axes\x1b[K"),
+  EXPECT_NE(screen.find("\x1b[18;1Hspace play/pause  b back  <- -> step  Home End  + - speed\x1b[K"
+                        "\x1b[19;1Hl loop  o settings  q quit  u up axis  g grid  a axes\x1b[K"
+                        "\x1b[20;1Hs look\x1b[K"),
             std::string::npos)
       << screen;
   // A narrow terminal cuts the status line; the help takes more rows.
   const std::string narrow = player_->Screen(20, 10);
-  EXPECT_NE(narrow.find("\x1b[5;1Hspace play/pause\x1b[K\x1b[6;1Hb back  <- -> step\x1b[K"),
+  EXPECT_NE(narrow.find("\x1b[4;1Hspace play/pause\x1b[K\x1b[5;1Hb back  <- -> step\x1b[K"),
             std::string::npos)
       << narrow;
-  EXPECT_NE(narrow.find("\x1b[8;1Hl loop  o settings\x1b[K\x1b[9;1Hq quit  u up axis\x1b[K"
-                        "\x1b[10;1Hg grid  a axes\x1b[K"),
+  EXPECT_NE(narrow.find("\x1b[7;1Hl loop  o settings\x1b[K\x1b[8;1Hq quit  u up axis\x1b[K"
+                        "\x1b[9;1Hg grid  a axes\x1b[K\x1b[10;1Hs look\x1b[K"),
             std::string::npos)
       << narrow;
   EXPECT_NE(narrow.find("\x1b[0mstate playing forwar\x1b[K"), std::string::npos) << narrow;

@@ -188,6 +188,40 @@ TEST(RunLooks, PassTheEnvironmentAndItsTurn) {
   EXPECT_EQ(RunLook::Of(CommandLine::Parse(std::vector<std::string>{"play"})).environment, "");
 }
 
+// What the window hands to the record it starts: the flags give record the look the run
+// would draw in, the studio look or the technical one, whichever the run's own command was.
+TEST_P(RunLooks, ArgumentsGiveRecordTheSameLook) {
+  const LookCase& c = GetParam();
+  const Invocation given = CommandLine::Parse(c.args);
+  for (const bool studio : {false, true}) {
+    SCOPED_TRACE(studio ? "studio" : "technical");
+    // A record's own output and background stay (the window gives them apart).
+    std::vector<std::string> args = c.args;
+    if (args.front() != "record") args = {"record", "-o", "x.gif"};
+    for (const std::string& arg : RunLook::Arguments(given, studio)) args.push_back(arg);
+    const Look expected = RunLook::Of(given, studio);
+    const Look look = RunLook::Of(CommandLine::Parse(args));
+    EXPECT_EQ(look.lighting, expected.lighting);
+    EXPECT_EQ(look.shadow, expected.shadow);
+    EXPECT_EQ(look.toneMapping, expected.toneMapping);
+    EXPECT_EQ(look.exposure, expected.exposure);
+    EXPECT_EQ(look.environment, expected.environment);
+    EXPECT_EQ(look.environmentRotation, expected.environmentRotation);
+  }
+}
+
+TEST(RunLooks, ArgumentsCarryTheEnvironmentAndItsTurn) {
+  const Invocation given = CommandLine::Parse(std::vector<std::string>{
+      "play", "--environment", "sky.hdr", "--environment-rotation", "-12.5", "--exposure", "0.25"});
+  std::vector<std::string> args = {"record", "-o", "x.gif"};
+  for (const std::string& arg : RunLook::Arguments(given, false)) args.push_back(arg);
+  const Look look = RunLook::Of(CommandLine::Parse(args));
+  EXPECT_EQ(look.environment, "sky.hdr");
+  EXPECT_EQ(look.environmentRotation, -12.5f);
+  EXPECT_EQ(look.exposure, 0.25f);
+  EXPECT_EQ(look.lighting, RunLook::Of(given).lighting);
+}
+
 class EnvironmentFile : public PlayFixture {};
 
 // A missing file, one that is not a Radiance picture, a FIFO or a folder, is one line naming the

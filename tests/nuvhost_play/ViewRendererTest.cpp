@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <optional>
 #include <set>
 
 #include "HostPlatform/application/NUVApplicationHost.h"
 #include "NUVIMavletPlayerCusto.h"
 #include "PlayFixture.h"
+#include "player/PlayerActions.h"
 #include "player/PlayerRun.h"
 #include "player/ViewRenderer.h"
 #include "player/ViewScene.h"
@@ -96,6 +98,33 @@ class TurnRendering : public PlayFixture {
   std::vector<model::Camera> cameras_;
   std::vector<std::uint64_t> times_;
 };
+
+// The look key: the studio look and back to play's technical one, each drawn at once, the
+// run's own flags kept over both.
+TEST_F(TurnRendering, LookKeyTurnsToTheStudioLookAndBack) {
+  invocation_ = Parse({"play", "--size", "160x120", "--exposure", "0.5"});
+  PlayerRun run(invocation_, NUVApplicationHost::Clock::Virtual, true);
+  run.Open();
+  EXPECT_FALSE(run.StudioLook());
+  const std::optional<PlayerActions::Action> key = PlayerActions::ForKey('s');
+  ASSERT_TRUE(key.has_value());
+  const struct {
+    const char* note;
+    render::Renderer::Look look;
+  } steps[] = {{"studio look", render::Renderer::Look::Studio()},
+               {"technical look", render::Renderer::Look::Technical()}};
+  for (const auto& step : steps) {
+    const int drawn = run.Renderer()->FramesDrawn();
+    EXPECT_EQ(PlayerActions::Do(run, *key), step.note);
+    const render::Renderer::Look& look = run.Renderer()->GetLook();
+    EXPECT_EQ(run.StudioLook(), step.look.lighting == render::Renderer::Lighting::Environment);
+    EXPECT_EQ(look.lighting, step.look.lighting) << step.note;
+    EXPECT_EQ(look.shadow, step.look.shadow) << step.note;
+    EXPECT_EQ(look.exposure, 0.5f) << step.note;
+    EXPECT_GT(run.Renderer()->FramesDrawn(), drawn) << step.note << " was not drawn";
+  }
+  run.Quit();
+}
 
 TEST_F(TurnRendering, EveryRedrawOfARunDrawsTheTurnedView) {
   PlayOnce({});

@@ -7,7 +7,7 @@ namespace nuvhost {
 
 namespace {
 
-constexpr std::array<WindowBindings::Binding, 24> kBindings{{
+constexpr std::array<WindowBindings::Binding, 25> kBindings{{
     {"space", "play or pause the turn"},
     {"b", "play the turn backward"},
     {"Left / Right", "one step backward / forward"},
@@ -17,6 +17,7 @@ constexpr std::array<WindowBindings::Binding, 24> kBindings{{
     {"u", "next up axis (+X, -X, +Y, -Y, +Z, -Z)"},
     {"g", "show or hide the ground grid"},
     {"a", "show or hide the axes"},
+    {"s", "the technical look or the studio one"},
     {"o", "open the settings panel"},
     {"r", "reset the view to the start view"},
     {"Ctrl+O", "open a model file"},

@@ -69,6 +69,9 @@ std::optional<PlayerActions::Action> PlayerActions::ForKey(char key) {
     case 'a':
     case 'A':
       return Action::ToggleAxes;
+    case 's':
+    case 'S':
+      return Action::NextLook;
     default:
       return std::nullopt;
   }
@@ -118,6 +121,8 @@ std::string PlayerActions::Do(PlayerRun& run, Action action, HRESULT* status) {
       return run.ToggleGrid() ? "grid shown" : "grid hidden";
     case Action::ToggleAxes:
       return run.ToggleAxes() ? "axes shown" : "axes hidden";
+    case Action::NextLook:
+      return run.NextLook() ? "studio look" : "technical look";
   }
   return {};
 }

@@ -32,11 +32,13 @@ class PlayerActions {
     NextUp,
     ToggleGrid,
     ToggleAxes,
+    NextLook,  // the technical look or the studio one
   };
 
   // status, when given, gets the component's answer (S_OK for the actions of the view).
   static std::string Do(PlayerRun& run, Action action, HRESULT* status = nullptr);
-  // The action of a character key the players share: space, b, + (or =), - (or _), l, u, g, a.
+  // The action of a character key the players share: space, b, + (or =), - (or _), l, u, g, a,
+  // s.
   static std::optional<Action> ForKey(char key);
 
   // One call on the component: the note says the turntable refused it.

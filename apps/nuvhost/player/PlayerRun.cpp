@@ -105,6 +105,23 @@ bool PlayerRun::ToggleAxes() {
   return renderer_->AxesShown();
 }
 
+bool PlayerRun::StudioLook() const {
+  return studio_ ? *studio_ : RunLook::Studio(invocation_);
+}
+
+bool PlayerRun::NextLook() {
+  if (!renderer_) return StudioLook();
+  const bool studio = !StudioLook();
+  render::Renderer::Look look = RunLook::Of(invocation_, studio);
+  // What the run made of it stays: the field of view, and where the lights are.
+  look.fieldOfView = renderer_->GetLook().fieldOfView;
+  look.lights = renderer_->GetLook().lights;
+  renderer_->SetLook(look);
+  studio_ = studio;
+  if (viewer_) renderer_->Draw(*viewer_);
+  return studio;
+}
+
 model::UpDirection PlayerRun::NextUp() {
   if (!renderer_) return scene_.GetUp();
   scene_.SetUp(scene_.GetUp().Next());

@@ -107,6 +107,12 @@ class PlayerRun {
 
   bool ToggleGrid();
   bool ToggleAxes();
+  // The technical look after the studio one and back, the run's own flags (--environment,
+  // --exposure, ...) kept over either; true when the studio look is shown.
+  bool NextLook();
+  // The look shown: the one of --look, else of the command (play's technical one), until
+  // NextLook changes it.
+  bool StudioLook() const;
   model::UpDirection NextUp();
 
  private:
@@ -120,6 +126,7 @@ class PlayerRun {
   void EndHold();
 
   const Invocation& invocation_;
+  std::optional<bool> studio_;  // NextLook's choice
   SessionLog log_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<ViewRenderer> renderer_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,13 +14,46 @@
 
 namespace nuvhost {
 
+bool RunLook::Studio(const Invocation& invocation) {
+  const std::optional<Invocation::LookOptions::Name>& look = invocation.looks.look;
+  return look ? *look == Invocation::LookOptions::Name::Studio
+              : invocation.command == Invocation::Command::Record;
+}
+
 render::Renderer::Look RunLook::Of(const Invocation& invocation) {
+  return Of(invocation, Studio(invocation));
+}
+
+std::vector<std::string> RunLook::Arguments(const Invocation& invocation, bool studio) {
+  using Options = Invocation::LookOptions;
+  const Options& given = invocation.looks;
+  const auto number = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return std::string(text);
+  };
+  std::vector<std::string> args = {"--look", studio ? "studio" : "technical"};
+  if (given.toneMapping)
+    args.insert(args.end(),
+                {"--tone-mapping", *given.toneMapping == Options::ToneMapping::Neutral ? "neutral"
+                                   : *given.toneMapping == Options::ToneMapping::Aces  ? "aces"
+                                                                                       : "none"});
+  if (given.exposure) args.insert(args.end(), {"--exposure", number(*given.exposure)});
+  if (given.shadow) args.insert(args.end(), {"--shadow", *given.shadow ? "soft" : "off"});
+  if (given.environment) args.insert(args.end(), {"--environment", *given.environment});
+  if (given.environmentRotation)
+    args.insert(args.end(), {"--environment-rotation", number(*given.environmentRotation)});
+  if (given.light)
+    args.insert(args.end(), {"--light", *given.light == Options::Light::Environment ? "environment"
+                                                                                    : "headlight"});
+  return args;
+}
+
+render::Renderer::Look RunLook::Of(const Invocation& invocation, bool studio) {
   using Renderer = render::Renderer;
   using Look = Renderer::Look;
   using Options = Invocation::LookOptions;
   const Options& given = invocation.looks;
-  const bool studio = given.look ? *given.look == Options::Name::Studio
-                                 : invocation.command == Invocation::Command::Record;
   Look look = studio ? Look::Studio() : Look::Technical();
   if (given.toneMapping) {
     look.toneMapping =

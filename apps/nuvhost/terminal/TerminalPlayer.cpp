@@ -76,7 +76,7 @@ TerminalPlayer::~TerminalPlayer() = default;
 const char* TerminalPlayer::KeysHelp() {
   // The keys of the view last, the least used.
   return "space play/pause  b back  <- -> step  Home End  + - speed  l loop  o settings  q quit  "
-         "u up axis  g grid  a axes";
+         "u up axis  g grid  a axes  s look";
 }
 
 bool TerminalPlayer::AnswerHasSixels(const std::string& answer) {

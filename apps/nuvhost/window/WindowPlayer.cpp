@@ -36,6 +36,7 @@
 #include "model/TextureReader.h"
 #include "player/PlayerActions.h"
 #include "player/PlayerRun.h"
+#include "player/RunLook.h"
 #include "player/SignalPipe.h"
 #include "player/ViewScene.h"
 #include "render/GlFunctions.h"
@@ -1171,6 +1172,9 @@ void WindowPlayer::StartRecord() {
     }
   }
   args.insert(args.end(), {"--msaa", std::to_string(invocation.msaa)});
+  // In the look the view shows, which record would not take by itself (its own is the studio one).
+  for (std::string& arg : RunLook::Arguments(invocation, run_->StudioLook()))
+    args.push_back(std::move(arg));
   // The turn as the turntable holds it now: its angle, duration, sense and mode.
   if (NUVSettingRepository* repository = Session::TurntableSettings()) {
     float angle = 0, duration = 0;
