@@ -5,7 +5,8 @@
 // Real clicks and keys on the bar; the picture changes while playing and not while paused; a
 // model dropped with a synthetic DataTransfer is shown; a damaged one gives the page's message;
 // settings survive a reload; the start view matches nuvhost's off-screen frame within a stated
-// tolerance; a drag orbits; the settings panel in English and French; ?model=;
+// tolerance, and so does a glass pane's refraction of what is behind it; a drag orbits; the
+// settings panel in English and French; ?model=;
 // a PNG of the view and a recorded turn (its WebM read by ffprobe). Prints one line per case and
 // "N passed, N failed"; --shots keeps a screenshot of each failed case there.
 'use strict';
@@ -142,6 +143,34 @@ function compressedCubes(folder) {
   return {draco: dracoPath, meshopt: meshoptPath};
 }
 
+// A pane of clear glass (KHR_materials_transmission 1) tinted yellow, in front of a larger opaque
+// magenta quad: through the pane the quad shows red, a colour nothing else of the view has.
+function glassPane() {
+  const quad = (half, z) => [-half, -half, z, half, -half, z, half, half, z, -half, half, z];
+  const positions = Buffer.from(new Float32Array([...quad(1, 0), ...quad(0.5, 0.5)]).buffer);
+  const normals = Buffer.from(new Float32Array(Array(8).fill([0, 0, 1]).flat()).buffer);
+  const indices = Buffer.from(new Uint16Array([0, 1, 2, 0, 2, 3]).buffer);
+  const bin = Buffer.concat([positions, normals, indices]);
+  const primitive = (first, material) => ({attributes: {POSITION: first, NORMAL: first + 1}, indices: 4, material});
+  const gltf = {
+    asset: {version: '2.0'}, scene: 0, scenes: [{nodes: [0, 1]}], nodes: [{mesh: 0}, {mesh: 1}],
+    extensionsUsed: ['KHR_materials_transmission'],
+    meshes: [{primitives: [primitive(0, 0)]}, {primitives: [primitive(2, 1)]}],
+    materials: [{pbrMetallicRoughness: {baseColorFactor: [1, 0, 1, 1], metallicFactor: 0, roughnessFactor: 1}, doubleSided: true},
+                {pbrMetallicRoughness: {baseColorFactor: [1, 1, 0, 1], metallicFactor: 0, roughnessFactor: 0}, doubleSided: true,
+                 extensions: {KHR_materials_transmission: {transmissionFactor: 1}}}],
+    buffers: [{uri: 'data:application/octet-stream;base64,' + bin.toString('base64'), byteLength: bin.length}],
+    bufferViews: [{buffer: 0, byteOffset: 0, byteLength: 96}, {buffer: 0, byteOffset: 96, byteLength: 96},
+                  {buffer: 0, byteOffset: 192, byteLength: 12}],
+    accessors: [{bufferView: 0, componentType: 5126, count: 4, type: 'VEC3', min: [-1, -1, 0], max: [1, 1, 0]},
+                {bufferView: 1, componentType: 5126, count: 4, type: 'VEC3'},
+                {bufferView: 0, byteOffset: 48, componentType: 5126, count: 4, type: 'VEC3', min: [-0.5, -0.5, 0.5], max: [0.5, 0.5, 0.5]},
+                {bufferView: 1, byteOffset: 48, componentType: 5126, count: 4, type: 'VEC3'},
+                {bufferView: 2, componentType: 5123, count: 6, type: 'SCALAR'}],
+  };
+  return JSON.stringify(gltf);
+}
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function main() {
@@ -165,6 +194,7 @@ async function main() {
   fs.writeFileSync(path.join(squareFolder, 'quad.obj'), 'mtllib quad.mtl\nusemtl textured\n' +
                    'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n');
   fs.writeFileSync(path.join(squareFolder, 'quad.mtl'), 'newmtl textured\nKd 1 1 1\nmap_Kd textures/cyan.bmp\n');
+  fs.writeFileSync(path.join(site, 'glass.gltf'), glassPane());
   const {server, url} = await serve(site);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nuvweb-profile-'));
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -245,9 +275,9 @@ async function main() {
     // channel. The two GLs round and smooth edges their own ways (WebGL's multisampling against
     // the off-screen one's), so the measure is the mean difference and the share of pixels that
     // differ clearly.
-    const againstNative = async (other, look) => {
+    const againstNative = async (other, look, model) => {
       const still = path.join(profile, `still-${look}.png`);
-      const made = spawnSync(options.nuvhost, ['record', '-o', still, '--frames', '1', '--size', '640x480', '--look', look,
+      const made = spawnSync(options.nuvhost, ['record', ...(model ? [model] : []), '-o', still, '--frames', '1', '--size', '640x480', '--look', look,
                                                '--settings-dir', path.join(profile, 'native-settings')],
                              {encoding: 'utf8'});
       expect(`nuvhost record: ${made.stderr}`, made.status === 0);
@@ -302,6 +332,58 @@ async function main() {
         console.log(`# the page's frame against nuvhost's, ${name} look: mean difference ${difference.mean.toFixed(2)} levels, ` +
                     `${(difference.clear * 100).toFixed(2)} % of pixels off by more than 48`);
         expect(`${name}: mean difference ${difference.mean.toFixed(2)}, ${(difference.clear * 100).toFixed(2)} % clearly off`,
+               difference.mean <= 1 && difference.clear <= 0.005);
+      }
+    });
+    await check('a transmissive pane shows the quad behind it, as nuvhost draws it, in both looks', async () => {
+      const fresh = await browser.createBrowserContext();
+      const other = await fresh.newPage();
+      // The GL's own complaints come as the console's warnings.
+      const complaints = [];
+      other.on('console', (line) => { if (/GL_|WebGL/.test(line.text())) complaints.push(line.text()); });
+      await other.setViewport({width: 640, height: 480 + 44, deviceScaleFactor: 1});
+      await other.goto(url + '?model=glass.gltf');
+      await other.waitForFunction(() => window.nuv && window.nuv.started && window.nuv.frames > 2, {timeout: 30000});
+      await other.evaluate(() => window.nuv.ready);
+      // How many pixels of the view are red, the colour of the quad through the pane only.
+      const red = () => other.evaluate(() => {
+        const view = document.getElementById('view');
+        const canvas = document.createElement('canvas');
+        canvas.width = view.width;
+        canvas.height = view.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(view, 0, 0);
+        const data = context.getImageData(0, 0, view.width, view.height).data;
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) count += data[i] > 120 && data[i + 1] < 60 && data[i + 2] < 60 ? 1 : 0;
+        return count;
+      });
+      // The page's view is multisampled where the browser can: the copy's strictest case.
+      const samples = await other.evaluate(() => document.getElementById('view').getContext('webgl2').getParameter(0x80a9));
+      const seen = {};
+      for (const look of ['technical', 'studio']) {
+        if (look === 'studio') {
+          await other.focus('#view');
+          await other.keyboard.press('s');
+        }
+        await other.waitForFunction((from) => window.nuv.frames > from + 2, {timeout: 20000},
+                                    await other.evaluate(() => window.nuv.frames));
+        const text = await other.evaluate(() => {
+          const box = document.getElementById('message');
+          return box.hidden ? '' : document.getElementById('message-text').textContent;
+        });
+        seen[look] = {shown: await red(), text, difference: await againstNative(other, look, path.join(site, 'glass.gltf'))};
+      }
+      await fresh.close();
+      expect(`GL complaints: ${complaints.join('; ')}`, complaints.length === 0);
+      for (const [look, {shown, text, difference}] of Object.entries(seen)) {
+        console.log(`# the glass pane in the ${look} look, ${samples} samples a pixel: ${shown} red pixels; against nuvhost's frame: ` +
+                    `mean difference ${difference.mean.toFixed(2)} levels, ${(difference.clear * 100).toFixed(2)} % off by more than 48`);
+        expect(`${look}: message "${text}"`, !text);
+        // The pane covers some 17000 pixels. Dark there is a picture behind never copied; yellow
+        // or grey an opaque pane; magenta a pane not drawn.
+        expect(`${look}: ${shown} red pixels, not the quad seen through the pane`, shown > 10000);
+        expect(`${look}: mean difference ${difference.mean.toFixed(2)}, ${(difference.clear * 100).toFixed(2)} % clearly off`,
                difference.mean <= 1 && difference.clear <= 0.005);
       }
     });
