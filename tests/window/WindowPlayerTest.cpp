@@ -483,7 +483,11 @@ TEST_F(WindowPlayerTest, DurationEditorKeepsToTheRange) {
   const std::vector<unsigned char> validated = shot();
   EXPECT_GT(Differing(ten, validated, editor), 10) << "the editor still shows the old duration";
   enter("20");
-  EXPECT_EQ(Differing(validated, shot(), editor), 0) << "the editor does not show 20";
+  // The keys reach the window in their own time: the editor is looked at until it shows 20.
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  int differing = Differing(validated, shot(), editor);
+  while (differing != 0 && Clock::now() < until) differing = Differing(validated, shot(), editor);
+  EXPECT_EQ(differing, 0) << "the editor does not show 20";
   Xdo({"mousemove", "400", "300"});
   EXPECT_EQ(Quit(), 0) << Read(PathOf("stderr"));
 }
