@@ -18,8 +18,8 @@
 #include <sstream>
 #include <thread>
 
-#include "../render/FileSizeLimit.h"
 #include "ChildProcess.h"
+#include "FileSizeLimit.h"
 #include "PlayFixture.h"
 #include "encode/WebPSink.h"
 #include "record/RecordOutput.h"

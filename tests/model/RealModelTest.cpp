@@ -28,7 +28,7 @@ class RealModel : public TempFolder {
   // The model, copied from the test data into the test's folder.
   Scene Load(const std::string& name) {
     const std::string path = PathOf(name);
-    std::filesystem::copy_file(std::filesystem::path(NUV_RENDER_TEST_DATA) / name, path);
+    std::filesystem::copy_file(std::filesystem::path(NUV_MODEL_TEST_DATA) / name, path);
     Scene scene;
     std::string error;
     EXPECT_TRUE(ModelImport::Load(path, ImportLimits{}, scene, error)) << error;
@@ -196,7 +196,7 @@ TEST_F(RealModel, TexturedBoxShowsItsTextureFromTheFileOrEmbedded) {
   EXPECT_GT(fromGlb.blue, 300);
   EXPECT_GT(fromGlb.green, 300);
 
-  const std::filesystem::path data = std::filesystem::path(NUV_RENDER_TEST_DATA) / "box_textured";
+  const std::filesystem::path data = std::filesystem::path(NUV_MODEL_TEST_DATA) / "box_textured";
   for (const char* file : {"BoxTextured.gltf", "BoxTextured0.bin", "CesiumLogoFlat.png"})
     std::filesystem::copy_file(data / file, PathOf(file));
   const std::string path = PathOf("BoxTextured.gltf");
