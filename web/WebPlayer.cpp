@@ -206,18 +206,9 @@ std::string WebPlayer::Key(const std::string& key) {
 std::string WebPlayer::SetLook(const std::string& name) {
   if (name != "studio" && name != "technical")
     return ErrorWords::Printable(name) + ": no such look (technical, studio)";
-  ViewRenderer* renderer = run_->Renderer();
-  if (!renderer) return {};
-  const bool studio = name == "studio";
-  render::Renderer::Look look =
-      studio ? render::Renderer::Look::Studio() : render::Renderer::Look::Technical();
-  // What the run set of it stays: the field of view, and the lights following the camera or
-  // not as the turn's mode has them.
-  const render::Renderer::Look& now = renderer->GetLook();
-  look.fieldOfView = now.fieldOfView;
-  look.lights = now.lights;
-  renderer->SetLook(look);
-  studio_ = studio;
+  if (!run_->Renderer()) return {};
+  // The window's look key does the same: the run keeps its field of view and its lights.
+  if ((name == "studio") != run_->StudioLook()) run_->NextLook();
   redraw_ = true;
   return {};
 }
@@ -408,7 +399,7 @@ std::string WebPlayer::State() const {
       .String("editor", editor)
       .Int("frames", run_->Renderer() ? run_->Renderer()->FramesDrawn() : 0)
       .String("model", ErrorWords::Printable(model_))
-      .String("look", studio_ ? "studio" : "technical")
+      .String("look", run_->StudioLook() ? "studio" : "technical")
       .String("error", run_->ModelError())
       .String("renderError", run_->Renderer() ? run_->Renderer()->Error() : "")
       .String("settingsReport", settingsReport_);

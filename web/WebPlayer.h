@@ -95,7 +95,6 @@ class WebPlayer {
   std::optional<CameraPose> startView_;
   std::string model_;
   bool moved_ = false;
-  bool studio_ = false;
   bool redraw_ = true;
   long long settingsStamp_ = 0;
   int width_ = 0;
