@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "TempDir.h"
+#include "FuzzInput.h"
 #include "render/EnvironmentMap.h"
 
 namespace {
@@ -22,11 +21,7 @@ void Require(bool holds, const char* what) {
 }
 
 const std::string& Path() {
-  static nuvtestsupport::TempDir folder;
-  static const std::string path = [] {
-    Require(folder.Make("environment-file-fuzz"), "no folder to write the input to");
-    return folder.Path() + "/input.hdr";
-  }();
+  static const std::string path = nuvfuzz::ScratchFolder("environment-file-fuzz") + "/input.hdr";
   return path;
 }
 
@@ -34,11 +29,7 @@ const std::string& Path() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
-  {
-    std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    Require(out.good(), "cannot write the input");
-  }
+  nuvfuzz::WriteFile(Path(), data, size);
   std::string error;
   if (!EnvironmentMap::FromFile(Path(), error)) {
     Require(error.rfind(Path() + ": ", 0) == 0, "an error that does not name the file");

@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "TempDir.h"
+#include "FuzzInput.h"
 #include "model/GltfReader.h"
 
 namespace {
@@ -24,16 +23,16 @@ void Require(bool holds, const char* what) {
 }
 
 const std::string& Folder() {
-  static nuvtestsupport::TempDir folder;
   static const std::string path = [] {
-    Require(folder.Make("gltf-reader-fuzz"), "no folder to write the input to");
+    const std::string& folder = nuvfuzz::ScratchFolder("gltf-reader-fuzz");
     // Three floats a vertex of one triangle, then its three 16-bit indices.
-    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    const std::uint16_t indices[4] = {0, 1, 2, 0};
-    std::ofstream bin(folder.Path() + "/box.bin", std::ios::binary);
-    bin.write(reinterpret_cast<const char*>(corners), sizeof corners);
-    bin.write(reinterpret_cast<const char*>(indices), sizeof indices);
-    return folder.Path();
+    struct {
+      float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+      std::uint16_t indices[4] = {0, 1, 2, 0};
+    } const box;
+    static_assert(sizeof box == 9 * sizeof(float) + 4 * sizeof(std::uint16_t));
+    nuvfuzz::WriteFile(folder + "/box.bin", &box, sizeof box);
+    return folder;
   }();
   return path;
 }
@@ -43,11 +42,7 @@ const std::string& Folder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 1 << 16) return 0;
   const std::string path = Folder() + (data[0] % 2 == 0 ? "/input.glb" : "/input.gltf");
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    Require(out.good(), "cannot write the input");
-  }
+  nuvfuzz::WriteFile(path, data + 1, size - 1);
   Scene scene;
   std::string error, warning;
   if (!GltfReader::Read(path, scene, error, &warning)) {

@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "TempDir.h"
+#include "FuzzInput.h"
 #include "model/ObjReader.h"
 #include "model/StlReader.h"
 
@@ -27,11 +26,7 @@ void Require(bool holds, const char* what) {
 }
 
 const std::string& Path() {
-  static nuvtestsupport::TempDir folder;
-  static const std::string path = [] {
-    Require(folder.Make("mesh-reader-fuzz"), "no folder to write the input to");
-    return folder.Path() + "/input";
-  }();
+  static const std::string path = nuvfuzz::ScratchFolder("mesh-reader-fuzz") + "/input";
   return path;
 }
 
@@ -40,11 +35,7 @@ const std::string& Path() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 1 << 16) return 0;
   const bool stl = data[0] % 2 == 0;
-  {
-    std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    Require(out.good(), "cannot write the input");
-  }
+  nuvfuzz::WriteFile(Path(), data + 1, size - 1);
   const glm::vec3 colour(0.25f, 0.5f, 0.75f);
   ReadMesh mesh;
   const ReadResult result =

@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
-#include "TempDir.h"
+#include "FuzzInput.h"
 #include "model/ObjMaterialReader.h"
 
 namespace {
@@ -25,16 +24,9 @@ void Require(bool holds, const char* what) {
   std::abort();
 }
 
-void Write(const std::string& path, const char* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data, static_cast<std::streamsize>(size));
-  Require(out.good(), "cannot write the input");
-}
-
 const std::string& Folder() {
-  static nuvtestsupport::TempDir folder;
   static const std::string path = [] {
-    Require(folder.Make("obj-material-fuzz"), "no folder to write the input to");
+    const std::string& folder = nuvfuzz::ScratchFolder("obj-material-fuzz");
     // A 1x1 opaque red PNG.
     static const unsigned char kPng[] = {
         0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
@@ -42,8 +34,8 @@ const std::string& Folder() {
         0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x08,
         0xd7, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xdd, 0x8d,
         0xb0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-    Write(folder.Path() + "/t.png", reinterpret_cast<const char*>(kPng), sizeof kPng);
-    return folder.Path();
+    nuvfuzz::WriteFile(folder + "/t.png", kPng, sizeof kPng);
+    return folder;
   }();
   return path;
 }
@@ -56,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto* nul = static_cast<const char*>(std::memchr(text, 0, size));
   const std::size_t objSize = nul != nullptr ? static_cast<std::size_t>(nul - text) : size;
   const std::string obj = Folder() + "/input.obj";
-  Write(obj, text, objSize);
-  Write(Folder() + "/m.mtl", text + objSize, nul != nullptr ? size - objSize - 1 : 0);
+  nuvfuzz::WriteFile(obj, text, objSize);
+  nuvfuzz::WriteFile(Folder() + "/m.mtl", text + objSize, nul != nullptr ? size - objSize - 1 : 0);
   Scene scene;
   std::string error, warning;
   if (!ObjMaterialReader::Read(obj, scene, error, &warning, 64)) {

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "TempDir.h"
+#include "FuzzInput.h"
 #include "model/PlyReader.h"
 
 namespace {
@@ -23,11 +22,7 @@ void Require(bool holds, const char* what) {
 }
 
 const std::string& Path() {
-  static nuvtestsupport::TempDir folder;
-  static const std::string path = [] {
-    Require(folder.Make("ply-reader-fuzz"), "no folder to write the input to");
-    return folder.Path() + "/input.ply";
-  }();
+  static const std::string path = nuvfuzz::ScratchFolder("ply-reader-fuzz") + "/input.ply";
   return path;
 }
 
@@ -35,11 +30,7 @@ const std::string& Path() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
-  {
-    std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    Require(out.good(), "cannot write the input");
-  }
+  nuvfuzz::WriteFile(Path(), data, size);
   Scene scene;
   std::string error, warning;
   if (!PlyReader::Read(Path(), scene, error, &warning)) {
