@@ -116,37 +116,30 @@ void MaterialUniforms::Set(const GlFunctions& gl, const ShaderProgram& program,
     gl.Uniform1f(program.Uniform("uClearcoatNormalScale"), material.clearcoatNormalScale);
   }
   if (maps.base) Bind(gl, kBaseColour, baseTexture, textures);
-  if (maps.metalRough) {
-    SetTransform(gl, program, "uMetalRoughTransform", material.metallicRoughness);
-    Bind(gl, kMetalRough, material.metallicRoughness.texture, textures);
-  }
-  if (maps.normal) {
-    SetTransform(gl, program, "uNormalTransform", material.normal);
-    Bind(gl, kNormal, material.normal.texture, textures);
-  }
-  if (maps.occlusion) {
-    SetTransform(gl, program, "uOcclusionTransform", material.occlusion);
-    Bind(gl, kOcclusion, material.occlusion.texture, textures);
-  }
-  if (maps.emissive) {
-    SetTransform(gl, program, "uEmissiveTransform", material.emission);
-    Bind(gl, kEmissive, material.emission.texture, textures);
-  }
-  if (maps.coat) {
-    SetTransform(gl, program, "uClearcoatTransform", material.clearcoatMap);
-    Bind(gl, kClearcoat, material.clearcoatMap.texture, textures);
-  }
-  if (maps.coatRough) {
-    SetTransform(gl, program, "uClearcoatRoughTransform", material.clearcoatRoughnessMap);
-    Bind(gl, kClearcoatRough, material.clearcoatRoughnessMap.texture, textures);
-  }
-  if (maps.thickness) {
-    SetTransform(gl, program, "uThicknessTransform", material.thicknessMap);
-    Bind(gl, kThickness, material.thicknessMap.texture, textures);
-  }
-  if (maps.coatNormal) {
-    SetTransform(gl, program, "uClearcoatNormalTransform", material.clearcoatNormal);
-    Bind(gl, kClearcoatNormal, material.clearcoatNormal.texture, textures);
+  // Every map but the base colour's: its own transform, and its texture on its unit.
+  struct MapUse {
+    bool Maps::*used;
+    model::TextureSlot model::Material::*slot;
+    const char* transform;
+    Unit unit;
+  };
+  static constexpr MapUse kMaps[] = {
+      {&Maps::metalRough, &model::Material::metallicRoughness, "uMetalRoughTransform", kMetalRough},
+      {&Maps::normal, &model::Material::normal, "uNormalTransform", kNormal},
+      {&Maps::occlusion, &model::Material::occlusion, "uOcclusionTransform", kOcclusion},
+      {&Maps::emissive, &model::Material::emission, "uEmissiveTransform", kEmissive},
+      {&Maps::coat, &model::Material::clearcoatMap, "uClearcoatTransform", kClearcoat},
+      {&Maps::coatRough, &model::Material::clearcoatRoughnessMap, "uClearcoatRoughTransform",
+       kClearcoatRough},
+      {&Maps::thickness, &model::Material::thicknessMap, "uThicknessTransform", kThickness},
+      {&Maps::coatNormal, &model::Material::clearcoatNormal, "uClearcoatNormalTransform",
+       kClearcoatNormal},
+  };
+  for (const MapUse& use : kMaps) {
+    if (!(maps.*use.used)) continue;
+    const model::TextureSlot& slot = material.*use.slot;
+    SetTransform(gl, program, use.transform, slot);
+    Bind(gl, use.unit, slot.texture, textures);
   }
   gl.ActiveTexture(GL_TEXTURE0);
 }
